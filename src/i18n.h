@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A built-in interface language, as the settings panel and settings validation see it.
+struct LanguageInfo {
+    std::string code;
+    std::string native_name;
+    bool rtl = false;
+};
+
+// The language in effect and the translation of the window's texts. Main thread only.
+class I18n {
+public:
+    static I18n& instance();
+
+    // "auto" or "" follows the desktop's locale; an unknown code is kept but English is used.
+    void set_language(const std::string& code);
+    const std::string& language() const { return m_setting; }
+    const std::string& effective_language() const { return m_code; }
+    bool is_rtl() const { return m_rtl; }
+
+    // Points into constant tables, or is `key` itself when the catalogue lacks it.
+    const char* tr(const char* key) const;
+    // The translated pattern filled with printf arguments.
+    std::string trf(const char* key, ...) const __attribute__((format(printf, 2, 3)));
+    const char* ui_font_family() const;
+
+    static std::vector<LanguageInfo> available();
+    static std::string detect_system_language();
+
+    I18n(const I18n&) = delete;
+    I18n& operator=(const I18n&) = delete;
+
+private:
+    I18n();
+
+    std::string m_setting = "auto";
+    std::string m_code = "en";
+    bool m_rtl = false;
+    int m_lang_index = 0;
+};
