@@ -1,0 +1,133 @@
+#include "app.h"
+
+#include "app_window.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+App* g_app_instance = nullptr;
+
+// Runs on the main thread: GLib's signal source only wakes the loop from the
+// asynchronous handler, so saving and quitting never race the allocator or GTK.
+gboolean signal_handler(gpointer) {
+    if (g_app_instance)
+        g_app_instance->save_geometry_and_quit();
+    else
+        gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+}
+
+const char* orientation_name(bool horizontal) {
+    return horizontal ? "horiz" : "vert";
+}
+
+} // namespace
+
+App::App() : m_cpu_reader(std::make_unique<CPUReader>()) {}
+
+App::~App() {
+    m_cpu_reader->stop();
+    for (ClusterUI& cluster : m_clusters_ui) {
+        if (cluster.header)
+            g_object_unref(cluster.header);
+        for (GtkWidget* card : cluster.cards)
+            g_object_unref(card);
+    }
+    m_clusters_ui.clear();
+    g_clear_object(&m_css);
+}
+
+int App::run(int argc, char** argv) {
+    g_app_instance = this;
+    g_unix_signal_add(SIGINT, signal_handler, nullptr);
+    g_unix_signal_add(SIGTERM, signal_handler, nullptr);
+    gtk_init(&argc, &argv);
+
+    m_num_columns = 1;
+    create_window();
+    gtk_widget_show_all(m_window);
+
+    m_cpu_reader->start();
+    g_timeout_add(1000, on_update, this);
+    gtk_main();
+    return 0;
+}
+
+void App::create_window() {
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_title(window, "Vantorel");
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_resizable(window, TRUE);
+
+    int default_w = m_num_columns * 58 + 8;
+    int default_h = 700;
+    if (m_horizontal)
+        default_horizontal_size(default_w, default_h);
+    const int width = default_w;
+    const int height = default_h;
+    gtk_window_set_default_size(window, width, height);
+
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = app_window::usable_monitor(display, m_window);
+    GdkRectangle area{};
+    if (monitor)
+        gdk_monitor_get_geometry(monitor, &area);
+    if (!app_window::running_on_wayland() && monitor) {
+        gtk_window_move(window, area.x + (area.width - width) / 2,
+                        area.y + (area.height - height) / 2);
+    }
+
+    GdkGeometry hints{};
+    hints.min_width = 150;
+    hints.min_height = 150;
+    auto mask = GDK_HINT_MIN_SIZE;
+    if (monitor && area.width >= 1 && area.height >= 1) {
+        hints.max_width = area.width;
+        hints.max_height = area.height;
+        mask = static_cast<GdkWindowHints>(mask | GDK_HINT_MAX_SIZE);
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, mask);
+
+    g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+
+    build_layout();
+}
+
+gboolean App::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    App* app = static_cast<App*>(data);
+    if (app->m_freeze_geometry_save)
+        return FALSE;
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
+    if (app_window::trace_enabled()) {
+        std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
+                     orientation_name(app->m_horizontal), event->width, event->height, x, y);
+    }
+    return FALSE;
+}
+
+gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    App* app = static_cast<App*>(data);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(app->m_window), &width, &height);
+    return FALSE;
+}
+
+gboolean App::on_update(gpointer data) {
+    static_cast<App*>(data)->update();
+    return G_SOURCE_CONTINUE;
+}
+
+void App::save_geometry_and_quit() {
+    gtk_main_quit();
+}
