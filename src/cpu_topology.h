@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A named group of logical CPUs that the window shows as one section.
+struct CpuCluster {
+    std::string name_key;         // English name, also the translation key
+    int name_index = -1;          // the number of "Cluster %d", from 1; -1 when unnumbered
+    int color_index = 0;          // group colour slot 0..3
+    std::vector<int> cpu_indices; // ascending
+    double max_freq_mhz = 0.0;    // 0 when no maximum clock could be read
+
+    // Translated on every call, so a change of language shows at the next rebuild.
+    std::string display_name() const;
+};
+
+// Groups the logical CPUs by core type on hybrid processors, else by maximum clock.
+class CpuTopology {
+public:
+    // Highest-clocked cluster first; empty when cpu_count <= 0. root holds sys/.
+    static std::vector<CpuCluster> detect(int cpu_count, const std::string& root = "/");
+};
