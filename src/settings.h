@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// Default colours of the total chart and of the four cluster groups.
+namespace ColorDefaults {
+inline constexpr const char* TOTAL = "#00A659";
+inline constexpr std::array<const char*, 4> GROUPS = {"#CC3326", "#0080D9", "#00A659", "#8066D9"};
+} // namespace ColorDefaults
+
+// The user's choices. Colours are kept exactly as read or set, never normalised.
+struct Settings {
+    std::string language = "auto";
+    std::string theme = "auto";
+    std::string orientation = "vertical";
+    std::string bg_light;
+    std::string panel_light;
+    std::string text_light;
+    std::string gear_light;
+    std::string bg_dark;
+    std::string panel_dark;
+    std::string text_dark;
+    std::string gear_dark;
+    std::string total;
+    std::array<std::string, 4> groups;
+
+    Settings() { reset_colors(); }
+
+    const std::string& background(bool is_dark) const { return is_dark ? bg_dark : bg_light; }
+    std::string& background(bool is_dark) { return is_dark ? bg_dark : bg_light; }
+    const std::string& panel(bool is_dark) const { return is_dark ? panel_dark : panel_light; }
+    std::string& panel(bool is_dark) { return is_dark ? panel_dark : panel_light; }
+    const std::string& text(bool is_dark) const { return is_dark ? text_dark : text_light; }
+    std::string& text(bool is_dark) { return is_dark ? text_dark : text_light; }
+    const std::string& gear(bool is_dark) const { return is_dark ? gear_dark : gear_light; }
+    std::string& gear(bool is_dark) { return is_dark ? gear_dark : gear_light; }
+    bool is_horizontal() const { return orientation == "horizontal"; }
+
+    // Every colour back to its default; language, theme and orientation stay.
+    void reset_colors();
+};
+
+// The process's one settings record and its file "settings.json".
+class SettingsStore {
+public:
+    static SettingsStore& instance();
+
+    const Settings& get() const { return m_settings; }
+    Settings& mutable_get() { return m_settings; }
+
+    // Overlays every valid value of the file on the current settings.
+    void load();
+    // Writes the whole record; the old file stays whole if the write fails.
+    void save() const;
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+private:
+    SettingsStore() = default;
+    std::string path() const;
+
+    Settings m_settings;
+};

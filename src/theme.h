@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+struct Settings;
+
+// A colour for cairo; alphas travel separately where needed.
+struct Rgb {
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+};
+
+// The fixed colours of the light or dark look, and the defaults of the user's colours.
+struct Palette {
+    bool dark = false;
+    std::string background;
+    std::string panel;
+    std::string text;
+    std::string border;
+    std::string chart_bg;
+    std::string gear;
+    double ink = 0.0;
+    double grid_alpha = 0.0;
+    double ghost_alpha = 0.0;
+
+    static Palette light();
+    // The underscore keeps the name apart from the `dark` field.
+    static Palette dark_();
+    static Palette for_theme(bool dark);
+};
+
+// Accepts an optional '#' and six hex digits of either case; on failure `out` is left as it was.
+bool hex_to_rgb(const std::string& hex, Rgb& out);
+// "#RRGGBB" in upper case; channels are clamped to 0..255.
+std::string rgb_to_hex(const Rgb& colour);
+// `fg` laid over `bg` with opacity `alpha`.
+Rgb mix(const Rgb& fg, const Rgb& bg, double alpha);
+// The same blend on colour texts; hands back `fg` unchanged when either text does not parse.
+std::string mix_hex(const std::string& fg, const std::string& bg, double alpha);
+
+// The window's whole stylesheet for these settings, this palette and the language in effect.
+std::string build_css(const Settings& s, const Palette& p);

@@ -1,0 +1,110 @@
+#include "i18n.h"
+#include "settings.h"
+#include "theme.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// A blank line, the optional comment, then the rule: one selector per line, declarations
+// indented by four spaces, the closing brace on its own line.
+void add_rule(std::string& css, std::initializer_list<const char*> selectors,
+              std::initializer_list<std::string> declarations, const char* comment = nullptr) {
+    css += "\n";
+    if (comment) {
+        css += "/* ";
+        css += comment;
+        css += " */\n";
+    }
+    const char* separator = "";
+    for (const char* selector : selectors) {
+        css += separator;
+        css += selector;
+        separator = ",\n";
+    }
+    css += " {\n";
+    for (const std::string& declaration : declarations) {
+        css += "    ";
+        css += declaration;
+        css += ";\n";
+    }
+    css += "}\n";
+}
+
+} // namespace
+
+std::string build_css(const Settings& s, const Palette& p) {
+    const std::string& background = s.background(p.dark);
+    const std::string& panel = s.panel(p.dark);
+    const std::string& text = s.text(p.dark);
+    const std::string& gear = s.gear(p.dark);
+    const std::string& border = p.border;
+    const std::string dim = mix_hex(text, panel, 0.72);
+    const std::string soft = mix_hex(text, panel, 0.81);
+    const std::string well = mix_hex(panel, background, 0.5);
+    const std::string font = I18n::instance().ui_font_family();
+    const std::string outline = p.dark ? "#8A8A8E" : "#909090";
+
+    // Grown in a string rather than a fixed buffer, so long colour texts never cut the sheet.
+    std::string css;
+    css.reserve(4096);
+    add_rule(css, {"window"}, {"background-color: " + background});
+    add_rule(css, {".header"}, {"padding: 6px 8px 4px 8px"});
+    add_rule(css, {".cpu-name"},
+             {"color: " + text, "font-family: monospace", "font-size: 10px", "font-weight: bold"});
+    add_rule(css, {".info-line"}, {"color: " + text, "font-family: " + font, "font-size: 9px"});
+    add_rule(css, {".total-card"},
+             {"background-color: " + panel, "border-radius: 5px", "border: 1px solid " + border,
+              "margin: 2px 6px", "padding: 4px"});
+    add_rule(css, {".section-header"}, {"margin: 5px 6px 1px 6px"});
+    add_rule(css, {".group-name"},
+             {"color: " + text, "font-family: " + font, "font-size: 10px", "font-weight: bold"});
+    add_rule(css, {".group-freq"}, {"color: " + dim, "font-family: monospace", "font-size: 9px"});
+    add_rule(css, {".core-card"},
+             {"background-color: " + panel, "border-radius: 5px", "border: 1px solid " + border,
+              "padding: 3px 3px 2px 3px"});
+    add_rule(css, {".core-label"},
+             {"color: " + dim, "font-family: " + font, "font-size: 9px", "font-weight: bold"});
+    add_rule(css, {".pct-label"},
+             {"font-family: monospace", "font-size: 9px", "font-weight: bold"});
+    add_rule(css, {".popover-box"}, {"padding: 12px"});
+    add_rule(css, {".about-name"}, {"color: " + text, "font-size: 14px", "font-weight: bold"});
+    add_rule(css, {".about-version"}, {"color: " + dim, "font-size: 10px"});
+    add_rule(css, {".about-dev"}, {"color: " + text, "font-size: 10px"});
+    add_rule(css, {".about-dim"}, {"color: " + dim, "font-size: 9px"});
+    add_rule(css, {".disclaimer-box"},
+             {"background-color: " + well, "border-radius: 5px", "padding: 8px"});
+    add_rule(css, {".disclaimer-text"}, {"color: " + soft, "font-size: 9px"});
+    add_rule(css, {".settings-label"}, {"color: " + text, "font-size: 11px"});
+    add_rule(css, {".settings-expander", ".settings-expander > label", ".settings-expander label"},
+             {"color: " + text, "font-size: 11px", "font-weight: bold"},
+             "An expander inherits the toolkit's own label colour, which comes out mid-grey "
+             "on the near-black dark panel and is barely readable, so the expander and its "
+             "label are forced onto the text colour; the three selectors make the colour "
+             "reach the label child.");
+    add_rule(css, {".gear-btn", ".gear-btn label"},
+             {"color: " + gear, "font-size: 13px", "font-weight: bold"},
+             "On a button the colour has to reach the child label, hence both selectors.");
+    add_rule(css, {".gear-btn"},
+             {"padding: 0", "margin: 0", "min-width: 0", "min-height: 0", "border: none",
+              "box-shadow: none"},
+             "A button brings generous inner padding and a minimum size from the desktop "
+             "theme, which pushed the gear visibly out of the card's corner although it is "
+             "packed there first; the gear button has no relief and no border and needs "
+             "neither.");
+    add_rule(css, {".throttle-label"},
+             {"font-family: " + font, "font-size: 9px", "font-weight: bold"});
+    add_rule(css, {".color-swatch", ".color-swatch colorswatch", ".color-swatch button"},
+             {"border: 1px solid " + outline, "border-radius: 3px", "min-width: 34px",
+              "min-height: 18px"},
+             "Colour swatches need a contrasting outline of their own: in dark mode the "
+             "background and panel colours are nearly black, and a swatch of such a colour "
+             "would vanish against the dialog.");
+    add_rule(css, {".settings-combo", ".settings-combo button"},
+             {"min-height: 22px", "padding-top: 1px", "padding-bottom: 1px", "font-size: 11px"},
+             "The toolkit gives combo boxes far more padding than buttons, so the two "
+             "drop-downs towered over the rest of the settings panel; they are trimmed to "
+             "the surrounding scale.");
+    return css;
+}
