@@ -1,0 +1,217 @@
+#include "system_metrics.h"
+
+#include "kernel_files.h"
+#include "system_metrics_clocks.h"
+#include "system_metrics_files.h"
+#include "system_metrics_identity.h"
+#include "system_metrics_sensors.h"
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+namespace {
+
+void sleep_one_slice() {
+    timespec remaining{0, SystemMetrics::SLICE_MS * 1000000L};
+    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+    }
+}
+
+bool exists_or_false(const std::string& path) {
+    return metrics::path_exists(path).value_or(false);
+}
+
+} // namespace
+
+SystemMetrics::SystemMetrics(std::string root) : m_root(std::move(root)) {
+    m_cpu_name = read_cpu_name();
+    m_core_count = read_core_count();
+    m_physical_core_count = read_physical_core_count();
+    m_max_frequencies = read_max_frequencies(m_core_count);
+    detect_sensors();
+    read_memory(m_mem_used_gb, m_mem_total_gb);
+}
+
+SystemMetrics::~SystemMetrics() {
+    stop();
+}
+
+void SystemMetrics::start() {
+    m_running.exchange(true);
+    m_thread = std::thread(&SystemMetrics::update_loop, this);
+}
+
+void SystemMetrics::stop() {
+    m_running.exchange(false);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SystemMetrics::update_loop() {
+    while (m_running.load()) {
+        sample_once();
+        for (int i = 0; i < SLEEP_SLICES; ++i) {
+            if (!m_running.load())
+                break;
+            sleep_one_slice();
+        }
+    }
+}
+
+void SystemMetrics::sample_once() {
+    const double temp = read_temperature();
+    const double power = read_power();
+    std::vector<double> freqs = read_frequencies();
+    double mem_used = -1.0;
+    double mem_total = -1.0;
+    read_memory(mem_used, mem_total);
+
+    bool thermal = false;
+    if (m_has_throttle_counter) {
+        // Any new throttle event since the last pass counts, whatever the temperature.
+        const int64_t count = read_throttle_count();
+        const int64_t prev = std::exchange(m_prev_throttle_count, count);
+        thermal = prev >= 0 && prev < count;
+    } else if (temp >= 0.0 && m_temp_limit > 0.0) {
+        thermal = temp >= m_temp_limit - THROTTLE_MARGIN_C;
+    }
+
+    std::lock_guard lock(m_mutex);
+    m_temperature = temp;
+    m_power = power;
+    m_frequencies = std::move(freqs);
+    m_thermal_throttling = thermal;
+    m_mem_used_gb = mem_used;
+    m_mem_total_gb = mem_total;
+}
+
+double SystemMetrics::get_temperature() const {
+    std::lock_guard lock(m_mutex);
+    return m_temperature;
+}
+
+double SystemMetrics::get_power() const {
+    std::lock_guard lock(m_mutex);
+    return m_power;
+}
+
+std::vector<double> SystemMetrics::get_frequencies() const {
+    std::lock_guard lock(m_mutex);
+    return m_frequencies;
+}
+
+std::vector<double> SystemMetrics::get_max_frequencies() const {
+    std::lock_guard lock(m_mutex);
+    return m_max_frequencies;
+}
+
+std::string SystemMetrics::get_cpu_name() const {
+    std::lock_guard lock(m_mutex);
+    return m_cpu_name;
+}
+
+int32_t SystemMetrics::get_core_count() const {
+    std::lock_guard lock(m_mutex);
+    return m_core_count;
+}
+
+int32_t SystemMetrics::get_physical_core_count() const {
+    // Fixed before any worker exists, so no lock.
+    return m_physical_core_count;
+}
+
+double SystemMetrics::get_memory_used_gb() const {
+    std::lock_guard lock(m_mutex);
+    return m_mem_used_gb;
+}
+
+double SystemMetrics::get_memory_total_gb() const {
+    std::lock_guard lock(m_mutex);
+    return m_mem_total_gb;
+}
+
+bool SystemMetrics::is_thermal_throttling() const {
+    std::lock_guard lock(m_mutex);
+    return m_thermal_throttling;
+}
+
+double SystemMetrics::get_temp_limit() const {
+    std::lock_guard lock(m_mutex);
+    return m_temp_limit;
+}
+
+void SystemMetrics::detect_sensors() {
+    m_temp_path = metrics::find_temp_file(m_root);
+    m_has_temp = !m_temp_path.empty();
+
+    const std::string rapl = kernel_files::join(m_root, metrics::RAPL_ENERGY_PATH);
+    if (exists_or_false(rapl)) {
+        // Often readable by root only; the flag stays set and every pass reports -1.0.
+        m_rapl_path = rapl;
+        m_has_rapl = true;
+        m_prev_energy = metrics::read_u64_file(rapl).value_or(0);
+        m_prev_energy_time = std::chrono::steady_clock::now();
+    }
+
+    m_has_cpufreq = exists_or_false(metrics::cpu_file(m_root, 0, metrics::CUR_FREQ_TAIL));
+    m_has_throttle_counter = exists_or_false(metrics::cpu_file(m_root, 0, metrics::THROTTLE_TAIL));
+    m_prev_throttle_count = read_throttle_count();
+    detect_temp_limit();
+}
+
+void SystemMetrics::detect_temp_limit() {
+    m_temp_limit = metrics::find_temp_limit(m_root, m_temp_path);
+}
+
+double SystemMetrics::read_temperature() const {
+    return m_has_temp ? metrics::read_temperature_c(m_temp_path) : -1.0;
+}
+
+double SystemMetrics::read_power() {
+    if (!m_has_rapl)
+        return -1.0;
+    const std::optional<uint64_t> curr = metrics::read_u64_file(m_rapl_path);
+    if (!curr)
+        return -1.0;
+    const auto now = std::chrono::steady_clock::now();
+    const double power = metrics::power_between(m_prev_energy, m_prev_energy_time, *curr, now);
+    // The baseline moves also after a wrap, so the next pass reports normally again.
+    m_prev_energy = *curr;
+    m_prev_energy_time = now;
+    return power;
+}
+
+std::vector<double> SystemMetrics::read_frequencies() const {
+    return m_has_cpufreq ? metrics::read_current_clocks(m_root) : std::vector<double>{};
+}
+
+std::vector<double> SystemMetrics::read_max_frequencies(int core_count) {
+    return metrics::read_max_clocks(m_root, core_count);
+}
+
+int64_t SystemMetrics::read_throttle_count() const {
+    if (!m_has_throttle_counter)
+        return -1;
+    return metrics::sum_throttle_counts(m_root, m_core_count);
+}
+
+std::string SystemMetrics::read_cpu_name() {
+    return metrics::read_cpu_name(m_root);
+}
+
+int32_t SystemMetrics::read_core_count() {
+    return metrics::count_cpu_entries(m_root);
+}
+
+int32_t SystemMetrics::read_physical_core_count() {
+    return metrics::count_physical_cores(m_root);
+}
+
+void SystemMetrics::read_memory(double& used_gb, double& total_gb) const {
+    used_gb = -1.0;
+    total_gb = -1.0;
+    const metrics::MemoryFigures figures = metrics::read_memory(m_root);
+    used_gb = figures.used_gb;
+    total_gb = figures.total_gb;
+}

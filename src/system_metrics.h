@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Whole-machine figures beside the per-CPU load: processor name, core counts,
+// package temperature and its limit, package power, clocks, memory and a
+// thermal-throttling flag. Detection runs in the constructor; after start() a
+// worker thread reads the changing values every two seconds and publishes them
+// under m_mutex. Getters hand out copies; -1.0, an empty list, 0 or "Unknown CPU"
+// mark a value that is not available.
+class SystemMetrics {
+public:
+    static constexpr int SLEEP_SLICES = 20;
+    static constexpr int SLICE_MS = 100;
+    static constexpr double THROTTLE_MARGIN_C = 3.0;
+
+    // root: directory that holds proc/ and sys/ ("/" on a real machine).
+    explicit SystemMetrics(std::string root = "/");
+    ~SystemMetrics();
+    SystemMetrics(const SystemMetrics&) = delete;
+    SystemMetrics& operator=(const SystemMetrics&) = delete;
+
+    void start();
+    void stop();
+
+    // One pass of the worker: read and publish all six changing values. The worker
+    // calls it every two seconds; call it directly only while no worker runs.
+    void sample_once();
+
+    double get_temperature() const;
+    double get_power() const;
+    std::vector<double> get_frequencies() const;
+    std::vector<double> get_max_frequencies() const;
+    std::string get_cpu_name() const;
+    int32_t get_core_count() const;
+    int32_t get_physical_core_count() const;
+    double get_memory_used_gb() const;
+    double get_memory_total_gb() const;
+    bool is_thermal_throttling() const;
+    double get_temp_limit() const;
+
+private:
+    void update_loop();
+    void detect_sensors();
+    void detect_temp_limit();
+    double read_temperature() const;
+    double read_power();
+    std::vector<double> read_frequencies() const;
+    std::vector<double> read_max_frequencies(int core_count);
+    int64_t read_throttle_count() const;
+    std::string read_cpu_name();
+    int32_t read_core_count();
+    int32_t read_physical_core_count();
+    void read_memory(double& used_gb, double& total_gb) const;
+
+    const std::string m_root;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    mutable std::mutex m_mutex;
+    double m_temperature = -1.0;
+    double m_power = -1.0;
+    std::vector<double> m_frequencies;
+    std::vector<double> m_max_frequencies;
+    double m_mem_used_gb = -1.0;
+    double m_mem_total_gb = -1.0;
+    std::string m_cpu_name;
+    int32_t m_core_count = 0;
+    int32_t m_physical_core_count = 0;
+    std::string m_temp_path;
+    std::string m_rapl_path;
+    bool m_has_temp = false;
+    bool m_has_rapl = false;
+    bool m_has_cpufreq = false;
+    bool m_thermal_throttling = false;
+    double m_temp_limit = -1.0;
+    bool m_has_throttle_counter = false;
+    int64_t m_prev_throttle_count = -1;
+    uint64_t m_prev_energy = 0;
+    std::chrono::steady_clock::time_point m_prev_energy_time{};
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// Small file helpers shared by the metrics readers. Sysfs files hold one short
+// value each, so they are read with plain system calls instead of streams: a pass
+// over a large machine opens a few hundred of them.
+namespace metrics {
+
+// The start of a small file. Nothing when it cannot be opened; an empty text when it
+// opened but could not be read (a directory, for example).
+std::optional<std::string> read_small_file(const std::string& path);
+
+// One decimal integer as stream extraction reads it: leading white space and a '+'
+// are skipped and text after the digits is ignored. Nothing for text that is no
+// number, a value out of range, or (unsigned) a minus sign, which a stream would
+// silently wrap into a huge value.
+std::optional<uint64_t> parse_u64(std::string_view text);
+std::optional<int64_t> parse_i64(std::string_view text);
+std::optional<int32_t> parse_i32(std::string_view text);
+
+std::optional<uint64_t> read_u64_file(const std::string& path);
+std::optional<int64_t> read_i64_file(const std::string& path);
+std::optional<int32_t> read_i32_file(const std::string& path);
+
+// Follows symbolic links. Nothing when the test itself fails (for example access denied).
+std::optional<bool> path_exists(const std::string& path);
+
+// Calls visit(name, full_path) for every entry of dir in the order the directory
+// returns them (readdir order, not sorted); visit returns false to stop. The full path
+// is spelled through dir, not resolved. Returns false when the directory cannot be
+// listed or the listing fails part-way; the entries seen until then were visited.
+template <class Visit> bool for_each_entry(const std::string& dir, Visit&& visit) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec)
+        return false;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return false;
+        const std::filesystem::path& path = it->path();
+        if (!visit(path.filename().string(), path.string()))
+            return true;
+    }
+    return !ec;
+}
+
+} // namespace metrics
