@@ -1,5 +1,26 @@
 #include "i18n.h"
 
+#include "i18n_data.h"
+
+#include <glib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int index_of_code(const std::string& code) {
+    for (int i = 0; i < i18n_data::LANG_COUNT; ++i) {
+        if (code == i18n_data::LANGS[i].code) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 I18n& I18n::instance() {
     static I18n i18n;
     return i18n;
@@ -11,27 +32,98 @@ I18n::I18n() {
 
 void I18n::set_language(const std::string& code) {
     m_setting = code.empty() ? "auto" : code;
-    m_code = "en";
-    m_rtl = false;
-    m_lang_index = 8;
+    std::string resolved = m_setting == "auto" ? detect_system_language() : m_setting;
+    int idx = index_of_code(resolved);
+    if (idx < 0) {
+        resolved = "en";
+        idx = index_of_code(resolved);
+    }
+    m_lang_index = idx;
+    m_code = resolved;
+    m_rtl = i18n_data::LANGS[idx].rtl;
 }
 
 const char* I18n::tr(const char* key) const {
+    if (key == nullptr || key[0] == '\0') {
+        return key;
+    }
+    int lo = 0;
+    int hi = i18n_data::KEY_COUNT;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (std::strcmp(i18n_data::KEYS[mid], key) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo < i18n_data::KEY_COUNT && std::strcmp(i18n_data::KEYS[lo], key) == 0) {
+        return i18n_data::LANGS[m_lang_index].values[lo];
+    }
     return key;
 }
 
 std::string I18n::trf(const char* key, ...) const {
-    return key ? key : "";
+    const char* pattern = tr(key);
+    if (pattern == nullptr) {
+        return {};
+    }
+    va_list args;
+    va_start(args, key);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, measure);
+    va_end(measure);
+    if (length < 0) {
+        va_end(args);
+        return pattern;
+    }
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), pattern, args);
+    va_end(args);
+    out.resize(static_cast<size_t>(length));
+    return out;
 }
 
 const char* I18n::ui_font_family() const {
+    static constexpr const char* NON_MONO[] = {"zh", "zh_TW", "ja", "ko", "ar", "fa",
+                                               "ur", "he",    "hi", "ne", "bn", "th"};
+    for (const char* code : NON_MONO) {
+        if (m_code == code) {
+            return "sans-serif";
+        }
+    }
     return "monospace";
 }
 
 std::vector<LanguageInfo> I18n::available() {
-    return {};
+    std::vector<LanguageInfo> out;
+    out.reserve(i18n_data::LANG_COUNT);
+    for (const auto& lang : i18n_data::LANGS) {
+        out.push_back({lang.code, lang.native_name, lang.rtl});
+    }
+    return out;
 }
 
 std::string I18n::detect_system_language() {
+    const gchar* const* names = g_get_language_names();
+    for (; names != nullptr && *names != nullptr; ++names) {
+        std::string name = *names;
+        if (name.empty() || name == "C") {
+            continue;
+        }
+        name = name.substr(0, name.find('.'));
+        name = name.substr(0, name.find('@'));
+        if (index_of_code(name) >= 0) {
+            return name;
+        }
+        const auto underscore = name.find('_');
+        if (underscore != std::string::npos) {
+            std::string base = name.substr(0, underscore);
+            if (index_of_code(base) >= 0) {
+                return base;
+            }
+        }
+    }
     return "en";
 }
