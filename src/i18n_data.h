@@ -157,7 +157,7 @@ inline constexpr const char* VALUES_bn[] = {
     /* 14 Disclaimer */ "দায়মুক্তি",
     /* 15 Efficiency */ "দক্ষতা",
     /* 16 Gear */ "গিয়ার",
-    /* 17 Horizontal */ "আনুভূমিক",
+    /* 17 Horizontal */ "অনুভূমিক",
     /* 18 Language */ "ভাষা",
     /* 19 Launch at Login */ "লগইনের সময় চালু করুন",
     /* 20 Light */ "হালকা",
