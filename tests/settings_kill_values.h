@@ -1,0 +1,34 @@
+#pragma once
+
+#include "settings.h"
+#include "window_manager.h"
+
+#include <string>
+
+// Two complete value sets that the kill test's child writes in turn; neither is a default.
+inline Settings kill_settings(int variant) {
+    Settings s;
+    const std::string digit = variant ? "2" : "1";
+    s.language = "auto";
+    s.theme = variant ? "dark" : "light";
+    s.orientation = variant ? "horizontal" : "vertical";
+    int n = 0;
+    for (std::string* field : {&s.bg_light, &s.panel_light, &s.text_light, &s.gear_light,
+                               &s.bg_dark, &s.panel_dark, &s.text_dark, &s.gear_dark, &s.total}) {
+        *field = "#" + digit + digit + digit + digit + "0" + std::to_string(n++);
+    }
+    for (std::string& group : s.groups)
+        group = "#" + digit + "AB" + digit + "C" + std::to_string(n++ % 10);
+    return s;
+}
+
+inline WindowGeometry kill_geometry(int variant, bool horizontal) {
+    WindowGeometry g;
+    g.x = variant ? -1920 : 15;
+    g.y = variant ? 300 : -40;
+    g.width = (variant ? 640 : 300) + (horizontal ? 1 : 0);
+    g.height = (variant ? 480 : 900) + (horizontal ? 1 : 0);
+    g.num_columns = (variant ? 7 : 2) + (horizontal ? 1 : 0);
+    g.valid = true;
+    return g;
+}

@@ -1,0 +1,285 @@
+#include "i18n.h"
+#include "settings.h"
+#include "settings_kill_values.h"
+#include "temp_tree.h"
+#include "window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const FILE_PATH = ".config/Vantorel/settings.json";
+
+const char* const DEFAULT_FILE = "{\n"
+                                 "  \"language\": \"auto\",\n"
+                                 "  \"theme\": \"auto\",\n"
+                                 "  \"orientation\": \"vertical\",\n"
+                                 "  \"bg_light\": \"#D9D9D9\",\n"
+                                 "  \"panel_light\": \"#EBEBEB\",\n"
+                                 "  \"text_light\": \"#404040\",\n"
+                                 "  \"gear_light\": \"#CC3326\",\n"
+                                 "  \"bg_dark\": \"#1C1C1E\",\n"
+                                 "  \"panel_dark\": \"#2C2C2E\",\n"
+                                 "  \"text_dark\": \"#E5E5E7\",\n"
+                                 "  \"gear_dark\": \"#FFFFFF\",\n"
+                                 "  \"total\": \"#00A659\",\n"
+                                 "  \"group0\": \"#CC3326\",\n"
+                                 "  \"group1\": \"#0080D9\",\n"
+                                 "  \"group2\": \"#00A659\",\n"
+                                 "  \"group3\": \"#8066D9\"\n"
+                                 "}\n";
+
+bool same(const Settings& a, const Settings& b) {
+    return a.language == b.language && a.theme == b.theme && a.orientation == b.orientation &&
+           a.bg_light == b.bg_light && a.panel_light == b.panel_light &&
+           a.text_light == b.text_light && a.gear_light == b.gear_light && a.bg_dark == b.bg_dark &&
+           a.panel_dark == b.panel_dark && a.text_dark == b.text_dark &&
+           a.gear_dark == b.gear_dark && a.total == b.total && a.groups == b.groups;
+}
+
+// Each test gets a fresh HOME and a store holding defaults.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", m_home.root().c_str(), 1);
+        unsetenv("SNAP_USER_COMMON");
+        store().mutable_get() = Settings{};
+    }
+    static SettingsStore& store() { return SettingsStore::instance(); }
+    // Loads `content` as the settings file over the current settings.
+    const Settings& load_text(const std::string& content) {
+        m_home.write(FILE_PATH, content);
+        store().load();
+        return store().get();
+    }
+    TempTree m_home;
+};
+
+TEST_F(SettingsFile, NoFileKeepsDefaultsAndTheFirstSaveWritesTheFullLayout) {
+    store().load();
+    EXPECT_TRUE(same(store().get(), Settings{}));
+    EXPECT_FALSE(std::filesystem::exists(m_home.path(FILE_PATH)));
+    store().save();
+    EXPECT_EQ(m_home.read(FILE_PATH), DEFAULT_FILE);
+    EXPECT_FALSE(std::filesystem::exists(m_home.path(std::string(FILE_PATH) + ".tmp")));
+}
+
+TEST_F(SettingsFile, EveryFieldSurvivesASaveAndALoad) {
+    const Settings changed = kill_settings(1);
+    store().mutable_get() = changed;
+    store().save();
+    store().mutable_get() = Settings{};
+    store().load();
+    EXPECT_TRUE(same(store().get(), changed));
+}
+
+TEST_F(SettingsFile, InvalidValuesKeepTheCurrentOnes) {
+    store().mutable_get().theme = "light";
+    store().mutable_get().orientation = "horizontal";
+    store().mutable_get().total = "#123456";
+    const Settings& s = load_text(R"({"language": "xx", "theme": "Dark", "orientation": "Vertical",
+        "bg_light": "#12345", "panel_light": "#12345G", "text_light": "#1234567",
+        "gear_light": "", "bg_dark": " #101010", "total": "##654321"})");
+    EXPECT_EQ(s.language, "auto");
+    EXPECT_EQ(s.theme, "light");
+    EXPECT_EQ(s.orientation, "horizontal");
+    EXPECT_EQ(s.total, "#123456");
+    const Settings defaults;
+    EXPECT_EQ(s.bg_light, defaults.bg_light);
+    EXPECT_EQ(s.panel_light, defaults.panel_light);
+    EXPECT_EQ(s.text_light, defaults.text_light);
+    EXPECT_EQ(s.gear_light, defaults.gear_light);
+    EXPECT_EQ(s.bg_dark, defaults.bg_dark);
+}
+
+TEST_F(SettingsFile, ThemeMustMatchExactly) {
+    for (const char* theme : {"Dark", " dark", "dark ", "DARK", "dar"}) {
+        store().mutable_get() = Settings{};
+        EXPECT_EQ(load_text(std::string(R"({"theme": ")") + theme + "\"}").theme, "auto") << theme;
+    }
+    EXPECT_EQ(load_text(R"({"theme": "dark"})").theme, "dark");
+}
+
+TEST_F(SettingsFile, LanguageMustBeACatalogueCode) {
+    const std::vector<LanguageInfo> languages = I18n::available();
+    ASSERT_FALSE(languages.empty());
+    const std::string code = languages.back().code;
+    EXPECT_EQ(load_text("{\"language\": \"" + code + "\"}").language, code);
+    for (std::string bad : {std::string("xx"), " " + code, code + "_", std::string("EN"),
+                            std::string("Auto"), std::string("")}) {
+        store().mutable_get().language = "auto";
+        EXPECT_EQ(load_text("{\"language\": \"" + bad + "\"}").language, "auto") << bad;
+    }
+    EXPECT_EQ(load_text(R"({"language": "auto"})").language, "auto");
+}
+
+TEST_F(SettingsFile, ColourWithoutHashIsKeptAsWrittenAndSavedBackUnchanged) {
+    EXPECT_EQ(load_text(R"({"group2": "abcdef"})").groups[2], "abcdef");
+    store().save();
+    EXPECT_NE(m_home.read(FILE_PATH).find("  \"group2\": \"abcdef\",\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, KeyOrderLineBreaksAndOtherKeysDoNotMatter) {
+    const char* variants[] = {
+        R"({"group3":"#000003","theme":"dark","extra":"#FFFFFF","total":"#000004"})",
+        "{\n\t\"total\"  :\n  \"#000004\",\n\"group3\":\"#000003\",\n\"theme\": \"dark\"\n}\n",
+        R"(garbage "extra": "x", "theme" : "dark" , "group3": "#000003" "total":"#000004" tail)",
+    };
+    for (const char* text : variants) {
+        store().mutable_get() = Settings{};
+        const Settings& s = load_text(text);
+        EXPECT_EQ(s.theme, "dark") << text;
+        EXPECT_EQ(s.total, "#000004") << text;
+        EXPECT_EQ(s.groups[3], "#000003") << text;
+        EXPECT_EQ(s.groups[0], ColorDefaults::GROUPS[0]) << text;
+    }
+}
+
+TEST_F(SettingsFile, FirstOccurrenceOfAKeyWins) {
+    const Settings& s = load_text(R"({"theme": "light", "total": "#000001",
+                                      "theme": "dark", "total": "#000002"})");
+    EXPECT_EQ(s.theme, "light");
+    EXPECT_EQ(s.total, "#000001");
+}
+
+TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
+    store().mutable_get() = kill_settings(1);
+    store().mutable_get().reset_colors();
+    store().save();
+    store().mutable_get() = Settings{};
+    store().load();
+    Settings expected;
+    expected.theme = "dark";
+    expected.orientation = "horizontal";
+    EXPECT_TRUE(same(store().get(), expected));
+}
+
+TEST_F(SettingsFile, SnapDirectoryWinsOverHome) {
+    TempTree snap;
+    m_home.write(FILE_PATH, R"({"theme": "light"})");
+    snap.write("config/settings.json", R"({"theme": "dark"})");
+    setenv("SNAP_USER_COMMON", snap.root().c_str(), 1);
+    store().load();
+    EXPECT_EQ(store().get().theme, "dark");
+    store().mutable_get().total = "#ABCDEF";
+    store().save();
+    unsetenv("SNAP_USER_COMMON");
+    EXPECT_NE(snap.read("config/settings.json").find("#ABCDEF"), std::string::npos);
+    EXPECT_EQ(m_home.read(FILE_PATH), R"({"theme": "light"})");
+}
+
+TEST_F(SettingsFile, WithoutHomeTheFileLiesBelowTheWorkingDirectory) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_home.root());
+    unsetenv("HOME");
+    store().mutable_get().theme = "dark";
+    store().save();
+    std::filesystem::current_path(before);
+    EXPECT_NE(m_home.read(FILE_PATH).find("\"theme\": \"dark\""), std::string::npos);
+}
+
+TEST_F(SettingsFile, UnwritableDirectoryKeepsTheProgramsValues) {
+    // A regular file where the directory should be stops root too.
+    m_home.write(".config", "not a directory");
+    store().mutable_get().theme = "dark";
+    store().save();
+    store().load();
+    EXPECT_EQ(store().get().theme, "dark");
+    EXPECT_EQ(m_home.read(".config"), "not a directory");
+}
+
+TEST_F(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
+    const std::string tmp = m_home.path(std::string(FILE_PATH) + ".tmp");
+    struct Case {
+        const char* name;
+        void (*block)(const std::string& tmp);
+    };
+    const Case cases[] = {
+        {"temporary file cannot be opened",
+         [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"disk full",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home.write(FILE_PATH, DEFAULT_FILE);
+        std::filesystem::remove_all(tmp);
+        c.block(tmp);
+        store().mutable_get().theme = "dark";
+        store().save();
+        EXPECT_EQ(m_home.read(FILE_PATH), DEFAULT_FILE);
+        store().mutable_get() = Settings{};
+        store().load();
+        EXPECT_EQ(store().get().theme, "auto");
+    }
+    std::filesystem::remove_all(tmp);
+}
+
+// ---- both stores under SIGKILL ----
+
+void expect_one_of_the_variants(int round) {
+    SettingsStore::instance().mutable_get() = Settings{};
+    SettingsStore::instance().load();
+    const Settings& s = SettingsStore::instance().get();
+    EXPECT_TRUE(same(s, kill_settings(0)) || same(s, kill_settings(1)))
+        << "round " << round << ": settings are neither the old nor the new values";
+    for (bool horizontal : {false, true}) {
+        const WindowGeometry g = WindowManager::instance().load(horizontal);
+        bool matched = false;
+        for (int variant : {0, 1}) {
+            const WindowGeometry want = kill_geometry(variant, horizontal);
+            matched =
+                matched || (g.valid && g.x == want.x && g.y == want.y && g.width == want.width &&
+                            g.height == want.height && g.num_columns == want.num_columns);
+        }
+        EXPECT_TRUE(matched) << "round " << round << (horizontal ? ": horizontal" : ": vertical")
+                             << " geometry torn: " << g.x << ',' << g.y << ' ' << g.width << 'x'
+                             << g.height << " cols " << g.num_columns;
+    }
+}
+
+TEST_F(SettingsFile, KilledWritersNeverLeaveTornFiles) {
+    constexpr int ROUNDS = 200;
+    char* argv[] = {const_cast<char*>(SETTINGS_KILL_CHILD), nullptr};
+    for (int round = 0; round < ROUNDS; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        ASSERT_EQ(spawned, 0) << SETTINGS_KILL_CHILD;
+        char byte = 0;
+        const bool started = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        // Spread the kills over several loop passes, at a different point in each round.
+        const long delay_us = (round * 7919L) % 3000;
+        timespec pause{0, delay_us * 1000};
+        nanosleep(&pause, nullptr);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(started) << "the child ended before its first save";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
+        expect_one_of_the_variants(round);
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "i18n.h"
+#include "settings.h"
+#include "theme.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- colour texts ----
+
+TEST(HexToRgb, AcceptsOptionalHashAndEitherCase) {
+    for (const char* text : {"#0080D9", "0080D9", "#0080d9"}) {
+        Rgb c{9, 9, 9};
+        ASSERT_TRUE(hex_to_rgb(text, c)) << text;
+        EXPECT_DOUBLE_EQ(c.r, 0.0) << text;
+        EXPECT_DOUBLE_EQ(c.g, 128 / 255.0) << text;
+        EXPECT_DOUBLE_EQ(c.b, 217 / 255.0) << text;
+    }
+}
+
+TEST(HexToRgb, RejectsMalformedTextAndKeepsTheOldValue) {
+    for (const char* text :
+         {"#08D", "#0080D9FF", " #0080D9", "#0080D9 ", "##0080D9", "", "#", "#0080G9", "0x80D9"}) {
+        Rgb c{0.25, 0.5, 0.75};
+        EXPECT_FALSE(hex_to_rgb(text, c)) << '"' << text << '"';
+        EXPECT_DOUBLE_EQ(c.r, 0.25) << text;
+        EXPECT_DOUBLE_EQ(c.g, 0.5) << text;
+        EXPECT_DOUBLE_EQ(c.b, 0.75) << text;
+    }
+}
+
+TEST(RgbToHex, RoundsAndClampsEachChannel) {
+    struct Case {
+        Rgb colour;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {{1.0, 0.5, 0.0}, "#FF8000"},
+        {{1.2, -0.1, 0.999}, "#FF00FF"},
+        {{NAN, INFINITY, -INFINITY}, "#00FF00"},
+        {{1e300, -1e300, 0.5 / 255.0}, "#FF0001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rgb_to_hex(c.colour), c.hex) << c.hex;
+}
+
+TEST(RgbToHex, EveryLevelSurvivesARoundTripInUpperCase) {
+    for (int level = 0; level < 256; ++level) {
+        char lower[8];
+        char upper[8];
+        std::snprintf(lower, sizeof lower, "#%02x%02x%02x", level, 255 - level, level / 2);
+        std::snprintf(upper, sizeof upper, "#%02X%02X%02X", level, 255 - level, level / 2);
+        Rgb c;
+        ASSERT_TRUE(hex_to_rgb(lower, c));
+        EXPECT_EQ(rgb_to_hex(c), upper);
+    }
+}
+
+TEST(MixHex, BlendsOrHandsBackTheFirstTextAsWritten) {
+    EXPECT_EQ(mix_hex("#FFFFFF", "#000000", 0.5), "#808080");
+    EXPECT_EQ(mix_hex("#ffffff", "#000000", 1.0), "#FFFFFF");
+    EXPECT_EQ(mix_hex("#FFFFFF", "#000000", 0.0), "#000000");
+    EXPECT_EQ(mix_hex("ffffff", "#12345", 0.5), "ffffff");
+    EXPECT_EQ(mix_hex("bogus", "#000000", 0.5), "bogus");
+}
+
+TEST(Palette, ForThemePicksTheVariant) {
+    EXPECT_TRUE(Palette::for_theme(true).dark);
+    EXPECT_EQ(Palette::for_theme(true).background, Palette::dark_().background);
+    EXPECT_FALSE(Palette::for_theme(false).dark);
+    EXPECT_EQ(Palette::for_theme(false).background, Palette::light().background);
+    EXPECT_NE(Palette::light().border, Palette::dark_().border);
+}
+
+// ---- stylesheet ----
+
+struct CssRule {
+    std::string selectors;
+    std::vector<std::string> declarations;
+    std::string comment;
+
+    // The value of the first declaration with this property, or "" when there is none.
+    std::string value(const std::string& property) const {
+        for (const std::string& d : declarations) {
+            if (d.starts_with(property + ": "))
+                return d.substr(property.size() + 2);
+        }
+        return {};
+    }
+};
+
+// Reads the stylesheet back in the exact layout it must have: a line break at the start, each
+// rule after a blank line, an optional comment line before it, "selectors {", one declaration per
+// line indented by four spaces and ended by ';', then "}". Any other layout is a failure.
+std::vector<CssRule> parse_css(const std::string& css) {
+    std::vector<CssRule> rules;
+    std::size_t at = 0;
+    auto line = [&](std::string& out) {
+        std::size_t end = css.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        out = css.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::string text;
+    while (at < css.size()) {
+        if (!line(text) || !text.empty()) {
+            ADD_FAILURE() << "expected a blank line before \"" << text << '"';
+            return rules;
+        }
+        CssRule rule;
+        if (!line(text))
+            break;
+        if (text.starts_with("/* ")) {
+            if (!text.ends_with(" */")) {
+                ADD_FAILURE() << "comment not closed on its line: " << text;
+                return rules;
+            }
+            rule.comment = text;
+            line(text);
+        }
+        while (!text.ends_with(" {")) {
+            if (!text.ends_with(",") || text.find('{') != std::string::npos) {
+                ADD_FAILURE() << "bad selector line: " << text;
+                return rules;
+            }
+            rule.selectors += text + "\n";
+            line(text);
+        }
+        rule.selectors += text.substr(0, text.size() - 2);
+        while (line(text) && text != "}") {
+            if (!text.starts_with("    ") || text[4] == ' ' || !text.ends_with(";")) {
+                ADD_FAILURE() << "bad declaration line: \"" << text << '"';
+                return rules;
+            }
+            rule.declarations.push_back(text.substr(4, text.size() - 5));
+        }
+        if (text != "}") {
+            ADD_FAILURE() << "rule not closed: " << rule.selectors;
+            return rules;
+        }
+        rules.push_back(rule);
+    }
+    return rules;
+}
+
+const std::vector<std::string> SELECTORS = {
+    "window",
+    ".header",
+    ".cpu-name",
+    ".info-line",
+    ".total-card",
+    ".section-header",
+    ".group-name",
+    ".group-freq",
+    ".core-card",
+    ".core-label",
+    ".pct-label",
+    ".popover-box",
+    ".about-name",
+    ".about-version",
+    ".about-dev",
+    ".about-dim",
+    ".disclaimer-box",
+    ".disclaimer-text",
+    ".settings-label",
+    ".settings-expander,\n.settings-expander > label,\n.settings-expander label",
+    ".gear-btn,\n.gear-btn label",
+    ".gear-btn",
+    ".throttle-label",
+    ".color-swatch,\n.color-swatch colorswatch,\n.color-swatch button",
+    ".settings-combo,\n.settings-combo button",
+};
+
+// Indices (from 0) of the rules that carry an explanatory comment.
+const std::vector<std::size_t> COMMENTED = {19, 20, 21, 23, 24};
+
+TEST(BuildCss, WritesTheRulesInOrderWithCommentsBeforeTheFiveTrickyOnes) {
+    const std::string css = build_css(Settings{}, Palette::light());
+    ASSERT_TRUE(css.starts_with("\n"));
+    const std::vector<CssRule> rules = parse_css(css);
+    ASSERT_EQ(rules.size(), SELECTORS.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        EXPECT_EQ(rules[i].selectors, SELECTORS[i]) << "rule " << i + 1;
+        bool commented = std::find(COMMENTED.begin(), COMMENTED.end(), i) != COMMENTED.end();
+        EXPECT_EQ(!rules[i].comment.empty(), commented) << "rule " << i + 1;
+    }
+    EXPECT_EQ(rules[21].declarations,
+              (std::vector<std::string>{"padding: 0", "margin: 0", "min-width: 0", "min-height: 0",
+                                        "border: none", "box-shadow: none"}));
+    EXPECT_EQ(rules[1].declarations, std::vector<std::string>{"padding: 6px 8px 4px 8px"});
+}
+
+struct Figures {
+    bool dark;
+    const char* background;
+    const char* panel;
+    const char* text;
+    const char* gear;
+    const char* border;
+    const char* dim;
+    const char* soft;
+    const char* well;
+    const char* outline;
+};
+
+TEST(BuildCss, FillsTheLightAndDarkDefaultsAndTheirBlends) {
+    const Figures cases[] = {
+        {false, "#D9D9D9", "#EBEBEB", "#404040", "#CC3326", "#B3B3B3", "#707070", "#606060",
+         "#E2E2E2", "#909090"},
+        {true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#FFFFFF", "#48484A", "#B1B1B3", "#C2C2C4",
+         "#242426", "#8A8A8E"},
+    };
+    for (const Figures& f : cases) {
+        SCOPED_TRACE(f.dark ? "dark" : "light");
+        const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::for_theme(f.dark)));
+        ASSERT_EQ(r.size(), SELECTORS.size());
+        EXPECT_EQ(r[0].value("background-color"), f.background);
+        for (std::size_t i : {2, 3, 6, 12, 14, 18, 19})
+            EXPECT_EQ(r[i].value("color"), f.text) << SELECTORS[i];
+        for (std::size_t i : {4, 8}) {
+            EXPECT_EQ(r[i].value("background-color"), f.panel) << SELECTORS[i];
+            EXPECT_EQ(r[i].value("border"), std::string("1px solid ") + f.border) << SELECTORS[i];
+        }
+        for (std::size_t i : {7, 9, 13, 15})
+            EXPECT_EQ(r[i].value("color"), f.dim) << SELECTORS[i];
+        EXPECT_EQ(r[16].value("background-color"), f.well);
+        EXPECT_EQ(r[17].value("color"), f.soft);
+        EXPECT_EQ(r[20].value("color"), f.gear);
+        EXPECT_EQ(r[23].value("border"), std::string("1px solid ") + f.outline);
+    }
+}
+
+TEST(BuildCss, TakesTheUserColoursOfTheVariantAndInsertsThemAsStored) {
+    Settings s;
+    s.bg_light = "#010203";
+    s.bg_dark = "#0a0b0c";
+    s.text_dark = "not-a-colour";
+    s.gear_dark = "123456";
+    const std::vector<CssRule> light = parse_css(build_css(s, Palette::light()));
+    const std::vector<CssRule> dark = parse_css(build_css(s, Palette::dark_()));
+    ASSERT_EQ(light.size(), SELECTORS.size());
+    ASSERT_EQ(dark.size(), SELECTORS.size());
+    EXPECT_EQ(light[0].value("background-color"), "#010203");
+    EXPECT_EQ(dark[0].value("background-color"), "#0a0b0c");
+    EXPECT_EQ(dark[20].value("color"), "123456");
+    // A text that does not parse goes in unchanged and so do its blends.
+    EXPECT_EQ(dark[2].value("color"), "not-a-colour");
+    EXPECT_EQ(dark[7].value("color"), "not-a-colour");
+    EXPECT_EQ(dark[17].value("color"), "not-a-colour");
+}
+
+TEST(BuildCss, LongColourTextsAreNeverCut) {
+    Settings s;
+    s.text_light = std::string(400, 'x');
+    const std::string css = build_css(s, Palette::light());
+    EXPECT_GT(css.size(), 4096u);
+    EXPECT_EQ(parse_css(css).size(), SELECTORS.size());
+}
+
+TEST(BuildCss, LabelFontFollowsTheLanguageWhileFixedFontsStayMonospace) {
+    struct Case {
+        const char* language;
+        const char* label_font;
+    };
+    for (const Case& c : {Case{"ja", "sans-serif"}, Case{"de", "monospace"}}) {
+        SCOPED_TRACE(c.language);
+        I18n::instance().set_language(c.language);
+        const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::light()));
+        ASSERT_EQ(r.size(), SELECTORS.size());
+        for (std::size_t i : {3, 6, 9, 22})
+            EXPECT_EQ(r[i].value("font-family"), c.label_font) << SELECTORS[i];
+        for (std::size_t i : {2, 7, 10})
+            EXPECT_EQ(r[i].value("font-family"), "monospace") << SELECTORS[i];
+    }
+    I18n::instance().set_language("auto");
+}
+
+void count_error(GtkCssProvider*, GtkCssSection* section, GError* error, gpointer errors) {
+    ADD_FAILURE() << "line " << gtk_css_section_get_start_line(section) + 1 << ": "
+                  << error->message;
+    ++*static_cast<int*>(errors);
+}
+
+TEST(BuildCss, GtkParsesBothVariantsWithoutError) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (run under xvfb-run)";
+    for (bool dark : {false, true}) {
+        const std::string css = build_css(Settings{}, Palette::for_theme(dark));
+        GtkCssProvider* provider = gtk_css_provider_new();
+        int errors = 0;
+        g_signal_connect(provider, "parsing-error", G_CALLBACK(count_error), &errors);
+        GError* error = nullptr;
+        EXPECT_TRUE(gtk_css_provider_load_from_data(provider, css.c_str(), -1, &error));
+        if (error) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+        }
+        EXPECT_EQ(errors, 0) << (dark ? "dark" : "light");
+        g_object_unref(provider);
+    }
+}
+
+} // namespace

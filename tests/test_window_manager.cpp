@@ -1,0 +1,169 @@
+#include "temp_tree.h"
+#include "window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const char* const FILE_PATH = ".config/Vantorel/geometry.json";
+
+class GeometryFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", m_home.root().c_str(), 1);
+        unsetenv("SNAP_USER_COMMON");
+    }
+    static WindowManager& wm() { return WindowManager::instance(); }
+    WindowGeometry load_text(const std::string& content, bool horizontal = false) {
+        m_home.write(FILE_PATH, content);
+        return wm().load(horizontal);
+    }
+    TempTree m_home;
+};
+
+void expect_geometry(const WindowGeometry& g, int x, int y, int width, int height, int columns,
+                     bool valid) {
+    EXPECT_EQ(g.x, x);
+    EXPECT_EQ(g.y, y);
+    EXPECT_EQ(g.width, width);
+    EXPECT_EQ(g.height, height);
+    EXPECT_EQ(g.num_columns, columns);
+    EXPECT_EQ(g.valid, valid);
+}
+
+TEST_F(GeometryFile, NoFileOrAnEmptyOneGivesTheInvalidDefaultForBothLayouts) {
+    for (bool horizontal : {false, true})
+        expect_geometry(wm().load(horizontal), 100, 100, 0, 0, 4, false);
+    for (bool horizontal : {false, true})
+        expect_geometry(load_text("", horizontal), 100, 100, 0, 0, 4, false);
+}
+
+TEST_F(GeometryFile, SavesOneLineAndKeepsTheOtherLayout) {
+    wm().save(-1280, -20, 300, 700, 2, false);
+    EXPECT_EQ(m_home.read(FILE_PATH),
+              R"({"x":-1280,"y":-20,"width":300,"height":700,"num_columns":2,)"
+              R"("h_x":0,"h_y":0,"h_width":0,"h_height":0,"h_num_columns":4})");
+    wm().save(50, 60, 1200, 200, 9, true);
+    expect_geometry(wm().load(false), -1280, -20, 300, 700, 2, true);
+    expect_geometry(wm().load(true), 50, 60, 1200, 200, 9, true);
+    wm().save(1, 2, 3, 4, 5, false);
+    expect_geometry(wm().load(true), 50, 60, 1200, 200, 9, true);
+    EXPECT_FALSE(std::filesystem::exists(m_home.path(std::string(FILE_PATH) + ".tmp")));
+}
+
+TEST_F(GeometryFile, SavingOneLayoutClampsAndCompletesTheOther) {
+    m_home.write(FILE_PATH, R"({"x":5,"y":6,"width":7,"height":8,"num_columns":40})");
+    expect_geometry(wm().load(true), 0, 0, 0, 0, 4, false);
+    wm().save(10, 20, 30, 40, 3, true);
+    EXPECT_EQ(m_home.read(FILE_PATH),
+              R"({"x":5,"y":6,"width":7,"height":8,"num_columns":16,)"
+              R"("h_x":10,"h_y":20,"h_width":30,"h_height":40,"h_num_columns":3})");
+}
+
+TEST_F(GeometryFile, ColumnsAreClampedOnReadingButWrittenAsGiven) {
+    struct Case {
+        const char* stored;
+        int columns;
+    };
+    for (const Case& c : {Case{"0", 1}, Case{"-3", 1}, Case{"1", 1}, Case{"16", 16}, Case{"17", 16},
+                          Case{"40", 16}}) {
+        EXPECT_EQ(
+            load_text(std::string(R"({"width":9,"num_columns":)") + c.stored + "}").num_columns,
+            c.columns)
+            << c.stored;
+    }
+    std::filesystem::remove(m_home.path(FILE_PATH));
+    wm().save(0, 0, 500, 500, 20, false);
+    EXPECT_NE(m_home.read(FILE_PATH).find(R"("num_columns":20,)"), std::string::npos);
+    EXPECT_EQ(wm().load(false).num_columns, 16);
+}
+
+TEST_F(GeometryFile, OnlyAPositiveWidthMakesASetValid) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    for (const Case& c :
+         {Case{R"({"x":1,"y":1,"width":0,"height":500})", false},
+          Case{R"({"x":1,"y":1,"width":-5,"height":500})", false},
+          Case{R"({"x":1,"y":1,"height":500})", false}, Case{R"({"width":1})", true}}) {
+        EXPECT_EQ(load_text(c.text).valid, c.valid) << c.text;
+    }
+}
+
+TEST_F(GeometryFile, MembersConvertLikeAStringToIntegerConversion) {
+    struct Case {
+        const char* member;
+        int x;
+    };
+    const Case cases[] = {
+        {R"("x":42)", 42},
+        {R"("x": 42)", 42},
+        {"\"x\":\n\t42", 42},
+        {R"("x":+42)", 42},
+        {R"("x":-1920)", -1920},
+        {R"("x":12ab)", 12},
+        {R"("x":7.9)", 7},
+        {R"("x" :42)", 0},
+        {R"("x":ab12)", 0},
+        {R"("x":-)", 0},
+        {R"("x":"42")", 0},
+        {R"("x":)", 0},
+        {R"("x":2147483647)", INT_MAX},
+        {R"("x":-2147483648)", INT_MIN},
+        {R"("x":2147483648)", 0},
+        {R"("x":-2147483649)", 0},
+        {R"("x":99999999999999999999999)", 0},
+        {R"("h_x":42)", 0},
+    };
+    for (const Case& c : cases) {
+        const WindowGeometry g = load_text(std::string("{") + c.member + R"(,"width":640})");
+        EXPECT_EQ(g.x, c.x) << c.member;
+        EXPECT_TRUE(g.valid) << c.member;
+    }
+}
+
+TEST_F(GeometryFile, MembersInAnyOrderAndTheFirstOfTwinsWin) {
+    const WindowGeometry g =
+        load_text(R"({"h_width":9,"num_columns":3,"width":640,"y":-7,"x":-9,"x":1})");
+    expect_geometry(g, -9, -7, 640, 0, 3, true);
+}
+
+TEST_F(GeometryFile, UnwritableDirectoryPersistsNothingAndDoesNotCrash) {
+    m_home.write(".config", "not a directory");
+    wm().save(10, 20, 30, 40, 5, false);
+    expect_geometry(wm().load(false), 100, 100, 0, 0, 4, false);
+    EXPECT_EQ(m_home.read(".config"), "not a directory");
+}
+
+TEST_F(GeometryFile, FailedWriteKeepsTheOldFile) {
+    const std::string old = R"({"x":1,"y":2,"width":3,"height":4,"num_columns":5,)"
+                            R"("h_x":6,"h_y":7,"h_width":8,"h_height":9,"h_num_columns":10})";
+    const std::string tmp = m_home.path(std::string(FILE_PATH) + ".tmp");
+    struct Case {
+        const char* name;
+        void (*block)(const std::string& tmp);
+    };
+    const Case cases[] = {
+        {"temporary file cannot be opened",
+         [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"disk full",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home.write(FILE_PATH, old);
+        std::filesystem::remove_all(tmp);
+        c.block(tmp);
+        wm().save(100, 200, 300, 400, 2, false);
+        EXPECT_EQ(m_home.read(FILE_PATH), old);
+    }
+    std::filesystem::remove_all(tmp);
+}
+
+} // namespace
