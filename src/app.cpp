@@ -1,6 +1,10 @@
 #include "app.h"
 
 #include "app_window.h"
+#include "cpu_topology.h"
+#include "i18n.h"
+#include "settings.h"
+#include "window_manager.h"
 
 #include <glib-unix.h>
 
@@ -21,16 +25,25 @@ gboolean signal_handler(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+// Windows destroyed outside the main loop (tests, a failed start) must not quit it.
+void on_destroy(GtkWidget*, gpointer) {
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
 const char* orientation_name(bool horizontal) {
     return horizontal ? "horiz" : "vert";
 }
 
 } // namespace
 
-App::App() : m_cpu_reader(std::make_unique<CPUReader>()) {}
+App::App()
+    : m_cpu_reader(std::make_unique<CPUReader>()),
+      m_sys_metrics(std::make_unique<SystemMetrics>()) {}
 
 App::~App() {
     m_cpu_reader->stop();
+    m_sys_metrics->stop();
     for (ClusterUI& cluster : m_clusters_ui) {
         if (cluster.header)
             g_object_unref(cluster.header);
@@ -46,15 +59,27 @@ int App::run(int argc, char** argv) {
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
-
-    m_num_columns = 1;
+    load_start_state();
     create_window();
     gtk_widget_show_all(m_window);
 
     m_cpu_reader->start();
+    m_sys_metrics->start();
     g_timeout_add(1000, on_update, this);
     gtk_main();
     return 0;
+}
+
+void App::load_start_state() {
+    SettingsStore& store = SettingsStore::instance();
+    store.load();
+    I18n& i18n = I18n::instance();
+    i18n.set_language(store.get().language);
+    gtk_widget_set_default_direction(i18n.is_rtl() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+    m_horizontal = store.get().orientation == "horizontal";
+    m_clusters = CpuTopology::detect(m_sys_metrics->get_core_count());
+    const WindowGeometry geometry = WindowManager::instance().load(m_horizontal);
+    m_num_columns = geometry.valid ? geometry.num_columns : 1;
 }
 
 void App::create_window() {
@@ -65,12 +90,15 @@ void App::create_window() {
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, TRUE);
 
+    const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
     int default_w = m_num_columns * 58 + 8;
     int default_h = 700;
     if (m_horizontal)
         default_horizontal_size(default_w, default_h);
-    const int width = default_w;
-    const int height = default_h;
+    // A stored width survives a damaged stored height.
+    const int width = stored.valid && stored.width > 0 ? stored.width : default_w;
+    const int height =
+        stored.valid && stored.height >= 101 && stored.height <= 2999 ? stored.height : default_h;
     gtk_window_set_default_size(window, width, height);
 
     GdkDisplay* display = gdk_display_get_default();
@@ -78,9 +106,12 @@ void App::create_window() {
     GdkRectangle area{};
     if (monitor)
         gdk_monitor_get_geometry(monitor, &area);
-    if (!app_window::running_on_wayland() && monitor) {
-        gtk_window_move(window, area.x + (area.width - width) / 2,
-                        area.y + (area.height - height) / 2);
+    if (!app_window::running_on_wayland()) {
+        if (stored.valid)
+            gtk_window_move(window, stored.x, stored.y);
+        else if (monitor)
+            gtk_window_move(window, area.x + (area.width - width) / 2,
+                            area.y + (area.height - height) / 2);
     }
 
     GdkGeometry hints{};
@@ -94,9 +125,10 @@ void App::create_window() {
     }
     gtk_window_set_geometry_hints(window, nullptr, &hints, mask);
 
-    g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), nullptr);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_win_size_alloc), this);
 
     build_layout();
 }
@@ -105,13 +137,20 @@ gboolean App::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) 
     App* app = static_cast<App*>(data);
     if (app->m_freeze_geometry_save)
         return FALSE;
+    WindowManager& store = WindowManager::instance();
+    const WindowGeometry stored = store.load(app->m_horizontal);
     int x = 0;
     int y = 0;
     gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
+    if (app_window::running_on_wayland()) {
+        x = stored.valid ? stored.x : 0;
+        y = stored.valid ? stored.y : 0;
+    }
     if (app_window::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
                      orientation_name(app->m_horizontal), event->width, event->height, x, y);
     }
+    store.save(x, y, event->width, event->height, app->m_num_columns, app->m_horizontal);
     return FALSE;
 }
 
@@ -120,6 +159,18 @@ gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(app->m_window), &width, &height);
+    WindowManager& store = WindowManager::instance();
+    int x = 0;
+    int y = 0;
+    if (app_window::running_on_wayland()) {
+        const WindowGeometry stored = store.load(app->m_horizontal);
+        x = stored.valid ? stored.x : 0;
+        y = stored.valid ? stored.y : 0;
+    } else {
+        gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
+    }
+    // Saved even during an orientation switch's freeze: this is the last chance.
+    store.save(x, y, width, height, app->m_num_columns, app->m_horizontal);
     return FALSE;
 }
 
@@ -129,5 +180,14 @@ gboolean App::on_update(gpointer data) {
 }
 
 void App::save_geometry_and_quit() {
+    if (m_window) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(m_window), &width, &height);
+        WindowManager::instance().save(x, y, width, height, m_num_columns, m_horizontal);
+    }
     gtk_main_quit();
 }

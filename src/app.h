@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cpu_reader.h"
+#include "cpu_topology.h"
+#include "system_metrics.h"
 
 #include <gtk/gtk.h>
 
@@ -38,6 +40,8 @@ public:
     bool is_horizontal() const { return m_horizontal; }
 
     // Start-up pieces, public so tests can build a window without the main loop.
+    // Settings, language, clusters and column count, as at start-up.
+    void load_start_state();
     void create_window();
     void build_layout();
     void update();
@@ -46,11 +50,14 @@ public:
     static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer app);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer app);
     static gboolean on_update(gpointer app);
+    static void on_win_size_alloc(GtkWidget* widget, GdkRectangle* allocation, gpointer app);
 
     // Saves the window's geometry as the toolkit reports it and quits the main loop.
     void save_geometry_and_quit();
 
 private:
+    friend struct AppTestAccess;
+
     GtkWidget* m_window = nullptr;
     GtkWidget* m_cpu_label = nullptr;
     GtkWidget* m_info_label = nullptr;
@@ -67,6 +74,8 @@ private:
     std::vector<ClusterUI> m_clusters_ui;
     Cache m_cache;
     std::unique_ptr<CPUReader> m_cpu_reader;
+    std::unique_ptr<SystemMetrics> m_sys_metrics;
+    std::vector<CpuCluster> m_clusters;
     int m_num_columns = 4;
     bool m_horizontal = false;
     bool m_freeze_geometry_save = false;

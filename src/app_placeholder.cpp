@@ -18,7 +18,4 @@ void App::update() {
     gtk_label_set_text(GTK_LABEL(m_info_label), text);
 }
 
-void App::default_horizontal_size(int& w, int& h) const {
-    w = 470;
-    h = 124;
-}
+void App::on_win_size_alloc(GtkWidget*, GdkRectangle*, gpointer) {}

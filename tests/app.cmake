@@ -1,0 +1,3 @@
+# The start-up test finds the real program's window on the X display.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(test_app PRIVATE PkgConfig::X11)

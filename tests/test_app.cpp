@@ -1,0 +1,236 @@
+#include "app.h"
+#include "temp_tree.h"
+#include "window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Last: Xlib defines macros such as None that clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+struct AppTestAccess {
+    static void set_freeze(App& app, bool frozen) { app.m_freeze_geometry_save = frozen; }
+    static void set_columns(App& app, int columns) { app.m_num_columns = columns; }
+};
+
+namespace {
+
+void pump_events() {
+    for (int i = 0; i < 50; ++i) {
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Each test gets a fresh HOME, so the stores read and write only its files.
+class AppWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "no display";
+    }
+    void SetUp() override {
+        if (!gdk_display_get_default())
+            GTEST_SKIP() << "no display";
+        setenv("HOME", m_home.root().c_str(), 1);
+        unsetenv("SNAP_USER_COMMON");
+        unsetenv("VANTOREL_TRACE");
+    }
+    void TearDown() override {
+        if (m_app.window())
+            gtk_widget_destroy(m_app.window());
+        unsetenv("VANTOREL_TRACE");
+    }
+
+    GdkRectangle monitor_area() {
+        GdkRectangle area{};
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        gdk_monitor_get_geometry(monitor, &area);
+        return area;
+    }
+
+    std::string geometry_file() { return m_home.read(".config/Vantorel/geometry.json"); }
+
+    TempTree m_home;
+    App m_app;
+};
+
+TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
+    m_app.load_start_state();
+    EXPECT_EQ(m_app.num_columns(), 1);
+    m_app.create_window();
+    GtkWindow* window = GTK_WINDOW(m_app.window());
+    EXPECT_STREQ(gtk_window_get_title(window), "Vantorel");
+    EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+    EXPECT_TRUE(gtk_window_get_resizable(window));
+    int w = 0;
+    int h = 0;
+    gtk_window_get_default_size(window, &w, &h);
+    EXPECT_EQ(w, 66);
+    EXPECT_EQ(h, 700);
+
+    gtk_widget_show_all(m_app.window());
+    pump_events();
+    const GdkRectangle area = monitor_area();
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window, &x, &y);
+    EXPECT_EQ(x, area.x + (area.width - 66) / 2);
+    EXPECT_EQ(y, area.y + (area.height - 700) / 2);
+
+    // The size limits hold against a request outside them.
+    gtk_window_resize(window, 20, 20);
+    pump_events();
+    gtk_window_get_size(window, &w, &h);
+    EXPECT_EQ(w, 150);
+    EXPECT_EQ(h, 150);
+    gtk_window_resize(window, area.width + 500, area.height + 500);
+    pump_events();
+    gtk_window_get_size(window, &w, &h);
+    EXPECT_LE(w, area.width);
+    EXPECT_LE(h, area.height);
+}
+
+TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
+    struct Case {
+        int stored_height;
+        int expected_height;
+    } cases[] = {{100, 700}, {101, 101}, {2999, 2999}, {3000, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored_height);
+        WindowManager::instance().save(40, 30, 300, c.stored_height, 3, false);
+        App app;
+        app.load_start_state();
+        EXPECT_EQ(app.num_columns(), 3);
+        app.create_window();
+        int w = 0;
+        int h = 0;
+        gtk_window_get_default_size(GTK_WINDOW(app.window()), &w, &h);
+        // The stored width stays even when the stored height is rejected.
+        EXPECT_EQ(w, 300);
+        EXPECT_EQ(h, c.expected_height);
+        gtk_widget_destroy(app.window());
+    }
+}
+
+TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
+    m_app.load_start_state();
+    m_app.create_window();
+    GdkEventConfigure event{};
+    event.type = GDK_CONFIGURE;
+    event.width = 222;
+    event.height = 333;
+
+    AppTestAccess::set_freeze(m_app, true);
+    App::on_configure(m_app.window(), &event, &m_app);
+    EXPECT_FALSE(WindowManager::instance().load(false).valid);
+
+    AppTestAccess::set_freeze(m_app, false);
+    testing::internal::CaptureStderr();
+    App::on_configure(m_app.window(), &event, &m_app);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const WindowGeometry saved = WindowManager::instance().load(false);
+    EXPECT_TRUE(saved.valid);
+    EXPECT_EQ(saved.width, 222);
+    EXPECT_EQ(saved.height, 333);
+    EXPECT_EQ(saved.num_columns, 1);
+
+    // Set but empty still asks for the trace.
+    setenv("VANTOREL_TRACE", "", 1);
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(GTK_WINDOW(m_app.window()), &x, &y);
+    testing::internal::CaptureStderr();
+    App::on_configure(m_app.window(), &event, &m_app);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[trace] configure(vert): 222x333 at " +
+                                                          std::to_string(x) + "," +
+                                                          std::to_string(y) + "\n");
+}
+
+TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
+    m_app.load_start_state();
+    m_app.create_window();
+    gtk_widget_show_all(m_app.window());
+    pump_events();
+    AppTestAccess::set_freeze(m_app, true);
+    AppTestAccess::set_columns(m_app, 5);
+    EXPECT_FALSE(App::on_delete(m_app.window(), nullptr, &m_app));
+    const WindowGeometry saved = WindowManager::instance().load(false);
+    EXPECT_TRUE(saved.valid);
+    EXPECT_EQ(saved.num_columns, 5);
+    EXPECT_EQ(saved.width, 150); // the default width 5 * 58 + 8 was not yet applied
+}
+
+// The real program, as a user starts it: it maps its window, and SIGTERM saves
+// the geometry and ends it normally once both samplers are joined.
+TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
+    const std::string binary = VANTOREL_BINARY_DIR "/vantorel";
+    if (!getenv("DISPLAY") || access(binary.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs an X display and the built program";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    TempTree home;
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", home.root().c_str(), 1);
+        unsetenv("SNAP_USER_COMMON");
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    auto find_mapped = [&](Window window, auto& self) -> bool {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            const bool match = std::string(name) == "Vantorel";
+            XFree(name);
+            XWindowAttributes attributes;
+            if (match && XGetWindowAttributes(display, window, &attributes) &&
+                attributes.map_state == IsViewable)
+                return true;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return false;
+        bool found = false;
+        for (unsigned int i = 0; i < count && !found; ++i)
+            found = self(children[i], self);
+        if (children)
+            XFree(children);
+        return found;
+    };
+    bool mapped = false;
+    for (int i = 0; i < 200 && !mapped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        mapped = find_mapped(DefaultRootWindow(display), find_mapped);
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(mapped);
+
+    // Let the samplers run a little before they are asked to stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(home.read(".config/Vantorel/geometry.json").find("\"width\":"), std::string::npos);
+}
+
+} // namespace
