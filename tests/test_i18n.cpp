@@ -139,6 +139,9 @@ TEST(I18nLookup, KeysWithoutTranslationComeBackUnchanged) {
     EXPECT_EQ(i18n.tr(after_last), after_last);
     const char* prefix = "Balance";
     EXPECT_EQ(i18n.tr(prefix), prefix);
+    // A null pattern must not reach printf or a std::string constructor.
+    const char* none = nullptr;
+    EXPECT_EQ(i18n.trf(none), "");
 }
 
 TEST(I18nLookup, TranslatesAndFormatsInTheLanguageInEffect) {
