@@ -9,7 +9,7 @@
 
 std::string config_dir() {
     std::string dir;
-    // Set but empty still counts: it is the snap's own choice.
+    // Being set is what counts, even when empty, so a snap never falls back to HOME.
     if (const char* snap = std::getenv("SNAP_USER_COMMON")) {
         dir = std::string(snap) + "/config";
     } else {
