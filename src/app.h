@@ -3,12 +3,20 @@
 #include "cpu_reader.h"
 #include "cpu_topology.h"
 #include "system_metrics.h"
+#include "theme.h"
 
 #include <gtk/gtk.h>
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
+
+// Carried by every chart drawing area under "meta"; -1, -1 marks the total chart.
+struct ChartMeta {
+    int cpu_index = -1;
+    int color_index = -1;
+};
 
 // The one application object: owns the samplers, the window and every widget.
 class App {
@@ -18,15 +26,42 @@ public:
         std::vector<CoreStats> cores;
         double total = 0.0;
         std::deque<double> total_history;
+        std::vector<double> frequencies;
+        std::vector<double> max_frequencies;
         double mem_used_gb = -1.0;
         double mem_total_gb = -1.0;
     };
 
+    // Widgets of one logical CPU's card.
+    struct CoreWidgets {
+        GtkWidget* card = nullptr; // the App holds an extra reference
+        GtkWidget* chart = nullptr;
+        GtkWidget* name_label = nullptr;
+        GtkWidget* pct_label = nullptr;
+        int cpu_index = 0;
+        bool short_label = false;
+    };
+
     // Widgets of one cluster's section.
     struct ClusterUI {
+        GtkWidget* section_hdr = nullptr; // the App holds an extra reference
+        GtkWidget* name_label = nullptr;
+        int grid_row = 0;
+        std::vector<CoreWidgets> cores;
+        // Mirrors of section_hdr and the cards, read by the destructor's release loop.
         GtkWidget* header = nullptr;
         std::vector<GtkWidget*> cards;
     };
+
+    // Layout sizes in pixels.
+    static constexpr int COL_W = 54;
+    static constexpr int OUTER_MARGIN = 6;
+    static constexpr int TOTAL_W = 230;
+    static constexpr int TOTAL_CHART_H = 60;
+    static constexpr int CELL_H = 92;
+    static constexpr int SECTION_ROW_H = 20;
+    // Busy fraction from which a CPU counts in the throttle figure.
+    static constexpr double BUSY_THRESHOLD = 0.5;
 
     App();
     ~App();
@@ -51,9 +86,54 @@ public:
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer app);
     static gboolean on_update(gpointer app);
     static void on_win_size_alloc(GtkWidget* widget, GdkRectangle* allocation, gpointer app);
+    static void on_settings_clicked(GtkWidget* button, gpointer app);
+
+    // Panel layout.
+    GtkWidget* create_total_panel(GtkWidget* header);
+    GtkWidget* create_section_header(const CpuCluster& cluster);
+    GtkWidget* create_core_card(int cpu_index, int color_index);
+    void populate_core_grid(int n);
+    void relayout_cores(int new_cols);
+    void fit_core_labels(int window_w);
+    static int text_width(GtkWidget* styled_like, const std::string& text);
+    int cards_width(int window_w) const;
+
+    // Readouts.
+    void update_info_line();
+    double compute_throttle() const;
+    void update_throttle_label();
+    static std::vector<std::string> freq_texts(double mhz);
+    static void usage_color(double u, bool dark, double& r, double& g, double& b);
+
+    // Charts.
+    static gboolean draw_chart(GtkWidget* widget, cairo_t* cr, gpointer app);
+    static gboolean draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer app);
+    static void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history,
+                            const Rgb& accent, const Palette& pal,
+                            const std::vector<std::string>& ghost, double pct);
+    static void draw_ghost(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
+                           const Palette& pal);
+    static void draw_ghost_text(cairo_t* cr, int w, int h, const std::string& text, double size,
+                                const Palette& pal);
+    Rgb group_color(int index) const;
 
     // Saves the window's geometry as the toolkit reports it and quits the main loop.
     void save_geometry_and_quit();
+
+    // Light or dark look, and following the desktop's colour-scheme preference.
+    Palette palette() const;
+    bool resolve_dark() const;
+    static bool system_prefers_dark();
+    void apply_theme();
+    void queue_apply_theme();
+    void watch_system_theme();
+    // Drops the portal subscription, a pending theme idle and the stylesheet provider;
+    // for the destructor, so no callback outlives the object.
+    void release_theme();
+    static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
+                                          const gchar* path, const gchar* interface,
+                                          const gchar* signal, GVariant* parameters,
+                                          gpointer app);
 
 private:
     friend struct AppTestAccess;
@@ -85,4 +165,6 @@ private:
     int m_last_window_w = 0;
     bool m_dark = false;
     unsigned int m_portal_sub = 0;
+    GDBusConnection* m_portal_bus = nullptr;
+    guint m_theme_idle = 0;
 };

@@ -1,0 +1,171 @@
+#include "app.h"
+
+#include "settings.h"
+#include "theme.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* PORTAL_NAME = "org.freedesktop.portal.Desktop";
+constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
+constexpr const char* PORTAL_INTERFACE = "org.freedesktop.portal.Settings";
+constexpr const char* APPEARANCE_NAMESPACE = "org.freedesktop.appearance";
+constexpr const char* COLOR_SCHEME_KEY = "color-scheme";
+constexpr const char* PREFER_DARK_PROPERTY = "gtk-application-prefer-dark-theme";
+constexpr const char* THEME_NAME_PROPERTY = "gtk-theme-name";
+// Bounds how long a missing or stuck portal can hold up the main loop.
+constexpr int READ_TIMEOUT_MS = 500;
+constexpr guint32 PREFER_DARK = 1;
+constexpr guint32 PREFER_LIGHT = 2;
+
+// The portal's answer, or nothing when it gave none in a form we know.
+bool read_portal_color_scheme(guint32& scheme) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, PORTAL_NAME, PORTAL_PATH, PORTAL_INTERFACE, "Read",
+        g_variant_new("(ss)", APPEARANCE_NAMESPACE, COLOR_SCHEME_KEY), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, READ_TIMEOUT_MS, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    // Portal versions differ in how many variant layers wrap the value.
+    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(value);
+        g_variant_unref(value);
+        value = inner;
+    }
+    bool found = false;
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+        scheme = g_variant_get_uint32(value);
+        found = true;
+    }
+    if (value)
+        g_variant_unref(value);
+    return found;
+}
+
+bool toolkit_prefers_dark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings)
+        return false;
+    gboolean prefer_dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, PREFER_DARK_PROPERTY, &prefer_dark, THEME_NAME_PROPERTY, &theme_name,
+                 nullptr);
+    bool dark = prefer_dark;
+    if (!dark && theme_name) {
+        gchar* lower = g_ascii_strdown(theme_name, -1);
+        dark = std::strstr(lower, "dark") != nullptr;
+        g_free(lower);
+    }
+    g_free(theme_name);
+    return dark;
+}
+
+} // namespace
+
+Palette App::palette() const {
+    return Palette::for_theme(m_dark);
+}
+
+bool App::resolve_dark() const {
+    const std::string& theme = SettingsStore::instance().get().theme;
+    if (theme == "dark")
+        return true;
+    if (theme == "light")
+        return false;
+    return system_prefers_dark();
+}
+
+bool App::system_prefers_dark() {
+    guint32 scheme = 0;
+    if (read_portal_color_scheme(scheme)) {
+        if (scheme == PREFER_DARK)
+            return true;
+        if (scheme == PREFER_LIGHT)
+            return false;
+    }
+    return toolkit_prefers_dark();
+}
+
+void App::apply_theme() {
+    m_dark = resolve_dark();
+    const std::string css = build_css(SettingsStore::instance().get(), palette());
+    if (!m_css) {
+        m_css = gtk_css_provider_new();
+        if (GdkScreen* screen = gdk_screen_get_default()) {
+            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(m_css),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        }
+    }
+    gtk_css_provider_load_from_data(m_css, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+    // Lets the desktop theme draw its own widgets (lists, colour chooser) in the same variant.
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, PREFER_DARK_PROPERTY, m_dark ? TRUE : FALSE, nullptr);
+    // The charts paint from the palette, which no stylesheet change reaches.
+    if (m_window)
+        gtk_widget_queue_draw(m_window);
+    if (m_settings_popover)
+        gtk_widget_queue_draw(m_settings_popover);
+}
+
+void App::queue_apply_theme() {
+    // One pending apply reads the latest settings, so a second request adds nothing.
+    if (m_theme_idle)
+        return;
+    m_theme_idle = g_idle_add(
+        +[](gpointer data) -> gboolean {
+            App* app = static_cast<App*>(data);
+            app->m_theme_idle = 0;
+            app->apply_theme();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void App::watch_system_theme() {
+    if (m_portal_sub)
+        return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return;
+    m_portal_bus = bus;
+    m_portal_sub = g_dbus_connection_signal_subscribe(
+        bus, PORTAL_NAME, PORTAL_INTERFACE, "SettingChanged", PORTAL_PATH, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_portal_setting_changed, this, nullptr);
+}
+
+void App::release_theme() {
+    g_clear_handle_id(&m_theme_idle, g_source_remove);
+    if (m_portal_bus && m_portal_sub)
+        g_dbus_connection_signal_unsubscribe(m_portal_bus, m_portal_sub);
+    m_portal_sub = 0;
+    g_clear_object(&m_portal_bus);
+    if (m_css) {
+        if (GdkScreen* screen = gdk_screen_get_default())
+            gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(m_css));
+        g_clear_object(&m_css);
+    }
+}
+
+void App::on_portal_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar*, GVariant* parameters, gpointer data) {
+    // Nothing checks a signal's signature before it reaches us.
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)")))
+        return;
+    const gchar* name_space = nullptr;
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    g_variant_unref(value);
+    App* app = static_cast<App*>(data);
+    if (std::strcmp(name_space, APPEARANCE_NAMESPACE) == 0 &&
+        std::strcmp(key, COLOR_SCHEME_KEY) == 0 && SettingsStore::instance().get().theme == "auto")
+        app->apply_theme();
+}
