@@ -1,0 +1,287 @@
+#pragma once
+
+// Whole fake machines written into a TempTree: the /proc and /sys files that the
+// readers of the metrics service and the cluster detection look at, shaped like the
+// real machines they stand for. Entries of /sys/class/thermal and /sys/class/hwmon are
+// symbolic links into /sys/devices, as on a real kernel.
+
+#include "temp_tree.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace machine_fixtures {
+
+inline std::string cpu_dir(int cpu) {
+    return "sys/devices/system/cpu/cpu" + std::to_string(cpu);
+}
+
+// The entries beside the cpuN directories that a real kernel lists.
+inline void write_cpu_dir_extras(const TempTree& t) {
+    t.mkdir("sys/devices/system/cpu/cpufreq");
+    t.mkdir("sys/devices/system/cpu/cpuidle");
+    t.write("sys/devices/system/cpu/online", "0-1\n");
+    t.write("sys/devices/system/cpu/possible", "0-1\n");
+    t.write("sys/devices/system/cpu/kernel_max", "8191\n");
+}
+
+inline void write_topology(const TempTree& t, int cpu, int package, int core) {
+    t.write(cpu_dir(cpu) + "/topology/physical_package_id", std::to_string(package) + "\n");
+    t.write(cpu_dir(cpu) + "/topology/core_id", std::to_string(core) + "\n");
+}
+
+inline void write_cur_freq(const TempTree& t, int cpu, uint64_t khz) {
+    t.write(cpu_dir(cpu) + "/cpufreq/scaling_cur_freq", std::to_string(khz) + "\n");
+}
+
+inline void write_max_freq(const TempTree& t, int cpu, uint64_t khz) {
+    t.write(cpu_dir(cpu) + "/cpufreq/cpuinfo_max_freq", std::to_string(khz) + "\n");
+}
+
+inline void write_throttle_count(const TempTree& t, int cpu, int64_t count) {
+    t.write(cpu_dir(cpu) + "/thermal_throttle/core_throttle_count", std::to_string(count) + "\n");
+}
+
+inline void write_cpu_type(const TempTree& t, int cpu, const std::string& type) {
+    t.write("sys/bus/cpu/devices/cpu" + std::to_string(cpu) + "/cpu_type", type + "\n");
+}
+
+inline void write_energy(const TempTree& t, uint64_t microjoules) {
+    t.write("sys/class/powercap/intel-rapl/intel-rapl:0/energy_uj",
+            std::to_string(microjoules) + "\n");
+}
+
+// A device directory reached through a class link: class_entry ("sys/class/hwmon/hwmon0")
+// becomes a symbolic link to device ("sys/devices/.../hwmon0"). Returns the device path.
+inline std::string link_class_entry(const TempTree& t, const std::string& class_entry,
+                                    const std::string& device) {
+    t.mkdir(device);
+    const std::filesystem::path link = t.path(class_entry);
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_directory_symlink(t.path(device), link);
+    return device;
+}
+
+// A thermal zone with its type, temperature and (type, millidegrees) trip points.
+struct TripPoint {
+    std::string type;
+    std::string temp;
+};
+inline void write_thermal_zone(const TempTree& t, int zone, const std::string& type,
+                               const std::string& temp,
+                               std::initializer_list<TripPoint> trips = {}) {
+    const std::string name = "thermal_zone" + std::to_string(zone);
+    const std::string dir =
+        link_class_entry(t, "sys/class/thermal/" + name, "sys/devices/virtual/thermal/" + name);
+    t.write(dir + "/type", type + "\n");
+    t.write(dir + "/temp", temp + "\n");
+    int i = 0;
+    for (const TripPoint& trip : trips) {
+        const std::string base = dir + "/trip_point_" + std::to_string(i++);
+        t.write(base + "_type", trip.type + "\n");
+        t.write(base + "_temp", trip.temp + "\n");
+    }
+}
+
+// A hardware monitor "hwmonN" with its driver name; returns its directory for more files.
+inline std::string write_hwmon(const TempTree& t, int index, const std::string& name) {
+    const std::string entry = "hwmon" + std::to_string(index);
+    const std::string dir = link_class_entry(t, "sys/class/hwmon/" + entry,
+                                             "sys/devices/platform/" + name + "/hwmon/" + entry);
+    t.write(dir + "/name", name + "\n");
+    return dir;
+}
+
+inline std::string cpuinfo_blocks(int cpus, const std::string& model_name) {
+    std::string text;
+    for (int i = 0; i < cpus; ++i) {
+        text += "processor\t: " + std::to_string(i) + "\n";
+        text += "cpu family\t: 6\nmodel\t\t: 154\n";
+        text += "model name\t: " + model_name + "\n";
+        text += "stepping\t: 3\ncpu MHz\t\t: 2100.000\ncache size\t: 18432 KB\n\n";
+    }
+    return text;
+}
+
+inline std::string meminfo(uint64_t total_kb, uint64_t free_kb, uint64_t available_kb) {
+    return "MemTotal:       " + std::to_string(total_kb) +
+           " kB\nMemFree:        " + std::to_string(free_kb) +
+           " kB\nMemAvailable:   " + std::to_string(available_kb) +
+           " kB\nBuffers:          201480 kB\nCached:          4081232 kB\n";
+}
+
+// Intel laptop with 4 performance cores (CPUs 0-7, two threads each, type "intel_core",
+// 4700 MHz) and 8 efficiency cores (CPUs 8-15, type "intel_atom", 3400 MHz): 16 CPUs,
+// 12 physical cores. Zones acpitz (trip 0 critical 110 °C) and x86_pkg_temp (52.0 °C,
+// trip 0 passive at 0, trip 1 passive 100 °C), coretemp and acpitz monitors, readable
+// RAPL energy 123456789 µJ, throttle counters that sum to 7, 16 GiB with 4 GiB available.
+inline void hybrid_laptop(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(16, "12th Gen Intel(R) Core(TM) i7-1260P"));
+    t.write("proc/meminfo", meminfo(16777216, 2097152, 4194304));
+    write_cpu_dir_extras(t);
+    for (int cpu = 0; cpu < 16; ++cpu) {
+        const bool performance = cpu < 8;
+        write_topology(t, cpu, 0, performance ? (cpu / 2) * 4 : 8 + cpu);
+        write_cpu_type(t, cpu, performance ? "intel_core" : "intel_atom");
+        write_max_freq(t, cpu, performance ? 4700000 : 3400000);
+        write_cur_freq(t, cpu, performance ? 2100000 : 1400000);
+        write_throttle_count(t, cpu, cpu == 0 ? 4 : cpu == 5 ? 3 : 0);
+    }
+    write_thermal_zone(t, 0, "acpitz", "27800", {{"critical", "110000"}});
+    write_thermal_zone(t, 1, "x86_pkg_temp", "52000", {{"passive", "0"}, {"passive", "100000"}});
+    const std::string cooling = link_class_entry(t, "sys/class/thermal/cooling_device0",
+                                                 "sys/devices/virtual/thermal/cooling_device0");
+    t.write(cooling + "/type", "Processor\n");
+    const std::string acpi = write_hwmon(t, 0, "acpitz");
+    t.write(acpi + "/temp1_input", "27800\n");
+    const std::string coretemp = write_hwmon(t, 1, "coretemp");
+    t.write(coretemp + "/temp1_input", "53000\n");
+    t.write(coretemp + "/temp1_crit", "100000\n");
+    write_energy(t, 123456789);
+}
+
+// Ryzen 7 5800X: 16 CPUs on 8 cores at 4850 MHz, no core types. The only zone is acpitz;
+// the k10temp monitor (behind an nvme one) has temp3_input (61.5 °C) but no temp1_input.
+// The RAPL energy file exists but cannot be read: it is a directory, since the tests may
+// run as root, for whom a mode-0000 file stays readable. No throttle counters; 32 GiB.
+inline void amd_desktop(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(16, "AMD Ryzen 7 5800X 8-Core Processor"));
+    t.write("proc/meminfo", meminfo(33554432, 16777216, 25165824));
+    write_cpu_dir_extras(t);
+    for (int cpu = 0; cpu < 16; ++cpu) {
+        write_topology(t, cpu, 0, cpu % 8);
+        write_max_freq(t, cpu, 4850000);
+        write_cur_freq(t, cpu, 3600000 + static_cast<uint64_t>(cpu) * 1000);
+    }
+    write_thermal_zone(t, 0, "acpitz", "16800", {{"critical", "105000"}});
+    const std::string nvme = write_hwmon(t, 0, "nvme");
+    t.write(nvme + "/temp1_input", "38850\n");
+    const std::string k10 = write_hwmon(t, 1, "k10temp");
+    t.write(k10 + "/temp3_label", "Tccd1\n");
+    t.write(k10 + "/temp3_input", "61500\n");
+    t.mkdir("sys/class/powercap/intel-rapl/intel-rapl:0/energy_uj");
+}
+
+// Four-core ARM board: no "model name" line, zone cpu-thermal (48.312 °C, trip 0
+// critical 110 °C, trip 1 passive 85 °C), CPU 3 without cpuinfo_max_freq, an old kernel's
+// meminfo without MemAvailable (4 GiB total, 1 GiB free). No monitors, RAPL or counters.
+inline void arm_board(const TempTree& t) {
+    std::string cpuinfo;
+    for (int i = 0; i < 4; ++i)
+        cpuinfo += "processor\t: " + std::to_string(i) +
+                   "\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm crc32 cpuid\n"
+                   "CPU implementer\t: 0x41\nCPU part\t: 0xd08\n\n";
+    cpuinfo += "Hardware\t: BCM2835\nModel\t\t: Example Board 4 Model B\n";
+    t.write("proc/cpuinfo", cpuinfo);
+    t.write("proc/meminfo", "MemTotal:        4194304 kB\nMemFree:         1048576 kB\n"
+                            "Buffers:           32768 kB\n");
+    write_cpu_dir_extras(t);
+    for (int cpu = 0; cpu < 4; ++cpu) {
+        write_topology(t, cpu, 0, cpu);
+        write_cur_freq(t, cpu, 1500000);
+        if (cpu != 3)
+            write_max_freq(t, cpu, 1800000);
+    }
+    write_thermal_zone(t, 0, "cpu-thermal", "48312",
+                       {{"critical", "110000"}, {"passive", "85000"}});
+}
+
+// A virtual machine that shows nothing but /proc: four CPUs in cpuinfo, no /sys at all.
+inline void bare_vm(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(4, "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz"));
+    t.write("proc/meminfo", meminfo(8388608, 6291456, 7340032));
+    t.write("proc/stat", "cpu  10 0 10 100 0 0 0 0 0 0\ncpu0 10 0 10 100 0 0 0 0 0 0\n");
+}
+
+// Two-socket server: 2 packages x 64 cores x 2 threads = 256 CPUs (128 physical),
+// numbered like Linux does (threads of core c on package p are p*64+c and 128+p*64+c).
+// Two x86_pkg_temp zones at 61 °C, coretemp monitors, readable RAPL, zero throttle
+// counters, 3500 MHz maxima, 512 GiB.
+inline void server_256(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(256, "Intel(R) Xeon(R) Platinum 8380 CPU @ 2.30GHz"));
+    t.write("proc/meminfo", meminfo(536870912, 268435456, 402653184));
+    write_cpu_dir_extras(t);
+    for (int cpu = 0; cpu < 256; ++cpu) {
+        write_topology(t, cpu, (cpu / 64) % 2, cpu % 64);
+        write_max_freq(t, cpu, 3500000);
+        write_cur_freq(t, cpu, 2300000 + static_cast<uint64_t>(cpu % 7) * 100000);
+        write_throttle_count(t, cpu, 0);
+    }
+    for (int zone = 0; zone < 2; ++zone) {
+        write_thermal_zone(t, zone, "x86_pkg_temp", "61000", {{"passive", "0"}});
+        const std::string coretemp = write_hwmon(t, zone, "coretemp");
+        t.write(coretemp + "/temp1_input", "61000\n");
+        t.write(coretemp + "/temp1_crit", "100000\n");
+    }
+    write_energy(t, 987654321);
+}
+
+// Malformed content for every numeric kernel file of broken_machine.
+enum class BadValue { empty, text, negative, beyond_64_bits, unreadable };
+
+inline void write_bad(const TempTree& t, const std::string& file, BadValue bad) {
+    switch (bad) {
+    case BadValue::empty:
+        t.write(file, "");
+        break;
+    case BadValue::text:
+        t.write(file, "n/a\n");
+        break;
+    case BadValue::negative:
+        t.write(file, "-5000\n");
+        break;
+    case BadValue::beyond_64_bits:
+        t.write(file, "18446744073709551616\n");
+        break;
+    case BadValue::unreadable:
+        // A directory: opens, but reading it fails, also for root.
+        t.mkdir(file);
+        break;
+    }
+}
+
+// Two CPUs whose type and name files are sound, so every sensor is found, but whose
+// numeric files (clocks, counters, topology, temperatures, trip points, energy and the
+// MemTotal figure) all hold the same bad value.
+inline void broken_machine(const TempTree& t, BadValue bad) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(2, "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"));
+    std::string mem_total;
+    switch (bad) {
+    case BadValue::empty:
+        mem_total = "";
+        break;
+    case BadValue::text:
+        mem_total = "n/a";
+        break;
+    case BadValue::negative:
+        mem_total = "-5000";
+        break;
+    case BadValue::beyond_64_bits:
+        mem_total = "18446744073709551616";
+        break;
+    case BadValue::unreadable:
+        break;
+    }
+    if (bad == BadValue::unreadable)
+        t.mkdir("proc/meminfo");
+    else
+        t.write("proc/meminfo", "MemTotal:       " + mem_total + " kB\nMemAvailable:   1024 kB\n");
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        const std::string dir = cpu_dir(cpu);
+        write_bad(t, dir + "/topology/physical_package_id", bad);
+        write_bad(t, dir + "/topology/core_id", bad);
+        write_bad(t, dir + "/cpufreq/scaling_cur_freq", bad);
+        write_bad(t, dir + "/cpufreq/cpuinfo_max_freq", bad);
+        write_bad(t, dir + "/thermal_throttle/core_throttle_count", bad);
+    }
+    const std::string zone = link_class_entry(t, "sys/class/thermal/thermal_zone0",
+                                              "sys/devices/virtual/thermal/thermal_zone0");
+    t.write(zone + "/type", "x86_pkg_temp\n");
+    write_bad(t, zone + "/temp", bad);
+    t.write(zone + "/trip_point_0_type", "passive\n");
+    write_bad(t, zone + "/trip_point_0_temp", bad);
+    write_bad(t, "sys/class/powercap/intel-rapl/intel-rapl:0/energy_uj", bad);
+}
+
+} // namespace machine_fixtures

@@ -1,0 +1,124 @@
+#include "machine_fixtures.h"
+#include "system_metrics.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using machine_fixtures::BadValue;
+
+std::vector<double> repeat(size_t n, double mhz) {
+    return std::vector<double>(n, mhz);
+}
+std::vector<double> operator+(std::vector<double> a, const std::vector<double>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct MachineCase {
+    const char* label;
+    void (*build)(const TempTree&);
+    std::string cpu_name;
+    int cores;
+    int physical;
+    std::vector<double> max_mhz;
+    double limit;
+    double temperature; // after one pass
+    size_t current_clocks;
+    bool energy_readable;
+    double mem_used;
+    double mem_total;
+};
+
+TEST(Machines, DetectionAndOnePass) {
+    const MachineCase cases[] = {
+        {"hybrid laptop", machine_fixtures::hybrid_laptop, "12th Gen Intel(R) Core(TM) i7-1260P",
+         16, 12, repeat(8, 4700.0) + repeat(8, 3400.0), 100.0, 52.0, 16, true, 12.0, 16.0},
+        {"amd desktop", machine_fixtures::amd_desktop, "AMD 7 5800X 8-Core Processor", 16, 8,
+         repeat(16, 4850.0), 95.0, 61.5, 16, false, 8.0, 32.0},
+        {"arm board", machine_fixtures::arm_board, "Unknown CPU", 4, 4,
+         repeat(3, 1800.0) + repeat(1, 0.0), 85.0, 48.312, 4, false, 3.0, 4.0},
+        {"bare vm",
+         machine_fixtures::bare_vm,
+         "Intel Xeon Platinum 8375C CPU @ 2.90GHz",
+         0,
+         0,
+         {},
+         95.0,
+         -1.0,
+         0,
+         false,
+         1.0,
+         8.0},
+        {"256-cpu server", machine_fixtures::server_256, "Intel Xeon Platinum 8380 CPU @ 2.30GHz",
+         256, 128, repeat(256, 3500.0), 95.0, 61.0, 256, true, 128.0, 512.0},
+    };
+    for (const MachineCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree t;
+        c.build(t);
+        SystemMetrics metrics(t.root());
+        EXPECT_EQ(metrics.get_cpu_name(), c.cpu_name);
+        EXPECT_EQ(metrics.get_core_count(), c.cores);
+        EXPECT_EQ(metrics.get_physical_core_count(), c.physical);
+        EXPECT_EQ(metrics.get_max_frequencies(), c.max_mhz);
+        EXPECT_DOUBLE_EQ(metrics.get_temp_limit(), c.limit);
+        EXPECT_DOUBLE_EQ(metrics.get_memory_used_gb(), c.mem_used);
+        EXPECT_DOUBLE_EQ(metrics.get_memory_total_gb(), c.mem_total);
+
+        if (c.energy_readable)
+            machine_fixtures::write_energy(t, 2000000000);
+        metrics.sample_once();
+        EXPECT_DOUBLE_EQ(metrics.get_temperature(), c.temperature);
+        EXPECT_EQ(metrics.get_frequencies().size(), c.current_clocks);
+        if (c.energy_readable)
+            EXPECT_GT(metrics.get_power(), 0.0);
+        else
+            EXPECT_EQ(metrics.get_power(), -1.0);
+        EXPECT_FALSE(metrics.is_thermal_throttling());
+        EXPECT_DOUBLE_EQ(metrics.get_memory_used_gb(), c.mem_used);
+    }
+}
+
+TEST(Machines, BadValuesGiveNeutralValues) {
+    struct Case {
+        BadValue bad;
+        const char* label;
+        double temperature;
+    };
+    // A negative temperature is passed on; callers treat anything below 0 as missing.
+    const Case cases[] = {
+        {BadValue::empty, "empty", -1.0},
+        {BadValue::text, "text", -1.0},
+        {BadValue::negative, "negative", -5.0},
+        {BadValue::beyond_64_bits, "beyond 64 bits", -1.0},
+        {BadValue::unreadable, "unreadable", -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree t;
+        machine_fixtures::broken_machine(t, c.bad);
+        SystemMetrics metrics(t.root());
+        EXPECT_EQ(metrics.get_cpu_name(), "Intel i5-8250U CPU @ 1.60GHz");
+        EXPECT_EQ(metrics.get_core_count(), 2);
+        // Both CPUs read as the same (package, core) pair.
+        EXPECT_EQ(metrics.get_physical_core_count(), 1);
+        EXPECT_EQ(metrics.get_max_frequencies(), (std::vector<double>{0.0, 0.0}));
+        EXPECT_DOUBLE_EQ(metrics.get_temp_limit(), 95.0);
+        for (int pass = 0; pass < 2; ++pass) {
+            metrics.sample_once();
+            EXPECT_DOUBLE_EQ(metrics.get_temperature(), c.temperature);
+            EXPECT_EQ(metrics.get_power(), -1.0);
+            EXPECT_TRUE(metrics.get_frequencies().empty());
+            EXPECT_FALSE(metrics.is_thermal_throttling());
+            EXPECT_EQ(metrics.get_memory_used_gb(), -1.0);
+            EXPECT_EQ(metrics.get_memory_total_gb(), -1.0);
+        }
+    }
+}
+
+} // namespace
