@@ -132,8 +132,7 @@ public:
     void release_theme();
     static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
                                           const gchar* path, const gchar* interface,
-                                          const gchar* signal, GVariant* parameters,
-                                          gpointer app);
+                                          const gchar* signal, GVariant* parameters, gpointer app);
 
 private:
     friend struct AppTestAccess;

@@ -1,0 +1,214 @@
+#include "app.h"
+
+#include "i18n.h"
+#include "settings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Components 0.0 to 1.0 to 0..255, truncated as the markup colours expect.
+int channel(double value) {
+    return static_cast<int>(value * 255.0);
+}
+
+} // namespace
+
+void App::update() {
+    m_cache.cores = m_cpu_reader->get_cores();
+    m_cache.total = m_cpu_reader->get_total();
+    m_cache.total_history = m_cpu_reader->get_total_history();
+    m_cache.frequencies = m_sys_metrics->get_frequencies();
+    m_cache.max_frequencies = m_sys_metrics->get_max_frequencies();
+    m_cache.mem_used_gb = m_sys_metrics->get_memory_used_gb();
+    m_cache.mem_total_gb = m_sys_metrics->get_memory_total_gb();
+
+    if (m_right_info_label) {
+        char temp[96] = "";
+        char power[32] = "";
+        const double celsius = m_sys_metrics->get_temperature();
+        if (celsius >= 0) {
+            const std::string& colour = SettingsStore::instance().get().text(m_dark);
+            std::snprintf(temp, sizeof temp, "<span color='%s'>CPU %.0f°C</span>", colour.c_str(),
+                          celsius);
+        }
+        const double watts = m_sys_metrics->get_power();
+        if (watts >= 0)
+            std::snprintf(power, sizeof power, "  %.1fW", watts);
+        const std::string markup = std::string(temp) + power;
+        gtk_label_set_markup(GTK_LABEL(m_right_info_label), markup.c_str());
+    }
+
+    update_info_line();
+    update_throttle_label();
+    if (m_total_chart)
+        gtk_widget_queue_draw(m_total_chart);
+
+    for (ClusterUI& ui : m_clusters_ui) {
+        for (CoreWidgets& core : ui.cores) {
+            const double u =
+                core.cpu_index >= 0 && static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
+                    ? m_cache.cores[core.cpu_index].usage
+                    : 0.0;
+            double r = 0;
+            double g = 0;
+            double b = 0;
+            usage_color(u, m_dark, r, g, b);
+            char markup[64];
+            std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%.0f%%</span>",
+                          channel(r), channel(g), channel(b), u * 100.0);
+            if (core.pct_label)
+                gtk_label_set_markup(GTK_LABEL(core.pct_label), markup);
+            if (core.chart)
+                gtk_widget_queue_draw(core.chart);
+        }
+    }
+}
+
+void App::update_info_line() {
+    if (!m_info_label)
+        return;
+    const I18n& i18n = I18n::instance();
+    const int logical = static_cast<int>(m_cache.cores.size());
+    const int physical = m_sys_metrics->get_physical_core_count();
+
+    std::string long_form;
+    char short_form[32];
+    if (physical < 1 || physical == logical) {
+        long_form = i18n.trf("%d Cores", logical);
+        std::snprintf(short_form, sizeof short_form, "%dC", logical);
+    } else {
+        long_form = i18n.trf("%d Cores / %d Threads", physical, logical);
+        std::snprintf(short_form, sizeof short_form, "%dC/%dT", physical, logical);
+    }
+
+    std::vector<std::string> candidates;
+    if (m_cache.mem_total_gb > 0 && m_cache.mem_used_gb >= 0) {
+        char memory[64];
+        std::snprintf(memory, sizeof memory, "%.0f/%.0f GB", m_cache.mem_used_gb,
+                      m_cache.mem_total_gb);
+        const std::string ram = std::string(" / ") + i18n.tr("RAM") + " " + memory;
+        candidates = {long_form + ram, short_form + ram, std::string(short_form) + " / " + memory,
+                      short_form};
+    } else {
+        candidates = {long_form, short_form};
+    }
+
+    int avail = gtk_widget_get_allocated_width(m_info_label);
+    if (avail < 2)
+        avail = m_horizontal ? TOTAL_W - 2 * OUTER_MARGIN : cards_width(m_last_window_w);
+
+    const std::string* chosen = &candidates.front();
+    if (avail > 20) {
+        chosen = &candidates.back();
+        for (const std::string& candidate : candidates) {
+            if (text_width(m_info_label, candidate) <= avail) {
+                chosen = &candidate;
+                break;
+            }
+        }
+    }
+    gtk_label_set_text(GTK_LABEL(m_info_label), chosen->c_str());
+}
+
+double App::compute_throttle() const {
+    const std::vector<double>& freqs = m_cache.frequencies;
+    const std::vector<double>& maxes = m_cache.max_frequencies;
+    if (freqs.empty() || maxes.empty())
+        return -1.0;
+    if (m_cache.cores.empty())
+        return 0.0;
+    const size_t n = std::min({freqs.size(), maxes.size(), m_cache.cores.size()});
+    double sum = 0.0;
+    int count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!(maxes[i] > 0) || !(freqs[i] > 0) || !(m_cache.cores[i].usage >= BUSY_THRESHOLD))
+            continue;
+        sum += std::clamp(1.0 - freqs[i] / maxes[i], 0.0, 1.0);
+        ++count;
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+void App::update_throttle_label() {
+    if (!m_throttle_label)
+        return;
+    const double t = compute_throttle();
+    if (t < 0) {
+        gtk_label_set_text(GTK_LABEL(m_throttle_label), "");
+        gtk_widget_set_tooltip_text(m_throttle_label, nullptr);
+        return;
+    }
+    const bool thermal = m_sys_metrics->is_thermal_throttling();
+    const double celsius = m_sys_metrics->get_temperature();
+    const double limit = m_sys_metrics->get_temp_limit();
+    const double percent = t * 100.0;
+    const char* throttle = I18n::instance().tr("Throttle");
+
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    const char* prefix = "";
+    if (thermal) {
+        prefix = "🔥 ";
+        r = m_dark ? 1.0 : 0.85;
+        g = m_dark ? 0.35 : 0.1;
+        b = m_dark ? 0.25 : 0.05;
+    } else {
+        usage_color(t, m_dark, r, g, b);
+    }
+    char markup[192];
+    std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%s%s %.0f%%</span>",
+                  channel(r), channel(g), channel(b), prefix, throttle, percent);
+    gtk_label_set_markup(GTK_LABEL(m_throttle_label), markup);
+
+    char tooltip[256];
+    if (thermal && celsius >= 0 && limit > 0)
+        std::snprintf(tooltip, sizeof tooltip, "%s: %.0f°C / %.0f°C\n%s %.0f%%", throttle, celsius,
+                      limit, throttle, percent);
+    else if (!thermal && celsius >= 0 && limit > 0)
+        std::snprintf(tooltip, sizeof tooltip, "%.0f°C / %.0f°C", celsius, limit);
+    else
+        std::snprintf(tooltip, sizeof tooltip, "%s %.0f%%", throttle, percent);
+    gtk_widget_set_tooltip_text(m_throttle_label, tooltip);
+}
+
+std::vector<std::string> App::freq_texts(double mhz) {
+    std::vector<std::string> texts;
+    if (!(mhz > 0))
+        return texts;
+    char buf[32];
+    auto add = [&](const char* pattern, double value) {
+        std::snprintf(buf, sizeof buf, pattern, value);
+        texts.emplace_back(buf);
+    };
+    if (mhz >= 1000) {
+        const double ghz = mhz / 1000.0;
+        add("%.3f GHz", ghz);
+        add("%.1f GHz", ghz);
+        add("%.1fG", ghz);
+        add("%.1f", ghz);
+    } else {
+        add("%.0f MHz", mhz);
+        add("%.0fM", mhz);
+        add("%.0f", mhz);
+    }
+    return texts;
+}
+
+void App::usage_color(double u, bool dark, double& r, double& g, double& b) {
+    if (u >= 0.7) {
+        r = dark ? 1.0 : 0.9;
+        g = dark ? 0.35 : 0.2;
+        b = dark ? 0.25 : 0.1;
+    } else if (u >= 0.3) {
+        r = dark ? 1.0 : 0.8;
+        g = dark ? 0.75 : 0.6;
+        b = dark ? 0.15 : 0.0;
+    } else {
+        r = dark ? 0.3 : 0.1;
+        g = dark ? 0.85 : 0.6;
+        b = dark ? 0.4 : 0.2;
+    }
+}
