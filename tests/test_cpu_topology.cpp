@@ -264,23 +264,30 @@ struct NameCase {
     const char* key;
     int index;
     const char* english;
+    const char* german;
 };
 
 const NameCase NAME_CASES[] = {
-    {"Cluster %d", 2, "Cluster 2"},
-    {"CPU", -1, "CPU"},
-    {"Performance", -1, "Performance"},
+    {"Cluster %d", 2, "Cluster 2", "Cluster 2"},
+    {"CPU", -1, "CPU", "CPU"},
+    {"Performance", -1, "Performance", "Leistung"},
+    {"Efficiency", -1, "Efficiency", "Effizienz"},
+    {"Balanced-H", -1, "Balanced (H)", "Ausgewogen (H)"},
 };
 
-TEST(CpuClusterName, English) {
-    I18n::instance().set_language("en");
+// The name follows the language in effect at each call, not at detection.
+TEST(CpuClusterName, FollowsTheLanguage) {
     for (const NameCase& c : NAME_CASES) {
         SCOPED_TRACE(c.key);
         CpuCluster cluster;
         cluster.name_key = c.key;
         cluster.name_index = c.index;
+        I18n::instance().set_language("en");
         EXPECT_EQ(cluster.display_name(), c.english);
+        I18n::instance().set_language("de");
+        EXPECT_EQ(cluster.display_name(), c.german);
     }
+    I18n::instance().set_language("en");
 }
 
 } // namespace
