@@ -12,10 +12,27 @@ std::string cpu_file(const std::string& root, int cpu, const char* tail) {
     return kernel_files::join(root, CPU_DIR) + "/cpu" + std::to_string(cpu) + tail;
 }
 
+namespace {
+
+// "cpu" N tail, relative to /sys/devices/system/cpu.
+std::string relative_cpu_file(int cpu, const char* tail) {
+    return "cpu" + std::to_string(cpu) + tail;
+}
+
+template <class T>
+std::optional<T> read_cpu_number(const OpenDir& cpus, int cpu, const char* tail,
+                                 std::optional<T> (*parse)(std::string_view)) {
+    const std::optional<std::string> text = cpus.read_small_file(relative_cpu_file(cpu, tail));
+    return text ? parse(*text) : std::nullopt;
+}
+
+} // namespace
+
 std::vector<double> read_current_clocks(const std::string& root) {
+    const OpenDir cpus(kernel_files::join(root, CPU_DIR));
     std::vector<double> mhz;
     for (int cpu = 0;; ++cpu) {
-        const std::optional<uint64_t> khz = read_u64_file(cpu_file(root, cpu, CUR_FREQ_TAIL));
+        const std::optional<uint64_t> khz = read_cpu_number(cpus, cpu, CUR_FREQ_TAIL, parse_u64);
         if (!khz)
             break;
         mhz.push_back(static_cast<double>(*khz) / 1000.0);
@@ -27,18 +44,20 @@ std::vector<double> read_max_clocks(const std::string& root, int core_count) {
     std::vector<double> mhz;
     if (core_count <= 0)
         return mhz;
+    const OpenDir cpus(kernel_files::join(root, CPU_DIR));
     mhz.reserve(static_cast<size_t>(core_count));
     for (int cpu = 0; cpu < core_count; ++cpu) {
-        const std::optional<uint64_t> khz = read_u64_file(cpu_file(root, cpu, MAX_FREQ_TAIL));
+        const std::optional<uint64_t> khz = read_cpu_number(cpus, cpu, MAX_FREQ_TAIL, parse_u64);
         mhz.push_back(khz ? static_cast<double>(*khz) / 1000.0 : 0.0);
     }
     return mhz;
 }
 
 int64_t sum_throttle_counts(const std::string& root, int core_count) {
+    const OpenDir cpus(kernel_files::join(root, CPU_DIR));
     int64_t sum = 0;
     for (int cpu = 0; cpu < core_count; ++cpu) {
-        const std::optional<int64_t> count = read_i64_file(cpu_file(root, cpu, THROTTLE_TAIL));
+        const std::optional<int64_t> count = read_cpu_number(cpus, cpu, THROTTLE_TAIL, parse_i64);
         if (!count)
             continue;
         if (__builtin_add_overflow(sum, *count, &sum))

@@ -34,8 +34,23 @@ template <class T> std::optional<T> parse_number(std::string_view text) {
     return value;
 }
 
+std::optional<std::string> read_small_file_at(int dir_fd, const char* path) {
+    const int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    // One read: regular and sysfs files hand over all they hold at once, and only the
+    // start matters. A second call to see the end would add a third to a pass's cost.
+    char buffer[SMALL_FILE_LIMIT];
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+}
+
 template <class T> std::optional<T> read_number_file(const std::string& path) {
-    auto text = read_small_file(path);
+    const std::optional<std::string> text = read_small_file(path);
     if (!text)
         return std::nullopt;
     return parse_number<T>(*text);
@@ -44,25 +59,21 @@ template <class T> std::optional<T> read_number_file(const std::string& path) {
 } // namespace
 
 std::optional<std::string> read_small_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    return read_small_file_at(AT_FDCWD, path.c_str());
+}
+
+OpenDir::OpenDir(const std::string& path)
+    : m_fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenDir::~OpenDir() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<std::string> OpenDir::read_small_file(const std::string& relative) const {
+    if (m_fd < 0)
         return std::nullopt;
-    char buffer[SMALL_FILE_LIMIT];
-    size_t filled = 0;
-    while (filled < sizeof buffer) {
-        const ssize_t got = ::read(fd, buffer + filled, sizeof buffer - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            filled = 0;
-            break;
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return std::string(buffer, filled);
+    return read_small_file_at(m_fd, relative.c_str());
 }
 
 std::optional<uint64_t> parse_u64(std::string_view text) {

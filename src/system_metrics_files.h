@@ -24,6 +24,22 @@ std::optional<uint64_t> parse_u64(std::string_view text);
 std::optional<int64_t> parse_i64(std::string_view text);
 std::optional<int32_t> parse_i32(std::string_view text);
 
+// A directory whose files are opened relative to it, which spares the kernel walking
+// the same leading path again for each of hundreds of CPUs. Held for one pass only.
+class OpenDir {
+public:
+    explicit OpenDir(const std::string& path);
+    ~OpenDir();
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+
+    // As read_small_file, for a path relative to the directory.
+    std::optional<std::string> read_small_file(const std::string& relative) const;
+
+private:
+    int m_fd;
+};
+
 std::optional<uint64_t> read_u64_file(const std::string& path);
 std::optional<int64_t> read_i64_file(const std::string& path);
 std::optional<int32_t> read_i32_file(const std::string& path);
