@@ -33,7 +33,7 @@ gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
     const App* app = static_cast<const App*>(data);
     const int w = gtk_widget_get_allocated_width(widget);
     const int h = gtk_widget_get_allocated_height(widget);
-    const Palette pal = Palette::for_theme(app->m_dark);
+    const Palette pal = app->palette();
     const Rgb accent = app->group_color(meta->color_index);
     const Cache& cache = app->m_cache;
 
