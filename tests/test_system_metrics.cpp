@@ -237,7 +237,7 @@ TEST(SystemMetrics, ThisMachine) {
 
     metrics.sample_once();
     EXPECT_GT(metrics.get_memory_total_gb(), 0.0);
-    EXPECT_GE(metrics.get_memory_used_gb(), 0.0);
+    EXPECT_GT(metrics.get_memory_used_gb(), 0.0);
     EXPECT_LE(metrics.get_memory_used_gb(), metrics.get_memory_total_gb());
     const double temp = metrics.get_temperature();
     EXPECT_TRUE(temp == -1.0 || (temp > -50.0 && temp < 150.0)) << temp;
