@@ -51,7 +51,7 @@ App::~App() {
             g_object_unref(card);
     }
     m_clusters_ui.clear();
-    g_clear_object(&m_css);
+    release_theme();
 }
 
 int App::run(int argc, char** argv) {
@@ -61,6 +61,8 @@ int App::run(int argc, char** argv) {
     gtk_init(&argc, &argv);
     load_start_state();
     create_window();
+    apply_theme();
+    watch_system_theme();
     gtk_widget_show_all(m_window);
 
     m_cpu_reader->start();
