@@ -1,0 +1,287 @@
+#include "app_fixture.h"
+#include "i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(UsageColor, BandsAndThemes) {
+    struct Case {
+        double u;
+        bool dark;
+        double r, g, b;
+    } cases[] = {
+        {0.0, false, 0.1, 0.6, 0.2},    {0.2999, false, 0.1, 0.6, 0.2},
+        {0.3, false, 0.8, 0.6, 0.0},    {0.69, false, 0.8, 0.6, 0.0},
+        {0.7, false, 0.9, 0.2, 0.1},    {1.0, false, 0.9, 0.2, 0.1},
+        {0.2999, true, 0.3, 0.85, 0.4}, {0.3, true, 1.0, 0.75, 0.15},
+        {0.7, true, 1.0, 0.35, 0.25},   {NAN, false, 0.1, 0.6, 0.2},
+        {NAN, true, 0.3, 0.85, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.u << (c.dark ? " dark" : " light"));
+        double r = -1;
+        double g = -1;
+        double b = -1;
+        App::usage_color(c.u, c.dark, r, g, b);
+        EXPECT_DOUBLE_EQ(r, c.r);
+        EXPECT_DOUBLE_EQ(g, c.g);
+        EXPECT_DOUBLE_EQ(b, c.b);
+    }
+}
+
+TEST(FreqTexts, LongestFirst) {
+    struct Case {
+        double mhz;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {4700, {"4.700 GHz", "4.7 GHz", "4.7G", "4.7"}},
+        {1000, {"1.000 GHz", "1.0 GHz", "1.0G", "1.0"}},
+        {800, {"800 MHz", "800M", "800"}},
+        {999.6, {"1000 MHz", "1000M", "1000"}},
+        {0, {}},
+        {-1, {}},
+        {NAN, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mhz);
+        EXPECT_EQ(App::freq_texts(c.mhz), c.texts);
+    }
+}
+
+// A machine of 16 logical CPUs on 8 cores with 12 of 31 GiB in use and a package at 65 °C.
+void write_machine(const TempTree& tree, int physical) {
+    for (int i = 0; i < 16; ++i) {
+        const std::string cpu = "sys/devices/system/cpu/cpu" + std::to_string(i);
+        tree.write(cpu + "/topology/physical_package_id", "0\n");
+        tree.write(cpu + "/topology/core_id", std::to_string(i % physical) + "\n");
+    }
+    tree.write("proc/meminfo", "MemTotal:       32505856 kB\n"
+                               "MemFree:         1000000 kB\n"
+                               "MemAvailable:   19922944 kB\n");
+    tree.write("proc/cpuinfo", "model name\t: Test CPU\n");
+    tree.write("sys/class/thermal/thermal_zone0/type", "x86_pkg_temp\n");
+    tree.write("sys/class/thermal/thermal_zone0/temp", "65000\n");
+}
+
+class ReadoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { gtk_init_check(nullptr, nullptr); }
+    void SetUp() override {
+        if (!gdk_display_get_default())
+            GTEST_SKIP() << "no display";
+        setenv("HOME", m_home.root().c_str(), 1);
+        unsetenv("SNAP_USER_COMMON");
+        I18n::instance().set_language("en");
+    }
+    void TearDown() override { discard(); }
+
+    void discard() {
+        if (m_owned && m_owned->window())
+            gtk_widget_destroy(m_owned->window());
+        m_owned.reset();
+    }
+
+    App& app() { return *m_owned; }
+
+    void build(int physical, std::vector<CpuCluster> clusters = fixture::clusters({16})) {
+        discard();
+        m_owned = std::make_unique<App>();
+        write_machine(m_machine, physical);
+        auto metrics = std::make_unique<SystemMetrics>(m_machine.root());
+        metrics->sample_once();
+        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
+        AppTestAccess::set_clusters(app(), std::move(clusters));
+        AppTestAccess::set_columns(app(), 4);
+        AppTestAccess::make_window(app());
+        app().build_layout();
+    }
+
+    App::Cache& cache() { return AppTestAccess::cache(app()); }
+
+    static std::string markup(GtkWidget* label) { return gtk_label_get_label(GTK_LABEL(label)); }
+    static std::string tooltip(GtkWidget* widget) {
+        gchar* text = gtk_widget_get_tooltip_text(widget);
+        std::string out = text ? text : "<none>";
+        g_free(text);
+        return out;
+    }
+
+    // Gives the info label exactly `width` pixels, as a parent box would.
+    void allocate_info(int width) {
+        GtkWidget* label = AppTestAccess::info_label(app());
+        gtk_widget_show(label);
+        int minimum = 0;
+        gtk_widget_get_preferred_width(label, &minimum, nullptr);
+        gtk_widget_get_preferred_height_for_width(label, width, &minimum, nullptr);
+        GtkAllocation area{0, 0, width, 20};
+        gtk_widget_size_allocate(label, &area);
+        ASSERT_EQ(gtk_widget_get_allocated_width(label), width);
+    }
+
+    std::string info_for(int width) {
+        allocate_info(width);
+        AppTestAccess::update_info_line(app());
+        return gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app())));
+    }
+
+    TempTree m_home;
+    TempTree m_machine;
+    std::unique_ptr<App> m_owned = std::make_unique<App>();
+};
+
+TEST_F(ReadoutTest, InfoLinePicksTheLongestCandidateThatFits) {
+    build(8);
+    cache().cores.resize(16);
+    cache().mem_used_gb = 12.0;
+    cache().mem_total_gb = 31.0;
+    const std::vector<std::string> candidates = {"8 Cores / 16 Threads / RAM 12/31 GB",
+                                                 "8C/16T / RAM 12/31 GB", "8C/16T / 12/31 GB",
+                                                 "8C/16T"};
+    GtkWidget* label = AppTestAccess::info_label(app());
+
+    // 20 pixels or less count as no usable width: the longest text, left to wrap.
+    EXPECT_EQ(info_for(20), candidates[0]);
+    // 21 pixels fit none of them: the shortest.
+    EXPECT_EQ(info_for(21), candidates[3]);
+    EXPECT_EQ(info_for(2000), candidates[0]);
+    for (size_t i = 1; i < candidates.size(); ++i) {
+        SCOPED_TRACE(candidates[i]);
+        const int exact = App::text_width(label, candidates[i]);
+        ASSERT_LT(exact, App::text_width(label, candidates[i - 1]));
+        EXPECT_EQ(info_for(exact), candidates[i]);
+        EXPECT_EQ(info_for(exact - 1),
+                  i + 1 < candidates.size() ? candidates[i + 1] : candidates.back());
+    }
+}
+
+TEST_F(ReadoutTest, InfoLineFormsWithoutMemoryOrThreads) {
+    struct Case {
+        int physical;
+        double used, total;
+        std::string wide, narrow;
+    } cases[] = {
+        {8, -1.0, -1.0, "8 Cores / 16 Threads", "8C/16T"},
+        {8, 3.0, 0.0, "8 Cores / 16 Threads", "8C/16T"},
+        {16, 12.0, 31.0, "16 Cores / RAM 12/31 GB", "16C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wide);
+        build(c.physical);
+        cache().cores.resize(16);
+        cache().mem_used_gb = c.used;
+        cache().mem_total_gb = c.total;
+        EXPECT_EQ(info_for(2000), c.wide);
+        EXPECT_EQ(info_for(21), c.narrow);
+    }
+}
+
+TEST_F(ReadoutTest, InfoLineBeforeAllocationUsesTheWindowWidth) {
+    build(8);
+    cache().cores.resize(16);
+    cache().mem_used_gb = 12.0;
+    cache().mem_total_gb = 31.0;
+    GtkWidget* label = AppTestAccess::info_label(app());
+    const std::string second = "8C/16T / RAM 12/31 GB";
+    AppTestAccess::set_last_window_w(app(), App::text_width(label, second) + 12);
+    AppTestAccess::update_info_line(app());
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(label)), second);
+}
+
+TEST_F(ReadoutTest, ThrottleCountsBusyCpusOnly) {
+    build(8);
+    struct Case {
+        const char* name;
+        std::vector<double> usage, freq, max;
+        double expected;
+    } cases[] = {
+        {"no frequencies", {0.9}, {}, {4000}, -1.0},
+        {"no maxima", {0.9}, {2000}, {}, -1.0},
+        {"no cores", {}, {2000}, {4000}, 0.0},
+        {"all idle", {0.49, 0.1}, {1000, 1000}, {4000, 4000}, 0.0},
+        {"one slow, one boosting", {0.5, 1.0}, {2000, 4400}, {4000, 4000}, 0.25},
+        {"idle CPU ignored", {0.9, 0.2}, {3000, 400}, {4000, 4000}, 0.25},
+        {"unknown clocks ignored", {0.9, 0.9, 0.9}, {0, 1000, 2000}, {4000, 0, 4000}, 0.5},
+        {"NaN usage ignored", {NAN, 0.9}, {1000, 3000}, {4000, 4000}, 0.25},
+        {"beyond the shortest list", {0.9, 0.9}, {3000, 1000}, {4000}, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache().cores.clear();
+        for (double u : c.usage)
+            cache().cores.push_back(CoreStats{u, {}});
+        cache().frequencies = c.freq;
+        cache().max_frequencies = c.max;
+        EXPECT_DOUBLE_EQ(AppTestAccess::compute_throttle(app()), c.expected);
+    }
+}
+
+TEST_F(ReadoutTest, ThrottleLabelTextColourAndTooltip) {
+    build(8);
+    GtkWidget* label = AppTestAccess::throttle_label(app());
+    cache().cores = {CoreStats{0.5, {}}, CoreStats{1.0, {}}};
+    cache().frequencies = {2000, 4400};
+    cache().max_frequencies = {4000, 4000};
+    AppTestAccess::update_throttle_label(app());
+    // 25% is in the low band: (0.1, 0.6, 0.2) truncated to bytes.
+    EXPECT_EQ(markup(label), "<span color='#199933'>Throttle 25%</span>");
+    // Not throttling thermally: temperature against its limit.
+    EXPECT_EQ(tooltip(label), "65°C / 95°C");
+
+    cache().frequencies = {2400, 2000};
+    AppTestAccess::update_throttle_label(app());
+    EXPECT_EQ(markup(label), "<span color='#cc9900'>Throttle 45%</span>");
+    cache().frequencies = {800, 1000};
+    AppTestAccess::update_throttle_label(app());
+    EXPECT_EQ(markup(label), "<span color='#e53319'>Throttle 78%</span>");
+
+    cache().frequencies.clear();
+    AppTestAccess::update_throttle_label(app());
+    EXPECT_EQ(markup(label), "");
+    EXPECT_EQ(tooltip(label), "<none>");
+}
+
+TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
+    // Two cards beyond the two CPUs that the sampler knows.
+    build(8, {fixture::cluster(0, 4, 0)});
+    AppTestAccess::set_cpu_reader(app(), fixture::sampled_reader(m_machine, {999, 500}, 3));
+    app().update();
+
+    const std::vector<App::CoreWidgets>& cores = AppTestAccess::clusters_ui(app())[0].cores;
+    // 0.999 shows as 100% but keeps the colour of its own band.
+    EXPECT_EQ(markup(cores[0].pct_label), "<span color='#e53319'>100%</span>");
+    EXPECT_EQ(markup(cores[1].pct_label), "<span color='#cc9900'>50%</span>");
+    EXPECT_EQ(markup(cores[2].pct_label), "<span color='#199933'>0%</span>");
+    EXPECT_EQ(markup(cores[3].pct_label), "<span color='#199933'>0%</span>");
+    EXPECT_EQ(cache().cores.size(), 2u);
+    EXPECT_EQ(cache().cores[0].history.size(), 3u);
+    EXPECT_NEAR(cache().total, 0.7495, 1e-9);
+    EXPECT_DOUBLE_EQ(cache().mem_total_gb, 31.0);
+
+    // The light theme's text colour; no power counter on the fake machine.
+    EXPECT_EQ(markup(AppTestAccess::right_info_label(app())),
+              "<span color='#404040'>CPU 65°C</span>");
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::cpu_label(app()))),
+              std::string("Test CPU"));
+}
+
+TEST_F(ReadoutTest, RefreshWithNothingKnown) {
+    TempTree empty;
+    AppTestAccess::set_sys_metrics(app(), std::make_unique<SystemMetrics>(empty.root()));
+    AppTestAccess::set_cpu_reader(app(), std::make_unique<CPUReader>(empty.root()));
+    AppTestAccess::set_clusters(app(), {fixture::cluster(0, 2, 1)});
+    AppTestAccess::make_window(app());
+    app().build_layout();
+    app().update();
+    EXPECT_EQ(markup(AppTestAccess::right_info_label(app())), "");
+    EXPECT_EQ(markup(AppTestAccess::throttle_label(app())), "");
+    EXPECT_EQ(markup(AppTestAccess::clusters_ui(app())[0].cores[1].pct_label),
+              "<span color='#199933'>0%</span>");
+}
+
+} // namespace
