@@ -4,10 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 namespace {
+
+// "cpu" and a number, not cpufreq, cpuidle and the like.
+bool is_cpu_entry(const std::string& name) {
+    return name.size() > 3 && name.starts_with("cpu") &&
+           name.find_first_not_of("0123456789", 3) == std::string::npos;
+}
 
 // 256 CPUs without core types: every type file is missed, then every clock is read.
 void write_server(const TempTree& t) {
@@ -46,9 +51,8 @@ BENCHMARK(BM_DetectHybrid256)->Unit(benchmark::kMillisecond);
 void BM_DetectThisMachine(benchmark::State& state) {
     int count = 0;
     std::error_code error;
-    const std::regex cpu_entry("cpu[0-9]+");
     for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/system/cpu", error))
-        count += std::regex_match(entry.path().filename().string(), cpu_entry);
+        count += is_cpu_entry(entry.path().filename().string());
     for (auto _ : state)
         benchmark::DoNotOptimize(CpuTopology::detect(count));
     state.counters["cpus"] = count;

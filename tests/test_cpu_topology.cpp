@@ -1,5 +1,6 @@
 #include "cpu_topology.h"
 #include "i18n.h"
+#include "machine_fixtures.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,17 +66,27 @@ std::ostream& operator<<(std::ostream& out, const Cluster& c) {
     return out << ' ' << c.mhz << " MHz}";
 }
 
-std::vector<Cluster> detect_in(const std::vector<CpuFiles>& cpus, int cpu_count) {
-    TempTree tree;
-    write_cpus(tree, cpus);
+std::vector<Cluster> summary(const std::vector<CpuCluster>& clusters) {
     std::vector<Cluster> result;
-    for (const CpuCluster& c : CpuTopology::detect(cpu_count, tree.root()))
+    for (const CpuCluster& c : clusters)
         result.push_back({c.name_key, c.name_index, c.color_index, c.cpu_indices, c.max_freq_mhz});
     return result;
 }
 
+std::vector<Cluster> detect_in(const std::vector<CpuFiles>& cpus, int cpu_count) {
+    TempTree tree;
+    write_cpus(tree, cpus);
+    return summary(CpuTopology::detect(cpu_count, tree.root()));
+}
+
 std::vector<Cluster> detect_in(const std::vector<CpuFiles>& cpus) {
     return detect_in(cpus, static_cast<int>(cpus.size()));
+}
+
+// "cpu" and a number, not cpufreq, cpuidle and the like.
+bool is_cpu_entry(const std::string& name) {
+    return name.size() > 3 && name.starts_with("cpu") &&
+           name.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
 std::vector<int> range(int from, int to) {
@@ -222,30 +232,43 @@ TEST(CpuTopology, MaxClockDirectoryInsteadOfFileReadsAsZero) {
     EXPECT_EQ(clusters[0].max_freq_mhz, 0.0);
 }
 
-// Eight P-core threads (two favoured cores boost higher) and eight E-cores.
-TEST(CpuTopology, HybridLaptop) {
-    auto laptop = times(4, typed("intel_core", 5000000)) + times(4, typed("intel_core", 4700000)) +
-                  times(8, typed("intel_atom", 3700000));
-    EXPECT_EQ(detect_in(laptop), (std::vector<Cluster>{
-                                     {"Performance", -1, 0, range(0, 8), 5000.0},
-                                     {"Efficiency", -1, 1, range(8, 16), 3700.0},
-                                 }));
-}
-
-// No core types; preferred cores report a slightly higher maximum.
-TEST(CpuTopology, ServerWith256Cpus) {
-    std::vector<CpuFiles> server;
-    for (int cpu = 0; cpu < 256; ++cpu)
-        server.push_back(untyped(cpu % 16 == 0 ? 3700000 : 3500000));
-    EXPECT_EQ(detect_in(server), (std::vector<Cluster>{{"CPU", -1, 0, range(0, 256), 3700.0}}));
+// Whole fake machines as the metrics tests see them.
+TEST(CpuTopology, WholeMachines) {
+    struct Case {
+        const char* name;
+        void (*build)(const TempTree&);
+        int cpu_count;
+        std::vector<Cluster> expected;
+    } cases[] = {
+        {"hybrid laptop",
+         machine_fixtures::hybrid_laptop,
+         16,
+         {{"Performance", -1, 0, range(0, 8), 4700.0},
+          {"Efficiency", -1, 1, range(8, 16), 3400.0}}},
+        {"AMD desktop", machine_fixtures::amd_desktop, 16, {{"CPU", -1, 0, range(0, 16), 4850.0}}},
+        {"ARM board, one CPU without a maximum clock",
+         machine_fixtures::arm_board,
+         4,
+         {{"CPU", -1, 0, range(0, 4), 1800.0}}},
+        {"VM without /sys", machine_fixtures::bare_vm, 4, {{"CPU", -1, 0, range(0, 4), 0.0}}},
+        {"256-CPU server",
+         machine_fixtures::server_256,
+         256,
+         {{"CPU", -1, 0, range(0, 256), 3500.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        c.build(tree);
+        EXPECT_EQ(summary(CpuTopology::detect(c.cpu_count, tree.root())), c.expected);
+    }
 }
 
 TEST(CpuTopology, ThisMachineListsEveryCpuOnce) {
     int count = 0;
     std::error_code error;
-    const std::regex cpu_entry("cpu[0-9]+");
     for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/system/cpu", error))
-        count += std::regex_match(entry.path().filename().string(), cpu_entry);
+        count += is_cpu_entry(entry.path().filename().string());
     ASSERT_GT(count, 0);
 
     std::vector<int> seen(static_cast<size_t>(count), 0);
