@@ -1,0 +1,372 @@
+#include "app_fixture.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pixel {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int a = 0;
+};
+
+// An offscreen ARGB surface to paint a chart into and read back.
+class Canvas {
+public:
+    Canvas(int w, int h)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)),
+          m_cr(cairo_create(m_surface)) {}
+    ~Canvas() {
+        cairo_destroy(m_cr);
+        cairo_surface_destroy(m_surface);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    cairo_t* cr() { return m_cr; }
+    int width() const { return cairo_image_surface_get_width(m_surface); }
+    int height() const { return cairo_image_surface_get_height(m_surface); }
+
+    Pixel at(int x, int y) {
+        cairo_surface_flush(m_surface);
+        const unsigned char* data = cairo_image_surface_get_data(m_surface);
+        const int stride = cairo_image_surface_get_stride(m_surface);
+        uint32_t v = 0;
+        std::memcpy(&v, data + y * stride + x * 4, 4);
+        return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                static_cast<int>(v & 0xFF), static_cast<int>(v >> 24)};
+    }
+
+    bool same_as(Canvas& other) {
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) {
+                const Pixel a = at(x, y);
+                const Pixel b = other.at(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a)
+                    return false;
+            }
+        return true;
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
+};
+
+Pixel rgb(const std::string& hex) {
+    Rgb c;
+    hex_to_rgb(hex, c);
+    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+            static_cast<int>(std::lround(c.b * 255)), 255};
+}
+
+bool near(const Pixel& p, const Pixel& q, int tolerance = 2) {
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
+           std::abs(p.b - q.b) <= tolerance;
+}
+
+::testing::AssertionResult is(const Pixel& p, const Pixel& q) {
+    if (near(p, q))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << p.r << "," << p.g << "," << p.b
+                                         << " is not " << q.r << "," << q.g << "," << q.b;
+}
+
+const Rgb BLUE{0.0, 128 / 255.0, 217 / 255.0};
+
+void paint(Canvas& canvas, const std::deque<double>& history, const Palette& pal,
+           const std::vector<std::string>& ghost = {}, double pct = -1.0) {
+    App::paint_chart(canvas.cr(), canvas.width(), canvas.height(), history, BLUE, pal, ghost, pct);
+}
+
+TEST(PaintChart, BackgroundOfEachPalette) {
+    for (const Palette& pal : {Palette::light(), Palette::dark_()}) {
+        SCOPED_TRACE(pal.chart_bg);
+        Canvas canvas(60, 40);
+        paint(canvas, {}, pal);
+        // Away from the grid lines at 10, 20 and 30.
+        EXPECT_TRUE(is(canvas.at(5, 5), rgb(pal.chart_bg)));
+        EXPECT_TRUE(is(canvas.at(59, 39), rgb(pal.chart_bg)));
+        EXPECT_FALSE(near(canvas.at(30, 20), rgb(pal.chart_bg), 0)) << "grid line at 50 %";
+    }
+    Palette broken = Palette::light();
+    broken.chart_bg = "not a colour";
+    Canvas canvas(60, 40);
+    paint(canvas, {}, broken);
+    EXPECT_TRUE(is(canvas.at(5, 5), Pixel{0, 0, 0, 255}));
+}
+
+// The topmost row in column x whose pixel is far from the background.
+int top_of_graph(Canvas& canvas, int x, const Pixel& bg) {
+    for (int y = 0; y < canvas.height(); ++y)
+        if (!near(canvas.at(x, y), bg, 12))
+            return y;
+    return -1;
+}
+
+TEST(PaintChart, LineHeightFollowsTheHistory) {
+    const Palette pal = Palette::light();
+    const Pixel bg = rgb(pal.chart_bg);
+    struct Case {
+        double value;
+        int line_y; // (1 - value) * 100
+    } cases[] = {{0.6, 40}, {0.9, 10}, {0.35, 65}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Canvas canvas(118, 100);
+        paint(canvas, std::deque<double>(60, c.value), pal);
+        for (int x : {10, 59, 110}) {
+            const int top = top_of_graph(canvas, x, bg);
+            EXPECT_GE(top, c.line_y - 1) << x;
+            EXPECT_LE(top, c.line_y) << x;
+        }
+        // Under the line the area is tinted towards the accent; above it is background.
+        const Pixel below = canvas.at(59, c.line_y + 5);
+        EXPECT_LT(below.r, bg.r - 20);
+        EXPECT_TRUE(is(canvas.at(59, c.line_y - 5), bg));
+    }
+}
+
+TEST(PaintChart, NewestSampleSitsAtTheRightEdge) {
+    const Palette pal = Palette::light();
+    const Pixel bg = rgb(pal.chart_bg);
+    Canvas canvas(118, 100);
+    // Ten samples fill the last nine steps: x from 50/59 * 118 = 100 to 118.
+    paint(canvas, std::deque<double>(10, 0.8), pal);
+    EXPECT_TRUE(is(canvas.at(97, 60), bg));
+    EXPECT_FALSE(near(canvas.at(103, 60), bg, 12));
+    EXPECT_FALSE(near(canvas.at(117, 60), bg, 12));
+
+    // A rising last sample: the peak is drawn in the last column only.
+    std::deque<double> rising(59, 0.0);
+    rising.push_back(1.0);
+    Canvas spike(118, 100);
+    paint(spike, rising, pal);
+    EXPECT_GE(top_of_graph(spike, 117, bg), 0);
+    EXPECT_LE(top_of_graph(spike, 117, bg), 3);
+    EXPECT_GT(top_of_graph(spike, 100, bg), 80);
+}
+
+TEST(PaintChart, GhostTextNeedsTwentyPixelsOfHeightAndEighteenOfWidth) {
+    const Palette pal = Palette::light();
+    struct Case {
+        int w, h;
+        std::vector<std::string> ghost;
+        bool ghost_drawn;
+    } cases[] = {
+        {80, 19, App::freq_texts(4700), false},
+        {80, 20, App::freq_texts(4700), true},
+        {17, 40, {"8"}, false},
+        {18, 40, {"8"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Canvas with(c.w, c.h);
+        Canvas without(c.w, c.h);
+        paint(with, {}, pal, c.ghost);
+        paint(without, {}, pal);
+        EXPECT_EQ(!with.same_as(without), c.ghost_drawn);
+    }
+}
+
+TEST(PaintChart, GhostTextTooSmallEvenShortIsLeftOut) {
+    const Palette pal = Palette::light();
+    Canvas with(40, 40);
+    Canvas without(40, 40);
+    // 34 pixels for a text of 40 characters would need a size far below 7.
+    paint(with, {}, pal, {std::string(40, '8')});
+    paint(without, {}, pal);
+    EXPECT_TRUE(with.same_as(without));
+    Canvas shortened(40, 40);
+    paint(shortened, {}, pal, {std::string(40, '8'), "4.7"});
+    EXPECT_FALSE(shortened.same_as(without));
+}
+
+// Bounding box of the pixels that differ from `bg` in a region.
+struct Box {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    Pixel strongest{};
+};
+
+Box ink_box(Canvas& canvas, const Pixel& bg, int x_from, int y_to) {
+    Box box;
+    int best = 0;
+    for (int y = 0; y < y_to; ++y)
+        for (int x = x_from; x < canvas.width(); ++x) {
+            const Pixel p = canvas.at(x, y);
+            const int d = std::abs(p.r - bg.r) + std::abs(p.g - bg.g) + std::abs(p.b - bg.b);
+            if (d < 40)
+                continue;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x);
+            box.y1 = std::max(box.y1, y);
+            if (d > best) {
+                best = d;
+                box.strongest = p;
+            }
+        }
+    return box;
+}
+
+TEST(PaintChart, TotalPercentOverlay) {
+    const Palette pal = Palette::light();
+    const Pixel bg = rgb(pal.chart_bg);
+    Canvas canvas(120, 60);
+    paint(canvas, {}, pal, {}, 0.37);
+    const Box box = ink_box(canvas, bg, 60, 20);
+    ASSERT_GE(box.x1, 0) << "no overlay drawn";
+    // 4 pixels from the top and right edges.
+    EXPECT_NEAR(box.x1, 120 - 4 - 1, 1);
+    EXPECT_NEAR(box.y0, 4, 1);
+    // The medium colour (0.8, 0.6, 0.0) at 90 % over the background.
+    EXPECT_TRUE(is(box.strongest, Pixel{208, 162, 24, 255}));
+
+    struct Case {
+        int w;
+        double pct;
+    } none[] = {{40, 0.37}, {120, -1.0}};
+    for (const Case& c : none) {
+        SCOPED_TRACE(c.w);
+        Canvas with(c.w, 60);
+        Canvas without(c.w, 60);
+        paint(with, {}, pal, {}, c.pct);
+        paint(without, {}, pal);
+        EXPECT_TRUE(with.same_as(without));
+    }
+}
+
+TEST(PaintChart, OddHistoriesDoNotBreakThePainter) {
+    const Palette pal = Palette::dark_();
+    std::deque<double> odd = {NAN, 0.5, INFINITY, -3.0, 7.0};
+    std::deque<double> overlong(90, 0.5);
+    for (const std::deque<double>& history : {odd, overlong, std::deque<double>{0.4}}) {
+        Canvas canvas(54, 40);
+        paint(canvas, history, pal, App::freq_texts(3200), 0.5);
+        EXPECT_EQ(cairo_status(canvas.cr()), CAIRO_STATUS_SUCCESS);
+    }
+    Canvas tiny(1, 1);
+    paint(tiny, overlong, pal, App::freq_texts(3200), 0.5);
+    EXPECT_EQ(cairo_status(tiny.cr()), CAIRO_STATUS_SUCCESS);
+}
+
+class ChartWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { gtk_init_check(nullptr, nullptr); }
+    void SetUp() override {
+        if (!gdk_display_get_default())
+            GTEST_SKIP() << "no display";
+        m_saved = SettingsStore::instance().get();
+    }
+    void TearDown() override { SettingsStore::instance().mutable_get() = m_saved; }
+
+    // A drawing area of w x h, allocated as a parent would.
+    static GtkWidget* area(int w, int h) {
+        GtkWidget* widget = gtk_drawing_area_new();
+        g_object_ref_sink(widget);
+        gtk_widget_show(widget);
+        int minimum = 0;
+        gtk_widget_get_preferred_width(widget, &minimum, nullptr);
+        gtk_widget_get_preferred_height(widget, &minimum, nullptr);
+        GtkAllocation box{0, 0, w, h};
+        gtk_widget_size_allocate(widget, &box);
+        return widget;
+    }
+    static void set_meta(GtkWidget* widget, int cpu, int colour) {
+        g_object_set_data_full(G_OBJECT(widget), "meta", new ChartMeta{cpu, colour},
+                               [](gpointer p) { delete static_cast<ChartMeta*>(p); });
+    }
+
+    Settings m_saved;
+    App m_app;
+};
+
+TEST_F(ChartWidgetTest, ChartWithoutMetaDrawsNothing) {
+    GtkWidget* widget = area(60, 40);
+    Canvas canvas(60, 40);
+    EXPECT_FALSE(App::draw_chart(widget, canvas.cr(), &m_app));
+    EXPECT_EQ(canvas.at(5, 5).a, 0);
+    g_object_unref(widget);
+}
+
+TEST_F(ChartWidgetTest, CoreChartBeyondTheCacheShowsOnlyBackgroundAndGrid) {
+    AppTestAccess::cache(m_app).cores = {CoreStats{0.5, std::deque<double>(60, 0.5)}};
+    AppTestAccess::cache(m_app).frequencies = {3000};
+    GtkWidget* widget = area(60, 40);
+    set_meta(widget, 5, 0);
+    Canvas drawn(60, 40);
+    EXPECT_FALSE(App::draw_chart(widget, drawn.cr(), &m_app));
+    Canvas expected(60, 40);
+    paint(expected, {}, m_app.palette());
+    EXPECT_TRUE(drawn.same_as(expected));
+
+    // The CPU that is in the cache gets its graph and its clock.
+    set_meta(widget, 0, 0);
+    Canvas known(60, 40);
+    App::draw_chart(widget, known.cr(), &m_app);
+    EXPECT_FALSE(known.same_as(expected));
+    g_object_unref(widget);
+}
+
+TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
+    App::Cache& cache = AppTestAccess::cache(m_app);
+    cache.total = 0.37;
+    cache.total_history = std::deque<double>(60, 0.37);
+    cache.frequencies = {1200, 4700, 800};
+    GtkWidget* widget = area(120, 60);
+    set_meta(widget, -1, -1);
+    Canvas drawn(120, 60);
+    App::draw_chart(widget, drawn.cr(), &m_app);
+    Canvas expected(120, 60);
+    App::paint_chart(expected.cr(), 120, 60, cache.total_history,
+                     AppTestAccess::group_color(m_app, -1), m_app.palette(), App::freq_texts(4700),
+                     0.37);
+    EXPECT_TRUE(drawn.same_as(expected));
+    g_object_unref(widget);
+}
+
+TEST_F(ChartWidgetTest, GroupColours) {
+    Settings& settings = SettingsStore::instance().mutable_get();
+    settings.total = "#112233";
+    settings.groups[1] = "#445566";
+    settings.groups[2] = "not a colour";
+    struct Case {
+        int index;
+        const char* hex;
+    } cases[] = {{-1, "#112233"}, {7, "#112233"}, {4, "#112233"}, {1, "#445566"}, {2, "#00A659"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const Rgb colour = AppTestAccess::group_color(m_app, c.index);
+        EXPECT_EQ(rgb_to_hex(colour), c.hex);
+    }
+    settings.total = "";
+    EXPECT_EQ(rgb_to_hex(AppTestAccess::group_color(m_app, -1)), ColorDefaults::TOTAL);
+}
+
+TEST_F(ChartWidgetTest, ColourBarIsARoundedStripInTheGroupColour) {
+    SettingsStore::instance().mutable_get().groups[3] = "#8066D9";
+    GtkWidget* bar = area(3, 14);
+    g_object_set_data(G_OBJECT(bar), "color_index", GINT_TO_POINTER(3));
+    Canvas canvas(3, 14);
+    EXPECT_FALSE(App::draw_color_bar(bar, canvas.cr(), &m_app));
+    const Pixel colour = canvas.at(0, 7);
+    EXPECT_TRUE(is(colour, rgb("#8066D9")));
+    EXPECT_EQ(colour.a, 255);
+    EXPECT_EQ(canvas.at(2, 7).a, 0) << "the strip is 1.5 pixels wide";
+    EXPECT_LT(canvas.at(0, 0).a, 255) << "rounded corner";
+    EXPECT_LT(canvas.at(0, 13).a, 255) << "rounded corner";
+    g_object_unref(bar);
+}
+
+} // namespace
