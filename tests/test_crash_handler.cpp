@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -71,9 +73,21 @@ bool has(const std::vector<std::string>& items, const std::string& wanted) {
     return std::find(items.begin(), items.end(), wanted) != items.end();
 }
 
-// Only the characters the mail link may carry unencoded, and upper-case escapes.
-bool is_percent_encoded(const std::string& text) {
-    return std::regex_match(text, std::regex("([A-Za-z0-9_.~/-]|%[0-9A-F]{2})*"));
+// Only ASCII letters, digits and "_.-~/" stay as they are; every other byte is an
+// upper-case escape.
+std::string percent_encode(const std::string& text) {
+    static const char* const HEX = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr("_.-~/", c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string percent_decode(const std::string& text) {
@@ -445,12 +459,13 @@ TEST_F(CrashHandlerTest, ConfirmingAppendsTheDescriptionAndMailsTheWholeReport) 
         ASSERT_NE(body_at, std::string::npos) << link;
         const std::string subject = link.substr(head.size(), body_at - head.size());
         const std::string body = link.substr(body_at + 6);
-        EXPECT_TRUE(is_percent_encoded(subject)) << subject;
-        EXPECT_TRUE(is_percent_encoded(body)) << body;
         EXPECT_EQ(percent_decode(body), *text);
+        EXPECT_EQ(body, percent_encode(*text));
         const std::string time = line_of(*text, "Time: ").substr(6);
-        EXPECT_EQ(percent_decode(subject),
-                  std::string("Vantorel Crash: ") + c.subject_signal + " - " + time);
+        const std::string expected_subject =
+            std::string("Vantorel Crash: ") + c.subject_signal + " - " + time;
+        EXPECT_EQ(percent_decode(subject), expected_subject);
+        EXPECT_EQ(subject, percent_encode(expected_subject));
         EXPECT_FALSE(fs::exists(m_runtime + "/injected"));
         EXPECT_FALSE(fs::exists(m_tree.path("home/injected")));
     }
