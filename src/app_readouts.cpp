@@ -5,12 +5,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 // Components 0.0 to 1.0 to 0..255, truncated as the markup colours expect.
 int channel(double value) {
     return static_cast<int>(value * 255.0);
+}
+
+// Re-parsing identical markup would cost a resize of the label for nothing; most
+// labels of an idle machine read the same from one second to the next.
+void set_markup_if_changed(GtkWidget* label, const char* markup) {
+    if (std::strcmp(gtk_label_get_label(GTK_LABEL(label)), markup) != 0)
+        gtk_label_set_markup(GTK_LABEL(label), markup);
+}
+
+void set_text_if_changed(GtkWidget* label, const char* text) {
+    if (std::strcmp(gtk_label_get_label(GTK_LABEL(label)), text) != 0)
+        gtk_label_set_text(GTK_LABEL(label), text);
 }
 
 } // namespace
@@ -37,7 +50,7 @@ void App::update() {
         if (watts >= 0)
             std::snprintf(power, sizeof power, "  %.1fW", watts);
         const std::string markup = std::string(temp) + power;
-        gtk_label_set_markup(GTK_LABEL(m_right_info_label), markup.c_str());
+        set_markup_if_changed(m_right_info_label, markup.c_str());
     }
 
     update_info_line();
@@ -59,7 +72,7 @@ void App::update() {
             std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%.0f%%</span>",
                           channel(r), channel(g), channel(b), u * 100.0);
             if (core.pct_label)
-                gtk_label_set_markup(GTK_LABEL(core.pct_label), markup);
+                set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
                 gtk_widget_queue_draw(core.chart);
         }
@@ -109,7 +122,7 @@ void App::update_info_line() {
             }
         }
     }
-    gtk_label_set_text(GTK_LABEL(m_info_label), chosen->c_str());
+    set_text_if_changed(m_info_label, chosen->c_str());
 }
 
 double App::compute_throttle() const {
@@ -136,7 +149,7 @@ void App::update_throttle_label() {
         return;
     const double t = compute_throttle();
     if (t < 0) {
-        gtk_label_set_text(GTK_LABEL(m_throttle_label), "");
+        set_text_if_changed(m_throttle_label, "");
         gtk_widget_set_tooltip_text(m_throttle_label, nullptr);
         return;
     }
@@ -161,7 +174,7 @@ void App::update_throttle_label() {
     char markup[192];
     std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%s%s %.0f%%</span>",
                   channel(r), channel(g), channel(b), prefix, throttle, percent);
-    gtk_label_set_markup(GTK_LABEL(m_throttle_label), markup);
+    set_markup_if_changed(m_throttle_label, markup);
 
     char tooltip[256];
     if (thermal && celsius >= 0 && limit > 0)

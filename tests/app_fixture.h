@@ -35,6 +35,10 @@ struct AppTestAccess {
     static void set_cpu_reader(App& app, std::unique_ptr<CPUReader> reader) {
         app.m_cpu_reader = std::move(reader);
     }
+    // Hands the App `reader` and takes back the one it had.
+    static void swap_cpu_reader(App& app, std::unique_ptr<CPUReader>& reader) {
+        std::swap(app.m_cpu_reader, reader);
+    }
     static void set_sys_metrics(App& app, std::unique_ptr<SystemMetrics> metrics) {
         app.m_sys_metrics = std::move(metrics);
     }

@@ -1,0 +1,160 @@
+// One full refresh of the window: update() and the painting of every chart into
+// offscreen surfaces, for a 64- and a 256-CPU machine. Needs an X display (Xvfb).
+
+#include "app_fixture.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void write_fake_machine(const TempTree& tree, int cpus) {
+    for (int i = 0; i < cpus; ++i) {
+        const std::string cpu = "sys/devices/system/cpu/cpu" + std::to_string(i);
+        tree.write(cpu + "/topology/physical_package_id", "0\n");
+        tree.write(cpu + "/topology/core_id", std::to_string(i / 2) + "\n");
+        tree.write(cpu + "/cpufreq/scaling_cur_freq", std::to_string(2000000 + i * 7000) + "\n");
+        tree.write(cpu + "/cpufreq/cpuinfo_max_freq", "4700000\n");
+    }
+    tree.write("proc/meminfo", "MemTotal: 32505856 kB\nMemAvailable: 19922944 kB\n");
+    tree.write("sys/class/thermal/thermal_zone0/type", "x86_pkg_temp\n");
+    tree.write("sys/class/thermal/thermal_zone0/temp", "65000\n");
+}
+
+struct Refresh {
+    TempTree tree;
+    App app;
+    std::vector<GtkWidget*> charts;
+    std::vector<cairo_surface_t*> surfaces;
+    TempTree other_tree;
+    std::unique_ptr<CPUReader> other; // a second load picture, so every label changes
+
+    Refresh(int cpus, int columns) {
+        write_fake_machine(tree, cpus);
+        std::vector<int> busy;
+        for (int i = 0; i < cpus; ++i)
+            busy.push_back((i * 37) % 1000);
+        AppTestAccess::set_cpu_reader(app, fixture::sampled_reader(tree, busy, 60));
+        for (int& b : busy)
+            b = 1000 - b;
+        other = fixture::sampled_reader(other_tree, busy, 60);
+        auto metrics = std::make_unique<SystemMetrics>(tree.root());
+        metrics->sample_once();
+        AppTestAccess::set_sys_metrics(app, std::move(metrics));
+        AppTestAccess::set_clusters(app, {fixture::cluster(0, cpus / 2, 0, 4700),
+                                          fixture::cluster(cpus / 2, cpus / 2, 1, 3600)});
+        AppTestAccess::set_columns(app, columns);
+        AppTestAccess::make_window(app);
+        gtk_window_set_default_size(GTK_WINDOW(app.window()), 58 * columns + 8, 1000);
+        app.build_layout();
+        gtk_widget_show_all(app.window());
+        fixture::pump_events();
+        app.update();
+
+        charts.push_back(AppTestAccess::total_chart(app));
+        for (App::ClusterUI& ui : AppTestAccess::clusters_ui(app))
+            for (App::CoreWidgets& core : ui.cores)
+                charts.push_back(core.chart);
+        for (GtkWidget* chart : charts)
+            surfaces.push_back(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                          gtk_widget_get_allocated_width(chart),
+                                                          gtk_widget_get_allocated_height(chart)));
+    }
+    ~Refresh() {
+        for (cairo_surface_t* s : surfaces)
+            cairo_surface_destroy(s);
+        gtk_widget_destroy(app.window());
+    }
+
+    void paint_all() {
+        for (size_t i = 0; i < charts.size(); ++i) {
+            cairo_t* cr = cairo_create(surfaces[i]);
+            App::draw_chart(charts[i], cr, &app);
+            cairo_destroy(cr);
+        }
+    }
+};
+
+bool display_ready(benchmark::State& state) {
+    if (gtk_init_check(nullptr, nullptr) && gdk_display_get_default())
+        return true;
+    state.SkipWithError("no display");
+    return false;
+}
+
+void BM_FullRefresh(benchmark::State& state) {
+    if (!display_ready(state))
+        return;
+    const int cpus = static_cast<int>(state.range(0));
+    Refresh refresh(cpus, 16);
+    state.counters["chart_px"] =
+        static_cast<double>(gtk_widget_get_allocated_width(refresh.charts.back())) *
+        gtk_widget_get_allocated_height(refresh.charts.back());
+    for (auto _ : state) {
+        refresh.app.update();
+        refresh.paint_all();
+    }
+}
+
+// Every percentage differs from the second before: the worst case of a busy machine.
+void BM_FullRefreshAllChanged(benchmark::State& state) {
+    if (!display_ready(state))
+        return;
+    Refresh refresh(static_cast<int>(state.range(0)), 16);
+    for (auto _ : state) {
+        AppTestAccess::swap_cpu_reader(refresh.app, refresh.other);
+        refresh.app.update();
+        refresh.paint_all();
+    }
+}
+
+void BM_UpdateOnly(benchmark::State& state) {
+    if (!display_ready(state))
+        return;
+    Refresh refresh(static_cast<int>(state.range(0)), 16);
+    for (auto _ : state)
+        refresh.app.update();
+}
+
+void BM_PaintOnly(benchmark::State& state) {
+    if (!display_ready(state))
+        return;
+    Refresh refresh(static_cast<int>(state.range(0)), 16);
+    for (auto _ : state)
+        refresh.paint_all();
+}
+
+// One card chart, by the parts it paints: 0 background and grid, 1 with the clock text,
+// 2 with the graph, 3 with both.
+void BM_PaintOneChart(benchmark::State& state) {
+    const int parts = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 54, h);
+    const std::deque<double> history =
+        parts & 2 ? std::deque<double>(60, 0.4) : std::deque<double>();
+    const std::vector<std::string> ghost =
+        parts & 1 ? App::freq_texts(3456) : std::vector<std::string>();
+    const Palette pal = Palette::light();
+    const Rgb accent{0.0, 0.5, 0.85};
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(surface);
+        App::paint_chart(cr, 54, h, history, accent, pal, ghost, -1.0);
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(surface);
+}
+
+BENCHMARK(BM_PaintOneChart)->ArgsProduct({{0, 1, 2, 3}, {30, 120}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRefresh)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRefreshAllChanged)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
