@@ -90,9 +90,9 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     EXPECT_EQ(x, area.x + (area.width - 66) / 2);
     EXPECT_EQ(y, area.y + (area.height - 700) / 2);
 
-    // The size limits hold against a request outside them; without its content the
-    // window's own minimum cannot hide the limit.
-    gtk_widget_destroy(gtk_bin_get_child(GTK_BIN(window)));
+    // The size limits hold against a request outside them; with its content hidden the
+    // content's own minimum cannot hide the limit.
+    gtk_widget_hide(gtk_bin_get_child(GTK_BIN(window)));
     gtk_window_resize(window, 20, 20);
     pump_events();
     gtk_window_get_size(window, &w, &h);
