@@ -164,6 +164,8 @@ private:
     int m_last_window_w = 0;
     bool m_dark = false;
     unsigned int m_portal_sub = 0;
+    // Width and candidates of the last info line choice.
+    std::string m_info_line_key;
     GDBusConnection* m_portal_bus = nullptr;
     guint m_theme_idle = 0;
 };

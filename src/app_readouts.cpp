@@ -26,6 +26,16 @@ void set_text_if_changed(GtkWidget* label, const char* text) {
         gtk_label_set_text(GTK_LABEL(label), text);
 }
 
+// Setting a tooltip makes the toolkit query the pointer from the display server,
+// a round trip every second for a tooltip that reads the same.
+void set_tooltip_if_changed(GtkWidget* widget, const char* text) {
+    gchar* current = gtk_widget_get_tooltip_text(widget);
+    const bool same = current ? text && std::strcmp(current, text) == 0 : !text;
+    g_free(current);
+    if (!same)
+        gtk_widget_set_tooltip_text(widget, text);
+}
+
 } // namespace
 
 void App::update() {
@@ -112,6 +122,22 @@ void App::update_info_line() {
     if (avail < 2)
         avail = m_horizontal ? TOTAL_W - 2 * OUTER_MARGIN : cards_width(m_last_window_w);
 
+    // The same texts in the same font at the same width choose the same candidate:
+    // skip the measuring.
+    std::string key = std::to_string(avail);
+    if (const PangoFontDescription* font =
+            pango_context_get_font_description(gtk_widget_get_pango_context(m_info_label))) {
+        gchar* name = pango_font_description_to_string(font);
+        key += '\n';
+        key += name;
+        g_free(name);
+    }
+    for (const std::string& candidate : candidates)
+        key += '\n' + candidate;
+    if (key == m_info_line_key)
+        return;
+    m_info_line_key = std::move(key);
+
     const std::string* chosen = &candidates.front();
     if (avail > 20) {
         chosen = &candidates.back();
@@ -150,7 +176,7 @@ void App::update_throttle_label() {
     const double t = compute_throttle();
     if (t < 0) {
         set_text_if_changed(m_throttle_label, "");
-        gtk_widget_set_tooltip_text(m_throttle_label, nullptr);
+        set_tooltip_if_changed(m_throttle_label, nullptr);
         return;
     }
     const bool thermal = m_sys_metrics->is_thermal_throttling();
@@ -184,7 +210,7 @@ void App::update_throttle_label() {
         std::snprintf(tooltip, sizeof tooltip, "%.0f°C / %.0f°C", celsius, limit);
     else
         std::snprintf(tooltip, sizeof tooltip, "%s %.0f%%", throttle, percent);
-    gtk_widget_set_tooltip_text(m_throttle_label, tooltip);
+    set_tooltip_if_changed(m_throttle_label, tooltip);
 }
 
 std::vector<std::string> App::freq_texts(double mhz) {
