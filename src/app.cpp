@@ -45,10 +45,10 @@ App::~App() {
     m_cpu_reader->stop();
     m_sys_metrics->stop();
     for (ClusterUI& cluster : m_clusters_ui) {
-        if (cluster.header)
-            g_object_unref(cluster.header);
-        for (GtkWidget* card : cluster.cards)
-            g_object_unref(card);
+        if (cluster.section_hdr)
+            g_object_unref(cluster.section_hdr);
+        for (CoreWidgets& core : cluster.cores)
+            g_object_unref(core.card);
     }
     m_clusters_ui.clear();
     release_theme();

@@ -48,9 +48,6 @@ public:
         GtkWidget* name_label = nullptr;
         int grid_row = 0;
         std::vector<CoreWidgets> cores;
-        // Mirrors of section_hdr and the cards, read by the destructor's release loop.
-        GtkWidget* header = nullptr;
-        std::vector<GtkWidget*> cards;
     };
 
     // Layout sizes in pixels.

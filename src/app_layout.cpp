@@ -81,7 +81,6 @@ void App::build_layout() {
         ui.section_hdr = create_section_header(cluster);
         g_object_ref_sink(ui.section_hdr);
         ui.name_label = GTK_WIDGET(g_object_get_data(G_OBJECT(ui.section_hdr), "name_label"));
-        ui.header = ui.section_hdr;
         for (int cpu : cluster.cpu_indices) {
             GtkWidget* card = create_core_card(cpu, cluster.color_index);
             g_object_ref_sink(card);
@@ -92,7 +91,6 @@ void App::build_layout() {
             core.pct_label = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "pct_label"));
             core.cpu_index = cpu;
             ui.cores.push_back(core);
-            ui.cards.push_back(card);
         }
     }
 

@@ -93,7 +93,9 @@ void App::update_info_line() {
     if (!m_info_label)
         return;
     const I18n& i18n = I18n::instance();
-    const int logical = static_cast<int>(m_cache.cores.size());
+    // Until the sampler's first sample the cache holds no CPUs; the count is known already.
+    const int logical = m_cache.cores.empty() ? m_sys_metrics->get_core_count()
+                                              : static_cast<int>(m_cache.cores.size());
     const int physical = m_sys_metrics->get_physical_core_count();
 
     std::string long_form;

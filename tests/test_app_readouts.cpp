@@ -181,6 +181,12 @@ TEST_F(ReadoutTest, InfoLineFormsWithoutMemoryOrThreads) {
     }
 }
 
+TEST_F(ReadoutTest, InfoLineBeforeTheFirstSampleCountsTheKnownCpus) {
+    build(8);
+    ASSERT_TRUE(cache().cores.empty());
+    EXPECT_EQ(info_for(2000), "8 Cores / 16 Threads");
+}
+
 TEST_F(ReadoutTest, InfoLineBeforeAllocationUsesTheWindowWidth) {
     build(8);
     cache().cores.resize(16);
