@@ -6,17 +6,9 @@
 #include "system_metrics_identity.h"
 #include "system_metrics_sensors.h"
 
-#include <cerrno>
-#include <ctime>
 #include <utility>
 
 namespace {
-
-void sleep_one_slice() {
-    timespec remaining{0, SystemMetrics::SLICE_MS * 1000000L};
-    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
-    }
-}
 
 bool exists_or_false(const std::string& path) {
     return metrics::path_exists(path).value_or(false);
@@ -43,19 +35,23 @@ void SystemMetrics::start() {
 }
 
 void SystemMetrics::stop() {
-    m_running.exchange(false);
+    {
+        // Under the lock, so the worker cannot miss the wake-up between its test and its wait.
+        std::lock_guard lock(m_mutex);
+        m_running.exchange(false);
+    }
+    m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }
 
 void SystemMetrics::update_loop() {
+    // One timed wait per pass rather than polling the flag: on an idle desktop every
+    // wake-up costs CPU time and keeps the processor out of its deep sleep states.
     while (m_running.load()) {
         sample_once();
-        for (int i = 0; i < SLEEP_SLICES; ++i) {
-            if (!m_running.load())
-                break;
-            sleep_one_slice();
-        }
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, PASS_INTERVAL, [this] { return !m_running.load(); });
     }
 }
 

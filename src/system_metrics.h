@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,8 +17,8 @@
 // mark a value that is not available.
 class SystemMetrics {
 public:
-    static constexpr int SLEEP_SLICES = 20;
-    static constexpr int SLICE_MS = 100;
+    // Time between two passes; stop() ends the wait at once.
+    static constexpr std::chrono::milliseconds PASS_INTERVAL{2000};
     static constexpr double THROTTLE_MARGIN_C = 3.0;
 
     // root: directory that holds proc/ and sys/ ("/" on a real machine).
@@ -63,6 +64,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     double m_temperature = -1.0;
     double m_power = -1.0;
     std::vector<double> m_frequencies;

@@ -179,6 +179,26 @@ TEST(SystemMetrics, WorkerPublishesAndRestartsAfterStop) {
     EXPECT_EQ(metrics.get_core_count(), 2);
 }
 
+TEST(SystemMetrics, WorkerRepeatsItsPassAndStopEndsTheWait) {
+    TempTree t;
+    small_machine(t, "41000");
+    SystemMetrics metrics(t.root());
+    metrics.start();
+    EXPECT_TRUE(eventually([&] { return metrics.get_temperature() == 41.0; }));
+    set_temp(t, "44000");
+    // The next pass comes after the interval, not before.
+    std::this_thread::sleep_for(SystemMetrics::PASS_INTERVAL / 4);
+    EXPECT_EQ(metrics.get_temperature(), 41.0);
+    EXPECT_TRUE(eventually([&] { return metrics.get_temperature() == 44.0; }));
+
+    set_temp(t, "47000");
+    const auto before = std::chrono::steady_clock::now();
+    metrics.stop();
+    // Well inside one interval: the wait was cut short, not slept out.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, SystemMetrics::PASS_INTERVAL / 2);
+    EXPECT_EQ(metrics.get_temperature(), 44.0);
+}
+
 TEST(SystemMetrics, DestroyingARunningServiceJoinsItsWorker) {
     TempTree t;
     small_machine(t, "41000");
