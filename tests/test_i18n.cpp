@@ -24,15 +24,15 @@ std::vector<std::string> conversions(const char* pattern) {
         if (*p == '%') {
             continue;
         }
-        std::string spec;
+        std::string specifier;
         while (*p != '\0' && std::strchr("-+ #0123456789.*hlLqjzt", *p) != nullptr) {
-            spec += *p++;
+            specifier += *p++;
         }
         if (*p == '\0') {
-            out.push_back(spec + "<end>");
+            out.push_back(specifier + "<end>");
             break;
         }
-        out.push_back(spec + *p);
+        out.push_back(specifier + *p);
     }
     return out;
 }
