@@ -1,4 +1,4 @@
 #include "app.h"
 
-// Stand-in until the settings window exists: the gear does nothing yet.
+// The settings window does not exist yet: the gear does nothing.
 void App::on_settings_clicked(GtkWidget*, gpointer) {}
