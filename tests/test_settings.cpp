@@ -1,3 +1,4 @@
+#include "blocked_writes.h"
 #include "i18n.h"
 #include "settings.h"
 #include "settings_kill_values.h"
@@ -201,17 +202,7 @@ TEST_F(SettingsFile, UnwritableDirectoryKeepsTheProgramsValues) {
 
 TEST_F(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
     const std::string tmp = m_home.path(std::string(FILE_PATH) + ".tmp");
-    struct Case {
-        const char* name;
-        void (*block)(const std::string& tmp);
-    };
-    const Case cases[] = {
-        {"temporary file cannot be opened",
-         [](const std::string& path) { std::filesystem::create_directory(path); }},
-        {"disk full",
-         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
-    };
-    for (const Case& c : cases) {
+    for (const BlockedWrite& c : BLOCKED_WRITES) {
         SCOPED_TRACE(c.name);
         m_home.write(FILE_PATH, DEFAULT_FILE);
         std::filesystem::remove_all(tmp);

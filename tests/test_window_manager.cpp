@@ -1,3 +1,4 @@
+#include "blocked_writes.h"
 #include "temp_tree.h"
 #include "window_manager.h"
 
@@ -145,17 +146,7 @@ TEST_F(GeometryFile, FailedWriteKeepsTheOldFile) {
     const std::string old = R"({"x":1,"y":2,"width":3,"height":4,"num_columns":5,)"
                             R"("h_x":6,"h_y":7,"h_width":8,"h_height":9,"h_num_columns":10})";
     const std::string tmp = m_home.path(std::string(FILE_PATH) + ".tmp");
-    struct Case {
-        const char* name;
-        void (*block)(const std::string& tmp);
-    };
-    const Case cases[] = {
-        {"temporary file cannot be opened",
-         [](const std::string& path) { std::filesystem::create_directory(path); }},
-        {"disk full",
-         [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
-    };
-    for (const Case& c : cases) {
+    for (const BlockedWrite& c : BLOCKED_WRITES) {
         SCOPED_TRACE(c.name);
         m_home.write(FILE_PATH, old);
         std::filesystem::remove_all(tmp);
