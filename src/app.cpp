@@ -75,13 +75,17 @@ int App::run(int argc, char** argv) {
 void App::load_start_state() {
     SettingsStore& store = SettingsStore::instance();
     store.load();
-    I18n& i18n = I18n::instance();
-    i18n.set_language(store.get().language);
-    gtk_widget_set_default_direction(i18n.is_rtl() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+    I18n::instance().set_language(store.get().language);
+    apply_text_direction();
     m_horizontal = store.get().orientation == "horizontal";
     m_clusters = CpuTopology::detect(m_sys_metrics->get_core_count());
     const WindowGeometry geometry = WindowManager::instance().load(m_horizontal);
     m_num_columns = geometry.valid ? geometry.num_columns : 1;
+}
+
+void App::apply_text_direction() {
+    gtk_widget_set_default_direction(I18n::instance().is_rtl() ? GTK_TEXT_DIR_RTL
+                                                               : GTK_TEXT_DIR_LTR);
 }
 
 void App::create_window() {

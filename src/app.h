@@ -74,6 +74,8 @@ public:
     // Start-up pieces, public so tests can build a window without the main loop.
     // Settings, language, clusters and column count, as at start-up.
     void load_start_state();
+    // Right to left for the languages written so, for every widget created afterwards.
+    static void apply_text_direction();
     void create_window();
     void build_layout();
     void update();

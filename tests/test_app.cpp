@@ -1,4 +1,6 @@
 #include "app.h"
+#include "i18n.h"
+#include "settings.h"
 #include "temp_tree.h"
 #include "window_manager.h"
 
@@ -103,6 +105,26 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     gtk_window_get_size(window, &w, &h);
     EXPECT_LE(w, area.width);
     EXPECT_LE(h, area.height);
+}
+
+TEST_F(AppWindowTest, StoredLanguageSetsTheTextDirection) {
+    struct Case {
+        const char* language;
+        GtkTextDirection direction;
+    } cases[] = {{"he", GTK_TEXT_DIR_RTL}, {"ar", GTK_TEXT_DIR_RTL}, {"de", GTK_TEXT_DIR_LTR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        m_home.write(".config/Vantorel/settings.json",
+                     std::string("{\n\"language\": \"") + c.language + "\"\n}\n");
+        SettingsStore::instance().mutable_get() = Settings{};
+        App app;
+        app.load_start_state();
+        EXPECT_EQ(I18n::instance().effective_language(), c.language);
+        EXPECT_EQ(gtk_widget_get_default_direction(), c.direction);
+    }
+    I18n::instance().set_language("en");
+    App::apply_text_direction();
+    EXPECT_EQ(gtk_widget_get_default_direction(), GTK_TEXT_DIR_LTR);
 }
 
 TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
