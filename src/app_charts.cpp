@@ -24,6 +24,234 @@ double fitted_size(cairo_t* cr, const std::string& text, double base, double ava
     return base * avail / ext.width;
 }
 
+// Background, grid and clock text: everything under the graph.
+void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& ghost,
+                 const Palette& pal) {
+    Rgb bg;
+    hex_to_rgb(pal.chart_bg, bg);
+    cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
+    cairo_paint(cr);
+
+    cairo_set_line_width(cr, 0.5);
+    cairo_set_source_rgba(cr, pal.ink, pal.ink, pal.ink, pal.grid_alpha);
+    for (double f : {0.25, 0.5, 0.75}) {
+        cairo_move_to(cr, 0, (1 - f) * h);
+        cairo_line_to(cr, w, (1 - f) * h);
+        cairo_stroke(cr);
+    }
+
+    App::draw_ghost(cr, w, h, ghost, pal);
+}
+
+void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent) {
+    if (history.empty())
+        return;
+    const int offset = SAMPLES - static_cast<int>(history.size());
+    auto x_of = [&](size_t i) { return (offset + static_cast<double>(i)) / 59.0 * w; };
+    auto y_of = [&](double value) { return (1 - value) * h; };
+    auto trace = [&] {
+        cairo_move_to(cr, x_of(0), y_of(history.front()));
+        for (size_t i = 1; i < history.size(); ++i)
+            cairo_line_to(cr, x_of(i), y_of(history[i]));
+    };
+
+    trace();
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, x_of(0), h);
+    cairo_close_path(cr);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgba(gradient, 0, accent.r, accent.g, accent.b, 0.55);
+    cairo_pattern_add_color_stop_rgba(gradient, 1, accent.r, accent.g, accent.b, 0.04);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+
+    cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, 0.85);
+    cairo_set_line_width(cr, 1.2);
+    trace();
+    cairo_stroke(cr);
+}
+
+void paint_percent(cairo_t* cr, int w, double pct, bool dark) {
+    if (!(pct >= 0 && w > 40))
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", pct * 100.0);
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    App::usage_color(pct, dark, r, g, b);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, r, g, b, 0.9);
+    select_bold_monospace(cr);
+    cairo_set_font_size(cr, 12);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text, &ext);
+    cairo_move_to(cr, w - ext.width - ext.x_bearing - 4, 4 - ext.y_bearing);
+    cairo_show_text(cr, text);
+    cairo_restore(cr);
+}
+
+// The kind of surface and drawing state a layer was rendered for: a layer copied onto
+// anything else could differ in its antialiasing or its glyphs.
+struct Target {
+    cairo_surface_type_t type = CAIRO_SURFACE_TYPE_IMAGE;
+    cairo_content_t content = CAIRO_CONTENT_COLOR_ALPHA;
+    double scale_x = 0.0;
+    double scale_y = 0.0;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    unsigned long font_options = 0;
+    unsigned long surface_font_options = 0;
+    bool operator==(const Target&) const = default;
+};
+
+Target target_of(cairo_t* cr, cairo_font_options_t* scratch) {
+    cairo_surface_t* surface = cairo_get_target(cr);
+    Target t;
+    t.type = cairo_surface_get_type(surface);
+    t.content = cairo_surface_get_content(surface);
+    cairo_surface_get_device_scale(surface, &t.scale_x, &t.scale_y);
+    t.antialias = cairo_get_antialias(cr);
+    cairo_get_font_options(cr, scratch);
+    t.font_options = cairo_font_options_hash(scratch);
+    cairo_surface_get_font_options(surface, scratch);
+    t.surface_font_options = cairo_font_options_hash(scratch);
+    return t;
+}
+
+// Only a whole-pixel offset copies a layer pixel for pixel.
+bool whole_pixel_offset(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
+           m.y0 == std::floor(m.y0);
+}
+
+// A chart's static layer and what it was painted from, so the once-a-second repaint only
+// copies it and adds the graph. Any change of input paints it anew.
+struct ChartLayer {
+    cairo_surface_t* surface = nullptr;
+    int w = 0;
+    int h = 0;
+    Target target;
+    std::string chart_bg;
+    double ink = 0.0;
+    double grid_alpha = 0.0;
+    double ghost_alpha = 0.0;
+    std::vector<std::string> ghost;
+    // The clock texts follow from the clock alone; remembered to skip the formatting.
+    bool have_mhz = false;
+    double mhz = 0.0;
+    cairo_font_options_t* scratch = cairo_font_options_create();
+
+    ChartLayer() = default;
+    ChartLayer(const ChartLayer&) = delete;
+    ChartLayer& operator=(const ChartLayer&) = delete;
+    ~ChartLayer() {
+        drop();
+        cairo_font_options_destroy(scratch);
+    }
+
+    void drop() {
+        if (surface)
+            cairo_surface_destroy(surface);
+        surface = nullptr;
+    }
+
+    void set_clock(double new_mhz) {
+        if (have_mhz && new_mhz == mhz)
+            return;
+        have_mhz = true;
+        mhz = new_mhz;
+        std::vector<std::string> texts = App::freq_texts(new_mhz);
+        if (texts != ghost) {
+            ghost = std::move(texts);
+            drop();
+        }
+    }
+
+    bool fits(int new_w, int new_h, const Target& new_target, const Palette& pal) const {
+        return surface && w == new_w && h == new_h && target == new_target &&
+               chart_bg == pal.chart_bg && ink == pal.ink && grid_alpha == pal.grid_alpha &&
+               ghost_alpha == pal.ghost_alpha;
+    }
+
+    // Paints the layer into `cr`; false when it cannot be had and the caller paints directly.
+    bool paint(cairo_t* cr, int new_w, int new_h, const Palette& pal) {
+        if (new_w <= 0 || new_h <= 0 || !whole_pixel_offset(cr))
+            return false;
+        const Target new_target = target_of(cr, scratch);
+        if (!fits(new_w, new_h, new_target, pal) && !build(cr, new_w, new_h, new_target, pal))
+            return false;
+        cairo_save(cr);
+        // A direct paint fills all of the clip with the background, also beyond the chart.
+        double x1 = 0;
+        double y1 = 0;
+        double x2 = 0;
+        double y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        if (x1 < 0 || y1 < 0 || x2 > new_w || y2 > new_h) {
+            Rgb bg;
+            hex_to_rgb(pal.chart_bg, bg);
+            cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
+            cairo_paint(cr);
+        }
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return true;
+    }
+
+    bool build(cairo_t* cr, int new_w, int new_h, const Target& new_target, const Palette& pal) {
+        drop();
+        cairo_surface_t* made =
+            cairo_surface_create_similar(cairo_get_target(cr), new_target.content, new_w, new_h);
+        if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(made);
+            return false;
+        }
+        cairo_t* lcr = cairo_create(made);
+        cairo_set_antialias(lcr, new_target.antialias);
+        cairo_get_font_options(cr, scratch);
+        cairo_set_font_options(lcr, scratch);
+        paint_layer(lcr, new_w, new_h, ghost, pal);
+        const bool ok = cairo_status(lcr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(lcr);
+        if (!ok) {
+            cairo_surface_destroy(made);
+            return false;
+        }
+        surface = made;
+        w = new_w;
+        h = new_h;
+        target = new_target;
+        chart_bg = pal.chart_bg;
+        ink = pal.ink;
+        grid_alpha = pal.grid_alpha;
+        ghost_alpha = pal.ghost_alpha;
+        return true;
+    }
+};
+
+constexpr const char* LAYER_KEY = "chart_layer";
+
+ChartLayer& layer_of(GtkWidget* widget) {
+    auto* layer = static_cast<ChartLayer*>(g_object_get_data(G_OBJECT(widget), LAYER_KEY));
+    if (!layer) {
+        layer = new ChartLayer;
+        g_object_set_data_full(G_OBJECT(widget), LAYER_KEY, layer,
+                               [](gpointer p) { delete static_cast<ChartLayer*>(p); });
+    }
+    return *layer;
+}
+
+// The palette is a fixed table per look; building it costs six strings per chart.
+const Palette& chart_palette(bool dark) {
+    static const Palette LIGHT = Palette::for_theme(false);
+    static const Palette DARK = Palette::for_theme(true);
+    return dark ? DARK : LIGHT;
+}
+
 } // namespace
 
 gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -33,25 +261,35 @@ gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
     const App* app = static_cast<const App*>(data);
     const int w = gtk_widget_get_allocated_width(widget);
     const int h = gtk_widget_get_allocated_height(widget);
-    const Palette pal = app->palette();
+    const Palette& pal = chart_palette(app->m_dark);
     const Rgb accent = app->group_color(meta->color_index);
     const Cache& cache = app->m_cache;
 
+    static const std::deque<double> no_history;
+    const std::deque<double>* history = &no_history;
+    double mhz = 0.0;
+    double pct = -1.0;
     if (meta->cpu_index == -1) {
-        double mhz = 0.0;
         if (!cache.frequencies.empty())
             mhz = *std::max_element(cache.frequencies.begin(), cache.frequencies.end());
-        paint_chart(cr, w, h, cache.total_history, accent, pal, freq_texts(mhz), cache.total);
-        return FALSE;
+        history = &cache.total_history;
+        pct = cache.total;
+    } else if (meta->cpu_index >= 0) {
+        const auto index = static_cast<size_t>(meta->cpu_index);
+        if (index < cache.cores.size())
+            history = &cache.cores[index].history;
+        if (index < cache.frequencies.size())
+            mhz = cache.frequencies[index];
     }
 
-    static const std::deque<double> no_history;
-    const bool known = meta->cpu_index >= 0;
-    const size_t index = known ? static_cast<size_t>(meta->cpu_index) : 0;
-    const std::deque<double>& history =
-        known && index < cache.cores.size() ? cache.cores[index].history : no_history;
-    const double mhz = known && index < cache.frequencies.size() ? cache.frequencies[index] : 0.0;
-    paint_chart(cr, w, h, history, accent, pal, freq_texts(mhz), -1.0);
+    ChartLayer& layer = layer_of(widget);
+    layer.set_clock(mhz);
+    if (!layer.paint(cr, w, h, pal)) {
+        paint_chart(cr, w, h, *history, accent, pal, layer.ghost, pct);
+        return FALSE;
+    }
+    paint_graph(cr, w, h, *history, accent);
+    paint_percent(cr, w, pct, pal.dark);
     return FALSE;
 }
 
@@ -72,65 +310,9 @@ gboolean App::draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer data) {
 void App::paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history,
                       const Rgb& accent, const Palette& pal, const std::vector<std::string>& ghost,
                       double pct) {
-    Rgb bg;
-    hex_to_rgb(pal.chart_bg, bg);
-    cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
-    cairo_paint(cr);
-
-    cairo_set_line_width(cr, 0.5);
-    cairo_set_source_rgba(cr, pal.ink, pal.ink, pal.ink, pal.grid_alpha);
-    for (double f : {0.25, 0.5, 0.75}) {
-        cairo_move_to(cr, 0, (1 - f) * h);
-        cairo_line_to(cr, w, (1 - f) * h);
-        cairo_stroke(cr);
-    }
-
-    draw_ghost(cr, w, h, ghost, pal);
-
-    if (!history.empty()) {
-        const int offset = SAMPLES - static_cast<int>(history.size());
-        auto x_of = [&](size_t i) { return (offset + static_cast<double>(i)) / 59.0 * w; };
-        auto y_of = [&](double value) { return (1 - value) * h; };
-        auto trace = [&] {
-            cairo_move_to(cr, x_of(0), y_of(history.front()));
-            for (size_t i = 1; i < history.size(); ++i)
-                cairo_line_to(cr, x_of(i), y_of(history[i]));
-        };
-
-        trace();
-        cairo_line_to(cr, w, h);
-        cairo_line_to(cr, x_of(0), h);
-        cairo_close_path(cr);
-        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, h);
-        cairo_pattern_add_color_stop_rgba(gradient, 0, accent.r, accent.g, accent.b, 0.55);
-        cairo_pattern_add_color_stop_rgba(gradient, 1, accent.r, accent.g, accent.b, 0.04);
-        cairo_set_source(cr, gradient);
-        cairo_fill(cr);
-        cairo_pattern_destroy(gradient);
-
-        cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, 0.85);
-        cairo_set_line_width(cr, 1.2);
-        trace();
-        cairo_stroke(cr);
-    }
-
-    if (pct >= 0 && w > 40) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f%%", pct * 100.0);
-        double r = 0;
-        double g = 0;
-        double b = 0;
-        usage_color(pct, pal.dark, r, g, b);
-        cairo_save(cr);
-        cairo_set_source_rgba(cr, r, g, b, 0.9);
-        select_bold_monospace(cr);
-        cairo_set_font_size(cr, 12);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, text, &ext);
-        cairo_move_to(cr, w - ext.width - ext.x_bearing - 4, 4 - ext.y_bearing);
-        cairo_show_text(cr, text);
-        cairo_restore(cr);
-    }
+    paint_layer(cr, w, h, ghost, pal);
+    paint_graph(cr, w, h, history, accent);
+    paint_percent(cr, w, pct, pal.dark);
 }
 
 void App::draw_ghost(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,

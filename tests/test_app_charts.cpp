@@ -336,6 +336,116 @@ TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
     g_object_unref(widget);
 }
 
+// The background, grid and clock text are kept between paints; each test below changes one
+// of their inputs and expects exactly what a fresh paint gives.
+class ChartLayerTest : public ChartWidgetTest {
+protected:
+    void SetUp() override {
+        ChartWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
+        App::Cache& cache = AppTestAccess::cache(m_app);
+        cache.cores = {CoreStats{0.4, std::deque<double>(60, 0.4)}};
+        cache.frequencies = {3000};
+        m_widget = area(60, 40);
+        set_meta(m_widget, 0, 0);
+    }
+    void TearDown() override {
+        if (m_widget)
+            g_object_unref(m_widget);
+        ChartWidgetTest::TearDown();
+    }
+
+    void resize(int w, int h) {
+        GtkAllocation box{0, 0, w, h};
+        gtk_widget_size_allocate(m_widget, &box);
+    }
+
+    // Draws the widget twice (the second paint from the kept layer) and compares both with
+    // a direct paint of the current inputs.
+    ::testing::AssertionResult draws_as_fresh() {
+        const int w = gtk_widget_get_allocated_width(m_widget);
+        const int h = gtk_widget_get_allocated_height(m_widget);
+        const App::Cache& cache = AppTestAccess::cache(m_app);
+        Canvas expected(w, h);
+        App::paint_chart(expected.cr(), w, h, cache.cores[0].history,
+                         AppTestAccess::group_color(m_app, 0), m_app.palette(),
+                         App::freq_texts(cache.frequencies[0]), -1.0);
+        for (int round = 0; round < 2; ++round) {
+            Canvas drawn(w, h);
+            App::draw_chart(m_widget, drawn.cr(), &m_app);
+            if (!drawn.same_as(expected))
+                return ::testing::AssertionFailure()
+                       << "paint " << round << " at " << w << "x" << h;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    GtkWidget* m_widget = nullptr;
+};
+
+TEST_F(ChartLayerTest, FollowsTheSize) {
+    ASSERT_TRUE(draws_as_fresh());
+    resize(80, 50);
+    EXPECT_TRUE(draws_as_fresh());
+    resize(40, 25);
+    EXPECT_TRUE(draws_as_fresh());
+}
+
+TEST_F(ChartLayerTest, FollowsTheTheme) {
+    ASSERT_TRUE(draws_as_fresh());
+    AppTestAccess::set_dark(m_app, true);
+    EXPECT_TRUE(draws_as_fresh());
+    AppTestAccess::set_dark(m_app, false);
+    EXPECT_TRUE(draws_as_fresh());
+}
+
+TEST_F(ChartLayerTest, FollowsTheClockText) {
+    ASSERT_TRUE(draws_as_fresh());
+    AppTestAccess::cache(m_app).frequencies = {800};
+    EXPECT_TRUE(draws_as_fresh());
+    // Another clock with the same texts, then one without any text.
+    AppTestAccess::cache(m_app).frequencies = {800.2};
+    EXPECT_TRUE(draws_as_fresh());
+    AppTestAccess::cache(m_app).frequencies = {0};
+    EXPECT_TRUE(draws_as_fresh());
+}
+
+// On screen the chart paints into the window's own kind of surface, at the widget's offset.
+TEST_F(ChartLayerTest, SameOnTheWindowsSurfaceAtAnOffset) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(window);
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    const int w = 60;
+    const int h = 40;
+    auto paint_on_window_surface = [&](bool direct, Canvas& out) {
+        cairo_surface_t* surface =
+            gdk_window_create_similar_surface(gdk_window, CAIRO_CONTENT_COLOR, w + 9, h + 5);
+        for (int round = 0; round < 2; ++round) {
+            cairo_t* cr = cairo_create(surface);
+            cairo_translate(cr, 7, 3);
+            if (direct) {
+                const App::Cache& cache = AppTestAccess::cache(m_app);
+                App::paint_chart(cr, w, h, cache.cores[0].history,
+                                 AppTestAccess::group_color(m_app, 0), m_app.palette(),
+                                 App::freq_texts(cache.frequencies[0]), -1.0);
+            } else {
+                App::draw_chart(m_widget, cr, &m_app);
+            }
+            cairo_destroy(cr);
+        }
+        cairo_set_source_surface(out.cr(), surface, 0, 0);
+        cairo_paint(out.cr());
+        cairo_surface_destroy(surface);
+    };
+    Canvas drawn(w + 9, h + 5);
+    Canvas expected(w + 9, h + 5);
+    paint_on_window_surface(false, drawn);
+    paint_on_window_surface(true, expected);
+    EXPECT_TRUE(drawn.same_as(expected));
+    gtk_widget_destroy(window);
+}
+
 TEST_F(ChartWidgetTest, GroupColours) {
     Settings& settings = SettingsStore::instance().mutable_get();
     settings.total = "#112233";
