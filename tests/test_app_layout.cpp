@@ -1,4 +1,4 @@
-#include "app_fixture.h"
+#include "app_widget_test.h"
 #include "i18n.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +42,10 @@ std::string label_text(GtkWidget* label) {
     return gtk_label_get_text(GTK_LABEL(label));
 }
 
-class LayoutTest : public ::testing::Test {
+class LayoutTest : public AppWidgetTest {
 protected:
-    static void SetUpTestSuite() { gtk_init_check(nullptr, nullptr); }
-    void SetUp() override {
-        if (!gdk_display_get_default())
-            GTEST_SKIP() << "no display";
-        setenv("HOME", m_home.root().c_str(), 1);
-        unsetenv("SNAP_USER_COMMON");
-        I18n::instance().set_language("en");
-    }
-    void TearDown() override { discard(); }
-
-    void discard() {
-        if (m_owned && m_owned->window())
-            gtk_widget_destroy(app().window());
-        m_owned.reset();
-    }
-
     void build(std::vector<CpuCluster> clusters, int columns, bool horizontal) {
-        discard();
-        m_owned = std::make_unique<App>();
+        renew();
         AppTestAccess::set_clusters(app(), std::move(clusters));
         AppTestAccess::set_columns(app(), columns);
         AppTestAccess::set_horizontal(app(), horizontal);
@@ -70,12 +53,8 @@ protected:
         app().build_layout();
     }
 
-    App& app() { return *m_owned; }
     GtkWidget* grid() { return AppTestAccess::core_grid(app()); }
     std::vector<App::ClusterUI>& ui() { return AppTestAccess::clusters_ui(app()); }
-
-    TempTree m_home;
-    std::unique_ptr<App> m_owned = std::make_unique<App>();
 };
 
 TEST_F(LayoutTest, VerticalGridPlacesHeadersAboveTheirCards) {

@@ -1,4 +1,4 @@
-#include "app_fixture.h"
+#include "app_widget_test.h"
 #include "i18n.h"
 
 #include <gtest/gtest.h>
@@ -69,29 +69,10 @@ void write_machine(const TempTree& tree, int physical) {
     tree.write("sys/class/thermal/thermal_zone0/temp", "65000\n");
 }
 
-class ReadoutTest : public ::testing::Test {
+class ReadoutTest : public AppWidgetTest {
 protected:
-    static void SetUpTestSuite() { gtk_init_check(nullptr, nullptr); }
-    void SetUp() override {
-        if (!gdk_display_get_default())
-            GTEST_SKIP() << "no display";
-        setenv("HOME", m_home.root().c_str(), 1);
-        unsetenv("SNAP_USER_COMMON");
-        I18n::instance().set_language("en");
-    }
-    void TearDown() override { discard(); }
-
-    void discard() {
-        if (m_owned && m_owned->window())
-            gtk_widget_destroy(m_owned->window());
-        m_owned.reset();
-    }
-
-    App& app() { return *m_owned; }
-
     void build(int physical, std::vector<CpuCluster> clusters = fixture::clusters({16})) {
-        discard();
-        m_owned = std::make_unique<App>();
+        renew();
         write_machine(m_machine, physical);
         auto metrics = std::make_unique<SystemMetrics>(m_machine.root());
         metrics->sample_once();
@@ -130,9 +111,7 @@ protected:
         return gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app())));
     }
 
-    TempTree m_home;
     TempTree m_machine;
-    std::unique_ptr<App> m_owned = std::make_unique<App>();
 };
 
 TEST_F(ReadoutTest, InfoLinePicksTheLongestCandidateThatFits) {
