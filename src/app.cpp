@@ -185,15 +185,19 @@ gboolean App::on_update(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+void App::save_window_geometry() const {
+    if (!m_window)
+        return;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(m_window), &width, &height);
+    WindowManager::instance().save(x, y, width, height, m_num_columns, m_horizontal);
+}
+
 void App::save_geometry_and_quit() {
-    if (m_window) {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(m_window), &width, &height);
-        WindowManager::instance().save(x, y, width, height, m_num_columns, m_horizontal);
-    }
+    save_window_geometry();
     gtk_main_quit();
 }

@@ -116,7 +116,10 @@ public:
                                 const Palette& pal);
     Rgb group_color(int index) const;
 
-    // Saves the window's geometry as the toolkit reports it and quits the main loop.
+    // Saves the window's position and size as the toolkit reports them, with the column
+    // count, for the current layout.
+    void save_window_geometry() const;
+    // The same, then quits the main loop.
     void save_geometry_and_quit();
 
     // Light or dark look, and following the desktop's colour-scheme preference.

@@ -1,7 +1,6 @@
 #include "app.h"
 
 #include "i18n.h"
-#include "window_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -287,13 +286,7 @@ void App::relayout_cores(int new_cols) {
     gtk_window_resize(GTK_WINDOW(m_window), width, height);
     fit_core_labels(width);
 
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(m_window), &w, &h);
-    WindowManager::instance().save(x, y, w, h, new_cols, m_horizontal);
+    save_window_geometry();
 }
 
 void App::fit_core_labels(int window_w) {
