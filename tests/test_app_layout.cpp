@@ -1,5 +1,6 @@
 #include "app_widget_test.h"
 #include "i18n.h"
+#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,9 @@ TEST_F(LayoutTest, ChangingColumnsMovesTheSameWidgets) {
         EXPECT_EQ(gtk_widget_get_parent(cards[i]), rows[1 + i / 2]);
         EXPECT_TRUE(gtk_widget_get_visible(cards[i]));
     }
+    // The new count is stored for this layout only.
+    EXPECT_EQ(WindowManager::instance().load(true).num_columns, 2);
+    EXPECT_FALSE(WindowManager::instance().load(false).valid);
 }
 
 class TitleFitTest : public LayoutTest {
