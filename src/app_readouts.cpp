@@ -125,7 +125,7 @@ void App::update_info_line() {
         avail = m_horizontal ? TOTAL_W - 2 * OUTER_MARGIN : cards_width(m_last_window_w);
 
     // The same texts in the same font at the same width choose the same candidate:
-    // skip the measuring.
+    // skip the measuring, unless the label is a new one that shows none of them yet.
     std::string key = std::to_string(avail);
     if (const PangoFontDescription* font =
             pango_context_get_font_description(gtk_widget_get_pango_context(m_info_label))) {
@@ -136,8 +136,11 @@ void App::update_info_line() {
     }
     for (const std::string& candidate : candidates)
         key += '\n' + candidate;
-    if (key == m_info_line_key)
-        return;
+    if (key == m_info_line_key) {
+        const char* shown = gtk_label_get_text(GTK_LABEL(m_info_label));
+        if (std::find(candidates.begin(), candidates.end(), shown) != candidates.end())
+            return;
+    }
     m_info_line_key = std::move(key);
 
     const std::string* chosen = &candidates.front();

@@ -178,6 +178,29 @@ TEST_F(ReadoutTest, InfoLineBeforeAllocationUsesTheWindowWidth) {
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(label)), second);
 }
 
+// A layout built anew, as an orientation switch or a change between one and more rows
+// does, starts with an empty info label that the next refresh must fill.
+TEST_F(ReadoutTest, InfoLineOfARebuiltLayoutIsSetAgain) {
+    build(8);
+    cache().cores.resize(16);
+    AppTestAccess::set_last_window_w(app(), 2000);
+    AppTestAccess::update_info_line(app());
+    const std::string before = gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app())));
+    ASSERT_EQ(before, "8 Cores / 16 Threads");
+
+    gtk_widget_destroy(gtk_bin_get_child(GTK_BIN(app().window())));
+    for (App::ClusterUI& ui : AppTestAccess::clusters_ui(app())) {
+        g_object_unref(ui.section_hdr);
+        for (App::CoreWidgets& core : ui.cores)
+            g_object_unref(core.card);
+    }
+    AppTestAccess::clusters_ui(app()).clear();
+    app().build_layout();
+
+    AppTestAccess::update_info_line(app());
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app()))), before);
+}
+
 TEST_F(ReadoutTest, ThrottleCountsBusyCpusOnly) {
     build(8);
     struct Case {
