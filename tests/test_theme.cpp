@@ -79,6 +79,41 @@ TEST(Palette, ForThemePicksTheVariant) {
     EXPECT_NE(Palette::light().border, Palette::dark_().border);
 }
 
+TEST(Palette, HoldsTheFixedColoursOfEachLook) {
+    struct Case {
+        Palette p;
+        bool dark;
+        const char* background;
+        const char* panel;
+        const char* text;
+        const char* border;
+        const char* chart_bg;
+        const char* gear;
+        double ink;
+        double grid_alpha;
+        double ghost_alpha;
+    };
+    const Case cases[] = {
+        {Palette::light(), false, "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3", "#F5F5F5", "#CC3326",
+         0.0, 0.1, 0.12},
+        {Palette::dark_(), true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF",
+         1.0, 0.1, 0.22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        EXPECT_EQ(c.p.dark, c.dark);
+        EXPECT_EQ(c.p.background, c.background);
+        EXPECT_EQ(c.p.panel, c.panel);
+        EXPECT_EQ(c.p.text, c.text);
+        EXPECT_EQ(c.p.border, c.border);
+        EXPECT_EQ(c.p.chart_bg, c.chart_bg);
+        EXPECT_EQ(c.p.gear, c.gear);
+        EXPECT_DOUBLE_EQ(c.p.ink, c.ink);
+        EXPECT_DOUBLE_EQ(c.p.grid_alpha, c.grid_alpha);
+        EXPECT_DOUBLE_EQ(c.p.ghost_alpha, c.ghost_alpha);
+    }
+}
+
 // ---- stylesheet ----
 
 struct CssRule {
@@ -197,6 +232,46 @@ TEST(BuildCss, WritesTheRulesInOrderWithCommentsBeforeTheFiveTrickyOnes) {
               (std::vector<std::string>{"padding: 0", "margin: 0", "min-width: 0", "min-height: 0",
                                         "border: none", "box-shadow: none"}));
     EXPECT_EQ(rules[1].declarations, std::vector<std::string>{"padding: 6px 8px 4px 8px"});
+}
+
+TEST(BuildCss, EveryRuleCarriesItsDeclarationsInOrder) {
+    // The light defaults with their blends, and the label font of the built-in English.
+    const std::vector<std::vector<std::string>> expected = {
+        {"background-color: #D9D9D9"},
+        {"padding: 6px 8px 4px 8px"},
+        {"color: #404040", "font-family: monospace", "font-size: 10px", "font-weight: bold"},
+        {"color: #404040", "font-family: monospace", "font-size: 9px"},
+        {"background-color: #EBEBEB", "border-radius: 5px", "border: 1px solid #B3B3B3",
+         "margin: 2px 6px", "padding: 4px"},
+        {"margin: 5px 6px 1px 6px"},
+        {"color: #404040", "font-family: monospace", "font-size: 10px", "font-weight: bold"},
+        {"color: #707070", "font-family: monospace", "font-size: 9px"},
+        {"background-color: #EBEBEB", "border-radius: 5px", "border: 1px solid #B3B3B3",
+         "padding: 3px 3px 2px 3px"},
+        {"color: #707070", "font-family: monospace", "font-size: 9px", "font-weight: bold"},
+        {"font-family: monospace", "font-size: 9px", "font-weight: bold"},
+        {"padding: 12px"},
+        {"color: #404040", "font-size: 14px", "font-weight: bold"},
+        {"color: #707070", "font-size: 10px"},
+        {"color: #404040", "font-size: 10px"},
+        {"color: #707070", "font-size: 9px"},
+        {"background-color: #E2E2E2", "border-radius: 5px", "padding: 8px"},
+        {"color: #606060", "font-size: 9px"},
+        {"color: #404040", "font-size: 11px"},
+        {"color: #404040", "font-size: 11px", "font-weight: bold"},
+        {"color: #CC3326", "font-size: 13px", "font-weight: bold"},
+        {"padding: 0", "margin: 0", "min-width: 0", "min-height: 0", "border: none",
+         "box-shadow: none"},
+        {"font-family: monospace", "font-size: 9px", "font-weight: bold"},
+        {"border: 1px solid #909090", "border-radius: 3px", "min-width: 34px", "min-height: 18px"},
+        {"min-height: 22px", "padding-top: 1px", "padding-bottom: 1px", "font-size: 11px"},
+    };
+    I18n::instance().set_language("en");
+    const std::vector<CssRule> rules = parse_css(build_css(Settings{}, Palette::light()));
+    I18n::instance().set_language("auto");
+    ASSERT_EQ(rules.size(), expected.size());
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        EXPECT_EQ(rules[i].declarations, expected[i]) << SELECTORS[i];
 }
 
 struct Figures {
