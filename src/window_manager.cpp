@@ -21,6 +21,10 @@ constexpr const char* HEIGHT = "height";
 constexpr const char* NUM_COLUMNS = "num_columns";
 } // namespace keys
 
+std::string read_file(const std::string& path) {
+    return read_config_file(path);
+}
+
 // Like std::stoi after the colon: blanks, an optional sign, then digits up to any other
 // character. No digit, or a value outside 32 bits, gives the fallback.
 int parse_int(const std::string& content, const std::string& key, int fallback) {
@@ -100,7 +104,7 @@ std::string WindowManager::get_config_path() const {
 }
 
 WindowGeometry WindowManager::load(bool horizontal) const {
-    const std::string content = read_config_file(get_config_path());
+    const std::string content = read_file(get_config_path());
     if (content.empty())
         return WindowGeometry{};
     return parse_set(content, horizontal);
@@ -108,7 +112,7 @@ WindowGeometry WindowManager::load(bool horizontal) const {
 
 void WindowManager::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
     const std::string path = get_config_path();
-    const WindowGeometry other = parse_set(read_config_file(path), !horizontal);
+    const WindowGeometry other = parse_set(read_file(path), !horizontal);
     WindowGeometry mine;
     mine.x = x;
     mine.y = y;
