@@ -254,6 +254,46 @@ TEST_F(ReadoutTest, ThrottleLabelTextColourAndTooltip) {
     EXPECT_EQ(tooltip(label), "<none>");
 }
 
+TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
+    struct Case {
+        bool temperature;
+        bool dark;
+        std::string markup, tooltip;
+    } cases[] = {
+        {true, false, "<span color='#d8190c'>🔥 Throttle 25%</span>",
+         "Throttle: 65°C / 95°C\nThrottle 25%"},
+        {true, true, "<span color='#ff593f'>🔥 Throttle 25%</span>",
+         "Throttle: 65°C / 95°C\nThrottle 25%"},
+        {false, false, "<span color='#d8190c'>🔥 Throttle 25%</span>", "Throttle 25%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup + (c.temperature ? " with" : " without") + " temperature");
+        build(8);
+        TempTree machine;
+        write_machine(machine, 8);
+        if (!c.temperature)
+            machine.write("sys/class/thermal/thermal_zone0/temp", "garbage\n");
+        const std::string counter =
+            "sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count";
+        machine.write(counter, "1\n");
+        auto metrics = std::make_unique<SystemMetrics>(machine.root());
+        machine.write(counter, "2\n");
+        metrics->sample_once();
+        ASSERT_TRUE(metrics->is_thermal_throttling());
+        ASSERT_EQ(metrics->get_temperature() >= 0, c.temperature);
+        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
+        AppTestAccess::set_dark(app(), c.dark);
+
+        cache().cores = {CoreStats{0.5, {}}, CoreStats{1.0, {}}};
+        cache().frequencies = {2000, 4400};
+        cache().max_frequencies = {4000, 4000};
+        AppTestAccess::update_throttle_label(app());
+        GtkWidget* label = AppTestAccess::throttle_label(app());
+        EXPECT_EQ(markup(label), c.markup);
+        EXPECT_EQ(tooltip(label), c.tooltip);
+    }
+}
+
 TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
     // Two cards beyond the two CPUs that the sampler knows.
     build(8, {fixture::cluster(0, 4, 0)});
