@@ -31,6 +31,9 @@ khz parse_khz(std::string_view text) {
     if (start == std::string_view::npos)
         return 0;
     text.remove_prefix(start);
+    // A stream takes one plus sign, as the metrics reader of the same file does.
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
     khz value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data())
