@@ -67,7 +67,10 @@ std::string find_hwmon(const std::string& root) {
                        const std::optional<bool> has_name = path_exists(name_path);
                        if (!has_name)
                            return false;
-                       if (!*has_name || !is_cpu_monitor_name(first_line_or_empty(name_path)))
+                       if (!*has_name)
+                           return true;
+                       const std::string hname = first_line_or_empty(name_path);
+                       if (!is_cpu_monitor_name(hname))
                            return true;
                        found = find_monitor_input(entry);
                        return found.empty();
@@ -96,17 +99,18 @@ std::optional<double> trip_point_limit(const std::string& root) {
                            return true;
                        for (int i = 0; i < TRIP_POINTS_PER_ZONE; ++i) {
                            const std::string trip = zone + "/trip_point_" + std::to_string(i);
-                           const std::optional<bool> has_type = path_exists(trip + "_type");
+                           const std::string tp = trip + "_type";
+                           const std::optional<bool> has_type = path_exists(tp);
                            if (!has_type)
                                return false;
                            if (!*has_type)
                                continue;
-                           const std::string type = first_line_or_empty(trip + "_type");
+                           const std::string type = first_line_or_empty(tp);
                            if (type != "passive" && type != "hot")
                                continue;
-                           const std::optional<double> limit = read_milli(trip + "_temp");
-                           if (limit && is_acceptable_limit(*limit)) {
-                               found = limit;
+                           const std::optional<double> tv = read_milli(trip + "_temp");
+                           if (tv && is_acceptable_limit(*tv)) {
+                               found = tv;
                                return false;
                            }
                        }
