@@ -155,6 +155,24 @@ TEST(SystemMetrics, FirstPassComparesWithTheConstructionBaseline) {
     EXPECT_TRUE(metrics.is_thermal_throttling());
 }
 
+// Only CPU 0 decides whether the counters exist; without its counter the temperature rules.
+TEST(SystemMetrics, CountersOfOtherCpusAloneLeaveItToTheTemperature) {
+    struct Case {
+        const char* milli;
+        bool throttling;
+    };
+    const Case cases[] = {{"50000", false}, {"100000", true}};
+    for (const Case& c : cases) {
+        TempTree t;
+        small_machine(t, c.milli);
+        write_throttle_count(t, 1, 0);
+        SystemMetrics metrics(t.root());
+        write_throttle_count(t, 1, 5);
+        metrics.sample_once();
+        EXPECT_EQ(metrics.is_thermal_throttling(), c.throttling) << c.milli;
+    }
+}
+
 TEST(SystemMetrics, StopWithoutStartAndTwice) {
     TempTree t;
     SystemMetrics metrics(t.root());
