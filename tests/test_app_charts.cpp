@@ -220,6 +220,89 @@ Box ink_box(Canvas& canvas, const Pixel& bg, int x_from, int y_to) {
     return box;
 }
 
+TEST(PaintChart, AreaFadesFromTopToBottom) {
+    const Palette pal = Palette::light();
+    const Pixel bg = rgb(pal.chart_bg);
+    Canvas canvas(118, 100);
+    // A full history: the area covers the whole chart under a line along the top edge.
+    paint(canvas, std::deque<double>(60, 1.0), pal);
+    struct Case {
+        int y;
+    } cases[] = {{5}, {40}, {60}, {90}, {98}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        // Opacity 0.55 at the top edge to 0.04 at the bottom, taken at the pixel's centre.
+        const double alpha = 0.55 + (0.04 - 0.55) * (c.y + 0.5) / 100.0;
+        auto mix = [&](int from, double to) {
+            return static_cast<int>(std::lround(from * (1 - alpha) + to * 255 * alpha));
+        };
+        EXPECT_TRUE(is(canvas.at(59, c.y),
+                       Pixel{mix(bg.r, BLUE.r), mix(bg.g, BLUE.g), mix(bg.b, BLUE.b), 255}));
+    }
+}
+
+// Box of the pixels at least `threshold` away from `bg`.
+Box ghost_box(Canvas& canvas, const Pixel& bg, int threshold) {
+    Box box;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const Pixel p = canvas.at(x, y);
+            if (std::abs(p.r - bg.r) + std::abs(p.g - bg.g) + std::abs(p.b - bg.b) < threshold)
+                continue;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x);
+            box.y1 = std::max(box.y1, y);
+        }
+    return box;
+}
+
+// Ink size of `text` in bold monospace at `size`.
+cairo_text_extents_t ink_of(const std::string& text, double size) {
+    Canvas scratch(1, 1);
+    cairo_select_font_face(scratch.cr(), "monospace", CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(scratch.cr(), size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(scratch.cr(), text.c_str(), &ext);
+    return ext;
+}
+
+TEST(PaintChart, GhostTextIsCentredAtItsSize) {
+    const Palette pal = Palette::light();
+    const Pixel bg = rgb(pal.chart_bg);
+    const std::vector<std::string> clock = {"4.700 GHz", "4.7 GHz", "4.7G", "4.7"};
+    struct Case {
+        int w, h;
+        std::vector<std::string> ghost;
+        std::string shown;
+        double size; // 0: scaled down to the width less 6
+    } cases[] = {
+        {80, 40, {"8"}, "8", 16.8},
+        {80, 60, {"8"}, "8", 18.0},
+        {200, 40, clock, "4.700 GHz", 16.8},
+        // The first text fits only below size 9; the second fits at the full size.
+        {50, 40, {"4.700 GHz", "4.7"}, "4.7", 16.8},
+        // The first text still reaches size 9 when scaled, and wins.
+        {60, 40, clock, "4.700 GHz", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.shown);
+        Canvas canvas(c.w, c.h);
+        paint(canvas, {}, pal, c.ghost);
+        // Ghost ink stands out more than the faint grid lines.
+        const Box box = ghost_box(canvas, bg, 45);
+        ASSERT_GE(box.x1, 0) << "no ghost text";
+        const double size = c.size > 0 ? c.size : 16.8 * (c.w - 6) / ink_of(c.shown, 16.8).width;
+        ASSERT_GE(size, 9.0);
+        const cairo_text_extents_t ext = ink_of(c.shown, size);
+        EXPECT_NEAR(box.x1 - box.x0 + 1, ext.width, 2.0);
+        EXPECT_NEAR(box.y1 - box.y0 + 1, ext.height, 2.0);
+        EXPECT_NEAR((box.x0 + box.x1 + 1) / 2.0, c.w / 2.0, 1.0);
+        EXPECT_NEAR((box.y0 + box.y1 + 1) / 2.0, c.h / 2.0, 1.0);
+    }
+}
+
 TEST(PaintChart, TotalPercentOverlay) {
     const Palette pal = Palette::light();
     const Pixel bg = rgb(pal.chart_bg);
