@@ -4,12 +4,10 @@
 #include "kernel_files.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -25,25 +23,9 @@ std::string max_freq_path(const std::string& root, int cpu) {
                                         "/cpufreq/cpuinfo_max_freq");
 }
 
-// Digits only: a stream extraction would wrap "-5" into a huge unsigned clock.
-khz parse_khz(std::string_view text) {
-    size_t start = text.find_first_not_of(" \t\n\r\v\f");
-    if (start == std::string_view::npos)
-        return 0;
-    text.remove_prefix(start);
-    // A stream takes one plus sign, as the metrics reader of the same file does.
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    khz value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data())
-        return 0;
-    return value;
-}
-
+// The same reading as the metrics service's: a minus sign or text gives 0, not a huge clock.
 khz read_max_freq_khz(const std::string& root, int cpu) {
-    std::optional<std::string> text = kernel_files::read_text(max_freq_path(root, cpu));
-    return text ? parse_khz(*text) : 0;
+    return kernel_files::read_u64_file(max_freq_path(root, cpu)).value_or(0);
 }
 
 // A tab stops the trimming on purpose: only the kernel's own padding is removed.

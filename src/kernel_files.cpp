@@ -1,7 +1,11 @@
 #include "kernel_files.h"
 
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace kernel_files {
 
@@ -31,6 +35,107 @@ std::optional<std::string> read_first_line(const std::string& path) {
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+namespace {
+
+// Enough for any number these files hold; a longer text is out of range anyway.
+constexpr size_t SMALL_FILE_LIMIT = 128;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+template <class T> std::optional<T> parse_number(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size() && is_space(text[pos]))
+        ++pos;
+    if (pos < text.size() && text[pos] == '+') {
+        ++pos;
+        if (pos < text.size() && text[pos] == '-')
+            return std::nullopt;
+    }
+    // from_chars takes a '-' only for signed types, so "-5" is no unsigned number.
+    const char* first = text.data() + pos;
+    T value{};
+    auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error != std::errc() || end == first)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> read_small_file_at(int dir_fd, const char* path) {
+    const int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    // One read: regular and sysfs files hand over all they hold at once, and only the
+    // start matters. A second call to see the end would add a third to a pass's cost.
+    char buffer[SMALL_FILE_LIMIT];
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+template <class T> std::optional<T> read_number_file(const std::string& path) {
+    const std::optional<std::string> text = read_small_file(path);
+    if (!text)
+        return std::nullopt;
+    return parse_number<T>(*text);
+}
+
+} // namespace
+
+std::optional<std::string> read_small_file(const std::string& path) {
+    return read_small_file_at(AT_FDCWD, path.c_str());
+}
+
+OpenDir::OpenDir(const std::string& path)
+    : m_fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenDir::~OpenDir() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<std::string> OpenDir::read_small_file(const std::string& relative) const {
+    if (m_fd < 0)
+        return std::nullopt;
+    return read_small_file_at(m_fd, relative.c_str());
+}
+
+std::optional<uint64_t> parse_u64(std::string_view text) {
+    return parse_number<uint64_t>(text);
+}
+
+std::optional<int64_t> parse_i64(std::string_view text) {
+    return parse_number<int64_t>(text);
+}
+
+std::optional<int32_t> parse_i32(std::string_view text) {
+    return parse_number<int32_t>(text);
+}
+
+std::optional<uint64_t> read_u64_file(const std::string& path) {
+    return read_number_file<uint64_t>(path);
+}
+
+std::optional<int64_t> read_i64_file(const std::string& path) {
+    return read_number_file<int64_t>(path);
+}
+
+std::optional<int32_t> read_i32_file(const std::string& path) {
+    return read_number_file<int32_t>(path);
+}
+
+std::optional<bool> path_exists(const std::string& path) {
+    std::error_code ec;
+    const bool found = std::filesystem::exists(path, ec);
+    if (ec)
+        return std::nullopt;
+    return found;
 }
 
 } // namespace kernel_files

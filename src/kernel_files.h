@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 // Every reader of /proc and /sys resolves its paths below one root directory, so
 // a whole machine can be described by a small tree of files.
@@ -15,5 +19,61 @@ std::optional<std::string> read_text(const std::string& path);
 
 // The first line without its line feed, or nothing when the file cannot be opened.
 std::optional<std::string> read_first_line(const std::string& path);
+
+// Sysfs files hold one short value each, so the helpers below read them with plain
+// system calls instead of streams: a pass over a large machine opens hundreds of them.
+// The start of a small file. Nothing when it cannot be opened; an empty text when it
+// opened but could not be read (a directory, for example).
+std::optional<std::string> read_small_file(const std::string& path);
+
+// One decimal integer as stream extraction reads it: leading white space and a '+'
+// are skipped and text after the digits is ignored. Nothing for text that is no
+// number, a value out of range, or (unsigned) a minus sign, which a stream would
+// silently wrap into a huge value.
+std::optional<uint64_t> parse_u64(std::string_view text);
+std::optional<int64_t> parse_i64(std::string_view text);
+std::optional<int32_t> parse_i32(std::string_view text);
+
+// A directory whose files are opened relative to it, which spares the kernel walking
+// the same leading path again for each of hundreds of CPUs. Held for one pass only.
+class OpenDir {
+public:
+    explicit OpenDir(const std::string& path);
+    ~OpenDir();
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+
+    // As read_small_file, for a path relative to the directory.
+    std::optional<std::string> read_small_file(const std::string& relative) const;
+
+private:
+    int m_fd;
+};
+
+std::optional<uint64_t> read_u64_file(const std::string& path);
+std::optional<int64_t> read_i64_file(const std::string& path);
+std::optional<int32_t> read_i32_file(const std::string& path);
+
+// Follows symbolic links. Nothing when the test itself fails (for example access denied).
+std::optional<bool> path_exists(const std::string& path);
+
+// Calls visit(name, full_path) for every entry of dir in the order the directory
+// returns them (readdir order, not sorted); visit returns false to stop. The full path
+// is spelled through dir, not resolved. Returns false when the directory cannot be
+// listed or the listing fails part-way; the entries seen until then were visited.
+template <class Visit> bool for_each_entry(const std::string& dir, Visit&& visit) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec)
+        return false;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return false;
+        const std::filesystem::path& path = it->path();
+        if (!visit(path.filename().string(), path.string()))
+            return true;
+    }
+    return !ec;
+}
 
 } // namespace kernel_files

@@ -2,7 +2,6 @@
 
 #include "kernel_files.h"
 #include "system_metrics_clocks.h"
-#include "system_metrics_files.h"
 #include "system_metrics_identity.h"
 #include "system_metrics_sensors.h"
 
@@ -11,7 +10,7 @@
 namespace {
 
 bool exists_or_false(const std::string& path) {
-    return metrics::path_exists(path).value_or(false);
+    return kernel_files::path_exists(path).value_or(false);
 }
 
 } // namespace
@@ -146,7 +145,7 @@ void SystemMetrics::detect_sensors() {
         // Often readable by root only; the flag stays set and every pass reports -1.0.
         m_rapl_path = rapl;
         m_has_rapl = true;
-        m_prev_energy = metrics::read_u64_file(rapl).value_or(0);
+        m_prev_energy = kernel_files::read_u64_file(rapl).value_or(0);
         m_prev_energy_time = std::chrono::steady_clock::now();
     }
 
@@ -167,7 +166,7 @@ double SystemMetrics::read_temperature() const {
 double SystemMetrics::read_power() {
     if (!m_has_rapl)
         return -1.0;
-    const std::optional<uint64_t> curr = metrics::read_u64_file(m_rapl_path);
+    const std::optional<uint64_t> curr = kernel_files::read_u64_file(m_rapl_path);
     if (!curr)
         return -1.0;
     const auto now = std::chrono::steady_clock::now();

@@ -1,7 +1,6 @@
 #include "system_metrics_clocks.h"
 
 #include "kernel_files.h"
-#include "system_metrics_files.h"
 
 #include <limits>
 #include <optional>
@@ -20,7 +19,7 @@ std::string relative_cpu_file(int cpu, const char* tail) {
 }
 
 template <class T>
-std::optional<T> read_cpu_number(const OpenDir& cpus, int cpu, const char* tail,
+std::optional<T> read_cpu_number(const kernel_files::OpenDir& cpus, int cpu, const char* tail,
                                  std::optional<T> (*parse)(std::string_view)) {
     const std::optional<std::string> text = cpus.read_small_file(relative_cpu_file(cpu, tail));
     return text ? parse(*text) : std::nullopt;
@@ -29,10 +28,11 @@ std::optional<T> read_cpu_number(const OpenDir& cpus, int cpu, const char* tail,
 } // namespace
 
 std::vector<double> read_current_clocks(const std::string& root) {
-    const OpenDir cpus(kernel_files::join(root, CPU_DIR));
+    const kernel_files::OpenDir cpus(kernel_files::join(root, CPU_DIR));
     std::vector<double> mhz;
     for (int cpu = 0;; ++cpu) {
-        const std::optional<uint64_t> khz = read_cpu_number(cpus, cpu, CUR_FREQ_TAIL, parse_u64);
+        const std::optional<uint64_t> khz =
+            read_cpu_number(cpus, cpu, CUR_FREQ_TAIL, kernel_files::parse_u64);
         if (!khz)
             break;
         mhz.push_back(static_cast<double>(*khz) / 1000.0);
@@ -44,20 +44,22 @@ std::vector<double> read_max_clocks(const std::string& root, int core_count) {
     std::vector<double> mhz;
     if (core_count <= 0)
         return mhz;
-    const OpenDir cpus(kernel_files::join(root, CPU_DIR));
+    const kernel_files::OpenDir cpus(kernel_files::join(root, CPU_DIR));
     mhz.reserve(static_cast<size_t>(core_count));
     for (int cpu = 0; cpu < core_count; ++cpu) {
-        const std::optional<uint64_t> khz = read_cpu_number(cpus, cpu, MAX_FREQ_TAIL, parse_u64);
+        const std::optional<uint64_t> khz =
+            read_cpu_number(cpus, cpu, MAX_FREQ_TAIL, kernel_files::parse_u64);
         mhz.push_back(khz ? static_cast<double>(*khz) / 1000.0 : 0.0);
     }
     return mhz;
 }
 
 int64_t sum_throttle_counts(const std::string& root, int core_count) {
-    const OpenDir cpus(kernel_files::join(root, CPU_DIR));
+    const kernel_files::OpenDir cpus(kernel_files::join(root, CPU_DIR));
     int64_t sum = 0;
     for (int cpu = 0; cpu < core_count; ++cpu) {
-        const std::optional<int64_t> count = read_cpu_number(cpus, cpu, THROTTLE_TAIL, parse_i64);
+        const std::optional<int64_t> count =
+            read_cpu_number(cpus, cpu, THROTTLE_TAIL, kernel_files::parse_i64);
         if (!count)
             continue;
         if (__builtin_add_overflow(sum, *count, &sum))

@@ -2,7 +2,6 @@
 
 #include "kernel_files.h"
 #include "system_metrics_clocks.h"
-#include "system_metrics_files.h"
 
 #include <algorithm>
 #include <set>
@@ -37,7 +36,7 @@ bool split_meminfo_line(std::string_view line, std::string_view& key, uint64_t& 
     if (end == start)
         return false;
     key = line.substr(start, end - start);
-    const std::optional<uint64_t> number = parse_u64(line.substr(end));
+    const std::optional<uint64_t> number = kernel_files::parse_u64(line.substr(end));
     if (!number)
         return false;
     value = *number;
@@ -133,25 +132,27 @@ std::string read_cpu_name(const std::string& root) {
 
 int32_t count_cpu_entries(const std::string& root) {
     int32_t count = 0;
-    for_each_entry(kernel_files::join(root, CPU_DIR), [&](const std::string& name, const auto&) {
-        if (is_cpu_entry(name))
-            ++count;
-        return true;
-    });
+    kernel_files::for_each_entry(kernel_files::join(root, CPU_DIR),
+                                 [&](const std::string& name, const auto&) {
+                                     if (is_cpu_entry(name))
+                                         ++count;
+                                     return true;
+                                 });
     return count;
 }
 
 int32_t count_physical_cores(const std::string& root) {
     std::set<std::pair<int32_t, int32_t>> unique_cores;
-    for_each_entry(
+    kernel_files::for_each_entry(
         kernel_files::join(root, CPU_DIR), [&](const std::string& name, const std::string& entry) {
             if (!is_cpu_entry(name))
                 return true;
-            const auto pkg = read_small_file(entry + "/topology/physical_package_id");
-            const auto core = read_small_file(entry + "/topology/core_id");
+            const auto pkg = kernel_files::read_small_file(entry + "/topology/physical_package_id");
+            const auto core = kernel_files::read_small_file(entry + "/topology/core_id");
             if (!pkg || !core)
                 return true;
-            unique_cores.emplace(parse_i32(*pkg).value_or(0), parse_i32(*core).value_or(0));
+            unique_cores.emplace(kernel_files::parse_i32(*pkg).value_or(0),
+                                 kernel_files::parse_i32(*core).value_or(0));
             return true;
         });
     return static_cast<int32_t>(unique_cores.size());

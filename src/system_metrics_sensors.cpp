@@ -1,7 +1,6 @@
 #include "system_metrics_sensors.h"
 
 #include "kernel_files.h"
-#include "system_metrics_files.h"
 
 #include <cstdint>
 
@@ -18,7 +17,7 @@ std::string first_line_or_empty(const std::string& path) {
 
 // Positive millidegrees as °C.
 std::optional<double> read_milli(const std::string& path) {
-    const std::optional<int64_t> milli = read_i64_file(path);
+    const std::optional<int64_t> milli = kernel_files::read_i64_file(path);
     if (!milli || *milli <= 0)
         return std::nullopt;
     return static_cast<double>(*milli) / 1000.0;
@@ -26,31 +25,31 @@ std::optional<double> read_milli(const std::string& path) {
 
 std::string find_thermal_zone(const std::string& root) {
     std::string found;
-    for_each_entry(kernel_files::join(root, THERMAL_DIR),
-                   [&](const std::string&, const std::string& entry) {
-                       const std::string type_path = entry + "/type";
-                       const std::string temp_path = entry + "/temp";
-                       const std::optional<bool> has_type = path_exists(type_path);
-                       const std::optional<bool> has_temp = path_exists(temp_path);
-                       if (!has_type || !has_temp)
-                           return false;
-                       if (!*has_type || !*has_temp)
-                           return true;
-                       if (!is_cpu_zone_type(first_line_or_empty(type_path)))
-                           return true;
-                       found = temp_path;
-                       return false;
-                   });
+    kernel_files::for_each_entry(
+        kernel_files::join(root, THERMAL_DIR), [&](const std::string&, const std::string& entry) {
+            const std::string type_path = entry + "/type";
+            const std::string temp_path = entry + "/temp";
+            const std::optional<bool> has_type = kernel_files::path_exists(type_path);
+            const std::optional<bool> has_temp = kernel_files::path_exists(temp_path);
+            if (!has_type || !has_temp)
+                return false;
+            if (!*has_type || !*has_temp)
+                return true;
+            if (!is_cpu_zone_type(first_line_or_empty(type_path)))
+                return true;
+            found = temp_path;
+            return false;
+        });
     return found;
 }
 
 // temp1_input, else the first temp*_input the monitor's directory lists.
 std::string find_monitor_input(const std::string& monitor) {
     const std::string t1 = monitor + "/temp1_input";
-    if (path_exists(t1).value_or(false))
+    if (kernel_files::path_exists(t1).value_or(false))
         return t1;
     std::string found;
-    for_each_entry(monitor, [&](const std::string& name, const std::string& entry) {
+    kernel_files::for_each_entry(monitor, [&](const std::string& name, const std::string& entry) {
         if (!name.starts_with("temp") || name.find("_input") == std::string::npos)
             return true;
         found = entry;
@@ -61,20 +60,20 @@ std::string find_monitor_input(const std::string& monitor) {
 
 std::string find_hwmon(const std::string& root) {
     std::string found;
-    for_each_entry(kernel_files::join(root, HWMON_DIR),
-                   [&](const std::string&, const std::string& entry) {
-                       const std::string name_path = entry + "/name";
-                       const std::optional<bool> has_name = path_exists(name_path);
-                       if (!has_name)
-                           return false;
-                       if (!*has_name)
-                           return true;
-                       const std::string hname = first_line_or_empty(name_path);
-                       if (!is_cpu_monitor_name(hname))
-                           return true;
-                       found = find_monitor_input(entry);
-                       return found.empty();
-                   });
+    kernel_files::for_each_entry(
+        kernel_files::join(root, HWMON_DIR), [&](const std::string&, const std::string& entry) {
+            const std::string name_path = entry + "/name";
+            const std::optional<bool> has_name = kernel_files::path_exists(name_path);
+            if (!has_name)
+                return false;
+            if (!*has_name)
+                return true;
+            const std::string hname = first_line_or_empty(name_path);
+            if (!is_cpu_monitor_name(hname))
+                return true;
+            found = find_monitor_input(entry);
+            return found.empty();
+        });
     return found;
 }
 
@@ -93,29 +92,30 @@ std::optional<double> sensor_limit(const std::string& temp_path) {
 
 std::optional<double> trip_point_limit(const std::string& root) {
     std::optional<double> found;
-    for_each_entry(kernel_files::join(root, THERMAL_DIR),
-                   [&](const std::string& name, const std::string& zone) {
-                       if (!name.starts_with("thermal_zone"))
-                           return true;
-                       for (int i = 0; i < TRIP_POINTS_PER_ZONE; ++i) {
-                           const std::string trip = zone + "/trip_point_" + std::to_string(i);
-                           const std::string tp = trip + "_type";
-                           const std::optional<bool> has_type = path_exists(tp);
-                           if (!has_type)
-                               return false;
-                           if (!*has_type)
-                               continue;
-                           const std::string type = first_line_or_empty(tp);
-                           if (type != "passive" && type != "hot")
-                               continue;
-                           const std::optional<double> tv = read_milli(trip + "_temp");
-                           if (tv && is_acceptable_limit(*tv)) {
-                               found = tv;
-                               return false;
-                           }
-                       }
-                       return true;
-                   });
+    kernel_files::for_each_entry(
+        kernel_files::join(root, THERMAL_DIR),
+        [&](const std::string& name, const std::string& zone) {
+            if (!name.starts_with("thermal_zone"))
+                return true;
+            for (int i = 0; i < TRIP_POINTS_PER_ZONE; ++i) {
+                const std::string trip = zone + "/trip_point_" + std::to_string(i);
+                const std::string tp = trip + "_type";
+                const std::optional<bool> has_type = kernel_files::path_exists(tp);
+                if (!has_type)
+                    return false;
+                if (!*has_type)
+                    continue;
+                const std::string type = first_line_or_empty(tp);
+                if (type != "passive" && type != "hot")
+                    continue;
+                const std::optional<double> tv = read_milli(trip + "_temp");
+                if (tv && is_acceptable_limit(*tv)) {
+                    found = tv;
+                    return false;
+                }
+            }
+            return true;
+        });
     return found;
 }
 
@@ -150,7 +150,7 @@ double find_temp_limit(const std::string& root, const std::string& temp_path) {
 }
 
 double read_temperature_c(const std::string& path) {
-    const std::optional<int32_t> milli = read_i32_file(path);
+    const std::optional<int32_t> milli = kernel_files::read_i32_file(path);
     return milli ? static_cast<double>(*milli) / 1000.0 : -1.0;
 }
 
