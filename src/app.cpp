@@ -143,20 +143,15 @@ gboolean App::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) 
     App* app = static_cast<App*>(data);
     if (app->m_freeze_geometry_save)
         return FALSE;
-    WindowManager& store = WindowManager::instance();
-    const WindowGeometry stored = store.load(app->m_horizontal);
     int x = 0;
     int y = 0;
-    gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
-    if (app_window::running_on_wayland()) {
-        x = stored.valid ? stored.x : 0;
-        y = stored.valid ? stored.y : 0;
-    }
+    app->stored_or_current_position(x, y);
     if (app_window::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
                      orientation_name(app->m_horizontal), event->width, event->height, x, y);
     }
-    store.save(x, y, event->width, event->height, app->m_num_columns, app->m_horizontal);
+    WindowManager::instance().save(x, y, event->width, event->height, app->m_num_columns,
+                                   app->m_horizontal);
     return FALSE;
 }
 
@@ -165,19 +160,24 @@ gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(app->m_window), &width, &height);
-    WindowManager& store = WindowManager::instance();
     int x = 0;
     int y = 0;
+    app->stored_or_current_position(x, y);
+    // Saved even during an orientation switch's freeze: this is the last chance.
+    WindowManager::instance().save(x, y, width, height, app->m_num_columns, app->m_horizontal);
+    return FALSE;
+}
+
+void App::stored_or_current_position(int& x, int& y) const {
+    // Wayland hides the position, so only there the stored one is read back; this runs
+    // at every step of a move and is spared the file read elsewhere.
     if (app_window::running_on_wayland()) {
-        const WindowGeometry stored = store.load(app->m_horizontal);
+        const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
         x = stored.valid ? stored.x : 0;
         y = stored.valid ? stored.y : 0;
     } else {
-        gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
+        gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
     }
-    // Saved even during an orientation switch's freeze: this is the last chance.
-    store.save(x, y, width, height, app->m_num_columns, app->m_horizontal);
-    return FALSE;
 }
 
 gboolean App::on_update(gpointer data) {

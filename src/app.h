@@ -119,6 +119,8 @@ public:
     // Saves the window's position and size as the toolkit reports them, with the column
     // count, for the current layout.
     void save_window_geometry() const;
+    // The position to store: the toolkit's, or under Wayland the stored one (0, 0 if none).
+    void stored_or_current_position(int& x, int& y) const;
     // The same, then quits the main loop.
     void save_geometry_and_quit();
 
