@@ -125,7 +125,7 @@ public:
     void save_geometry_and_quit();
 
     // Light or dark look, and following the desktop's colour-scheme preference.
-    Palette palette() const;
+    const Palette& palette() const;
     bool resolve_dark() const;
     static bool system_prefers_dark();
     void apply_theme();

@@ -246,12 +246,6 @@ ChartLayer& layer_of(GtkWidget* widget) {
 }
 
 // The palette is a fixed table per look; building it costs six strings per chart.
-const Palette& chart_palette(bool dark) {
-    static const Palette LIGHT = Palette::for_theme(false);
-    static const Palette DARK = Palette::for_theme(true);
-    return dark ? DARK : LIGHT;
-}
-
 } // namespace
 
 gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -261,7 +255,7 @@ gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
     const App* app = static_cast<const App*>(data);
     const int w = gtk_widget_get_allocated_width(widget);
     const int h = gtk_widget_get_allocated_height(widget);
-    const Palette& pal = chart_palette(app->m_dark);
+    const Palette& pal = app->palette();
     const Rgb accent = app->group_color(meta->color_index);
     const Cache& cache = app->m_cache;
 

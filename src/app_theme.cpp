@@ -70,7 +70,7 @@ bool toolkit_prefers_dark() {
 
 } // namespace
 
-Palette App::palette() const {
+const Palette& App::palette() const {
     return Palette::for_theme(m_dark);
 }
 

@@ -12,8 +12,10 @@ Palette Palette::dark_() {
     return {true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF", 1.0, 0.1, 0.22};
 }
 
-Palette Palette::for_theme(bool dark) {
-    return dark ? dark_() : light();
+const Palette& Palette::for_theme(bool dark) {
+    static const Palette LIGHT = light();
+    static const Palette DARK = dark_();
+    return dark ? DARK : LIGHT;
 }
 
 namespace {

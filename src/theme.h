@@ -27,7 +27,8 @@ struct Palette {
     static Palette light();
     // The underscore keeps the name apart from the `dark` field.
     static Palette dark_();
-    static Palette for_theme(bool dark);
+    // The fixed palette of the look; built once, as the charts ask for it every second.
+    static const Palette& for_theme(bool dark);
 };
 
 // Accepts an optional '#' and six hex digits of either case; on failure `out` is left as it was.
