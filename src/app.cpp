@@ -97,7 +97,7 @@ void App::create_window() {
     gtk_window_set_resizable(window, TRUE);
 
     const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
-    int default_w = m_num_columns * 58 + 8;
+    int default_w = cards_width_for(m_num_columns);
     int default_h = 700;
     if (m_horizontal)
         default_horizontal_size(default_w, default_h);

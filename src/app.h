@@ -80,6 +80,8 @@ public:
     void build_layout();
     void update();
     void default_horizontal_size(int& w, int& h) const;
+    // Window width that n card columns need in the vertical layout.
+    static int cards_width_for(int columns);
 
     static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer app);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer app);

@@ -281,7 +281,7 @@ void App::relayout_cores(int new_cols) {
         default_horizontal_size(width, height);
     } else {
         gtk_window_get_size(GTK_WINDOW(m_window), nullptr, &height);
-        width = 58 * new_cols + 8;
+        width = cards_width_for(new_cols);
     }
     gtk_window_resize(GTK_WINDOW(m_window), width, height);
     fit_core_labels(width);

@@ -18,7 +18,11 @@ void App::default_horizontal_size(int& w, int& h) const {
         h = 124;
         return;
     }
-    // Total panel, the card columns with their gaps, and the outer margins.
-    w = 230 + widest * 54 + (widest - 1) * 4 + 12;
-    h = static_cast<int>(m_clusters.size()) * 20 + rows * 92 + 12;
+    w = TOTAL_W + cards_width_for(widest);
+    h = static_cast<int>(m_clusters.size()) * SECTION_ROW_H + rows * CELL_H + 2 * OUTER_MARGIN;
+}
+
+int App::cards_width_for(int columns) {
+    // The card columns with their gaps, and the outer margins: 58 per column and 8.
+    return columns * COL_W + (columns - 1) * 4 + 2 * OUTER_MARGIN;
 }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // Last: Xlib defines macros such as None that clash with other headers.
 #include <X11/Xlib.h>
@@ -21,6 +22,16 @@
 struct AppTestAccess {
     static void set_freeze(App& app, bool frozen) { app.m_freeze_geometry_save = frozen; }
     static void set_columns(App& app, int columns) { app.m_num_columns = columns; }
+    static void set_clusters(App& app, const std::vector<int>& sizes) {
+        app.m_clusters.clear();
+        int next = 0;
+        for (int size : sizes) {
+            CpuCluster cluster;
+            for (int i = 0; i < size; ++i)
+                cluster.cpu_indices.push_back(next++);
+            app.m_clusters.push_back(cluster);
+        }
+    }
 };
 
 namespace {
@@ -195,6 +206,33 @@ TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.num_columns, 5);
     EXPECT_EQ(saved.width, 150); // the default width 5 * 58 + 8 was not yet applied
+}
+
+TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
+    struct Case {
+        std::vector<int> clusters;
+        int columns;
+        int w, h;
+    } cases[] = {
+        {{}, 4, 470, 124},     // nothing to place
+        {{8}, 1, 702, 124},    // one row of all eight cards
+        {{8, 4}, 4, 470, 328}, // two rows and one row, two headers
+        {{8, 4}, 1, 702, 236}, // each cluster in one row of its own
+        {{6, 4}, 3, 412, 420}, // 2 + 2 rows, the last of each short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clusters.size());
+        App app;
+        AppTestAccess::set_clusters(app, c.clusters);
+        AppTestAccess::set_columns(app, c.columns);
+        int w = 0;
+        int h = 0;
+        app.default_horizontal_size(w, h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+    EXPECT_EQ(App::cards_width_for(1), 66);
+    EXPECT_EQ(App::cards_width_for(16), 936);
 }
 
 // The real program, as a user starts it: it maps its window, and SIGTERM saves
