@@ -59,8 +59,8 @@ struct LangEntry {
 
 // Patterns keep their key's conversion specifiers in the same order; they are fed to printf.
 inline constexpr const char* VALUES_ar[] = {
-    /* 0 %d Cores */ "%d أنوية",
-    /* 1 %d Cores / %d Threads */ "%d أنوية / %d خيوط",
+    /* 0 %d Cores */ "الأنوية: %d",
+    /* 1 %d Cores / %d Threads */ "الأنوية: %d / الخيوط: %d",
     /* 2 Apply */ "تطبيق",
     /* 3 Automatic */ "تلقائي",
     /* 4 Background */ "الخلفية",
@@ -919,8 +919,8 @@ inline constexpr const char* VALUES_ko[] = {
 };
 
 inline constexpr const char* VALUES_lt[] = {
-    /* 0 %d Cores */ "%d branduoliai",
-    /* 1 %d Cores / %d Threads */ "%d branduoliai / %d gijos",
+    /* 0 %d Cores */ "Branduoliai: %d",
+    /* 1 %d Cores / %d Threads */ "Branduoliai: %d / Gijos: %d",
     /* 2 Apply */ "Taikyti",
     /* 3 Automatic */ "Automatiškai",
     /* 4 Background */ "Fonas",
@@ -960,8 +960,8 @@ inline constexpr const char* VALUES_lt[] = {
 };
 
 inline constexpr const char* VALUES_lv[] = {
-    /* 0 %d Cores */ "%d kodoli",
-    /* 1 %d Cores / %d Threads */ "%d kodoli / %d pavedieni",
+    /* 0 %d Cores */ "Kodoli: %d",
+    /* 1 %d Cores / %d Threads */ "Kodoli: %d / Pavedieni: %d",
     /* 2 Apply */ "Lietot",
     /* 3 Automatic */ "Automātiski",
     /* 4 Background */ "Fons",
@@ -1165,8 +1165,8 @@ inline constexpr const char* VALUES_nl[] = {
 };
 
 inline constexpr const char* VALUES_pl[] = {
-    /* 0 %d Cores */ "%d rdzeni",
-    /* 1 %d Cores / %d Threads */ "%d rdzeni / %d wątków",
+    /* 0 %d Cores */ "Rdzenie: %d",
+    /* 1 %d Cores / %d Threads */ "Rdzenie: %d / Wątki: %d",
     /* 2 Apply */ "Zastosuj",
     /* 3 Automatic */ "Automatycznie",
     /* 4 Background */ "Tło",
@@ -1247,8 +1247,8 @@ inline constexpr const char* VALUES_pt[] = {
 };
 
 inline constexpr const char* VALUES_ro[] = {
-    /* 0 %d Cores */ "%d nuclee",
-    /* 1 %d Cores / %d Threads */ "%d nuclee / %d fire",
+    /* 0 %d Cores */ "Nuclee: %d",
+    /* 1 %d Cores / %d Threads */ "Nuclee: %d / Fire: %d",
     /* 2 Apply */ "Aplică",
     /* 3 Automatic */ "Automat",
     /* 4 Background */ "Fundal",
@@ -1288,8 +1288,8 @@ inline constexpr const char* VALUES_ro[] = {
 };
 
 inline constexpr const char* VALUES_ru[] = {
-    /* 0 %d Cores */ "%d ядер",
-    /* 1 %d Cores / %d Threads */ "%d ядер / %d потоков",
+    /* 0 %d Cores */ "Ядер: %d",
+    /* 1 %d Cores / %d Threads */ "Ядер: %d / Потоков: %d",
     /* 2 Apply */ "Применить",
     /* 3 Automatic */ "Автоматически",
     /* 4 Background */ "Фон",
@@ -1330,8 +1330,8 @@ inline constexpr const char* VALUES_ru[] = {
 };
 
 inline constexpr const char* VALUES_sk[] = {
-    /* 0 %d Cores */ "%d jadier",
-    /* 1 %d Cores / %d Threads */ "%d jadier / %d vlákien",
+    /* 0 %d Cores */ "Jadrá: %d",
+    /* 1 %d Cores / %d Threads */ "Jadrá: %d / Vlákna: %d",
     /* 2 Apply */ "Použiť",
     /* 3 Automatic */ "Automaticky",
     /* 4 Background */ "Pozadie",
@@ -1371,8 +1371,8 @@ inline constexpr const char* VALUES_sk[] = {
 };
 
 inline constexpr const char* VALUES_sl[] = {
-    /* 0 %d Cores */ "%d jeder",
-    /* 1 %d Cores / %d Threads */ "%d jeder / %d niti",
+    /* 0 %d Cores */ "Jedra: %d",
+    /* 1 %d Cores / %d Threads */ "Jedra: %d / Niti: %d",
     /* 2 Apply */ "Uveljavi",
     /* 3 Automatic */ "Samodejno",
     /* 4 Background */ "Ozadje",
@@ -1701,8 +1701,8 @@ inline constexpr const char* VALUES_uk[] = {
 };
 
 inline constexpr const char* VALUES_ur[] = {
-    /* 0 %d Cores */ "%d کورز",
-    /* 1 %d Cores / %d Threads */ "%d کورز / %d تھریڈز",
+    /* 0 %d Cores */ "%d کور",
+    /* 1 %d Cores / %d Threads */ "%d کور / %d تھریڈ",
     /* 2 Apply */ "لاگو کریں",
     /* 3 Automatic */ "خودکار",
     /* 4 Background */ "پس منظر",

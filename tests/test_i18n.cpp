@@ -1,3 +1,4 @@
+#include "cpu_topology.h"
 #include "i18n.h"
 #include "i18n_data.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +50,171 @@ int key_index(const char* key) {
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// How a count reads in the languages whose nouns change with it. The categories are CLDR's
+// cardinal plural categories; each noun gives the form that follows a numeral in each
+// category (a category may have two correct forms, or none where the language leaves the
+// numeral out, as Arabic does for 1 and 2), and the label forms that read right before
+// ": N" for any N.
+enum Plural { ZERO, ONE, TWO, FEW, MANY, OTHER };
+
+struct Noun {
+    std::vector<std::string> labels;
+    std::vector<std::pair<Plural, std::string>> after_numeral;
+};
+
+struct Grammar {
+    const char* code;
+    Plural (*plural)(int n);
+    Noun cores;
+    Noun threads;
+    // A number after it names the cluster and does not count, so it stays in the
+    // nominative singular.
+    std::string cluster;
+};
+
+bool in(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
+// Russian, Ukrainian, Croatian and Serbian: 1, 21, 31 ...; 2-4, 22-24 ...; the rest.
+Plural one_few_rest(int n, Plural rest) {
+    if (n % 10 == 1 && n % 100 != 11)
+        return ONE;
+    if (in(n % 10, 2, 4) && !in(n % 100, 12, 14))
+        return FEW;
+    return rest;
+}
+
+Plural east_slavic(int n) {
+    return one_few_rest(n, MANY);
+}
+
+Plural serbo_croatian(int n) {
+    return one_few_rest(n, OTHER);
+}
+
+// Czech and Slovak: 1; 2-4; the rest.
+Plural west_slavic(int n) {
+    return n == 1 ? ONE : in(n, 2, 4) ? FEW : OTHER;
+}
+
+Plural polish(int n) {
+    return n == 1 ? ONE : one_few_rest(n, MANY) == FEW ? FEW : MANY;
+}
+
+Plural slovenian(int n) {
+    const int tail = n % 100;
+    return tail == 1 ? ONE : tail == 2 ? TWO : in(tail, 3, 4) ? FEW : OTHER;
+}
+
+Plural lithuanian(int n) {
+    if (in(n % 100, 11, 19))
+        return OTHER;
+    return n % 10 == 1 ? ONE : n % 10 == 0 ? OTHER : FEW;
+}
+
+Plural latvian(int n) {
+    if (n % 10 == 0 || in(n % 100, 11, 19))
+        return ZERO;
+    return n % 10 == 1 ? ONE : OTHER;
+}
+
+Plural romanian(int n) {
+    return n == 1 ? ONE : n == 0 || in(n % 100, 1, 19) ? FEW : OTHER;
+}
+
+Plural arabic(int n) {
+    if (n <= 2)
+        return n == 0 ? ZERO : n == 1 ? ONE : TWO;
+    return in(n % 100, 3, 10) ? FEW : in(n % 100, 11, 99) ? MANY : OTHER;
+}
+
+const Grammar GRAMMARS[] = {
+    {"ar",
+     arabic,
+     {{"الأنوية"}, {{FEW, "أنوية"}, {MANY, "نواة"}, {OTHER, "نواة"}}},
+     {{"الخيوط"}, {{FEW, "خيوط"}, {MANY, "خيطًا"}, {MANY, "خيطا"}, {OTHER, "خيط"}}},
+     "المجموعة"},
+    {"cs",
+     west_slavic,
+     {{"Jádra"}, {{ONE, "jádro"}, {FEW, "jádra"}, {OTHER, "jader"}}},
+     {{"Vlákna"}, {{ONE, "vlákno"}, {FEW, "vlákna"}, {OTHER, "vláken"}}},
+     "Klastr"},
+    {"hr",
+     serbo_croatian,
+     {{"Jezgre"}, {{ONE, "jezgra"}, {FEW, "jezgre"}, {OTHER, "jezgri"}, {OTHER, "jezgara"}}},
+     {{"Niti"}, {{ONE, "nit"}, {FEW, "niti"}, {OTHER, "niti"}}},
+     "Skupina"},
+    {"lt",
+     lithuanian,
+     {{"Branduoliai"}, {{ONE, "branduolys"}, {FEW, "branduoliai"}, {OTHER, "branduolių"}}},
+     {{"Gijos"}, {{ONE, "gija"}, {FEW, "gijos"}, {OTHER, "gijų"}}},
+     "Klasteris"},
+    {"lv",
+     latvian,
+     {{"Kodoli"}, {{ONE, "kodols"}, {ZERO, "kodoli"}, {OTHER, "kodoli"}}},
+     {{"Pavedieni"}, {{ONE, "pavediens"}, {ZERO, "pavedieni"}, {OTHER, "pavedieni"}}},
+     "Klasteris"},
+    {"pl",
+     polish,
+     {{"Rdzenie"}, {{ONE, "rdzeń"}, {FEW, "rdzenie"}, {MANY, "rdzeni"}}},
+     {{"Wątki"}, {{ONE, "wątek"}, {FEW, "wątki"}, {MANY, "wątków"}}},
+     "Klaster"},
+    {"ro",
+     romanian,
+     {{"Nuclee"}, {{ONE, "nucleu"}, {FEW, "nuclee"}, {OTHER, "de nuclee"}}},
+     {{"Fire"}, {{ONE, "fir"}, {FEW, "fire"}, {OTHER, "de fire"}}},
+     "Cluster"},
+    {"ru",
+     east_slavic,
+     {{"Ядра", "Ядер"}, {{ONE, "ядро"}, {FEW, "ядра"}, {MANY, "ядер"}}},
+     {{"Потоки", "Потоков"}, {{ONE, "поток"}, {FEW, "потока"}, {MANY, "потоков"}}},
+     "Кластер"},
+    {"sk",
+     west_slavic,
+     {{"Jadrá"}, {{ONE, "jadro"}, {FEW, "jadrá"}, {OTHER, "jadier"}}},
+     {{"Vlákna"}, {{ONE, "vlákno"}, {FEW, "vlákna"}, {OTHER, "vlákien"}}},
+     "Klaster"},
+    {"sl",
+     slovenian,
+     {{"Jedra"}, {{ONE, "jedro"}, {TWO, "jedri"}, {FEW, "jedra"}, {OTHER, "jeder"}}},
+     {{"Niti"}, {{ONE, "nit"}, {TWO, "niti"}, {FEW, "niti"}, {OTHER, "niti"}}},
+     "Gruča"},
+    {"sr",
+     serbo_croatian,
+     {{"Језгра"}, {{ONE, "језгро"}, {FEW, "језгра"}, {OTHER, "језгара"}}},
+     {{"Нити"}, {{ONE, "нит"}, {FEW, "нити"}, {OTHER, "нити"}}},
+     "Кластер"},
+    {"uk",
+     east_slavic,
+     {{"Ядра", "Ядер"}, {{ONE, "ядро"}, {FEW, "ядра"}, {MANY, "ядер"}}},
+     {{"Потоки", "Потоків"}, {{ONE, "потік"}, {FEW, "потоки"}, {MANY, "потоків"}}},
+     "Кластер"},
+};
+
+// Counts where the forms part: the first of each category and the teens that break the rule.
+const int COUNTS[] = {1, 2, 3, 4, 5, 11, 12, 21, 22, 25, 100, 101};
+
+// Every way of writing n of `noun` that the language's grammar accepts.
+std::set<std::string> readings(const Grammar& grammar, const Noun& noun, int n) {
+    const std::string number = std::to_string(n);
+    std::set<std::string> out;
+    for (const std::string& label : noun.labels)
+        out.insert(label + ": " + number);
+    for (const auto& [category, form] : noun.after_numeral) {
+        if (category == grammar.plural(n))
+            out.insert(number + " " + form);
+    }
+    return out;
+}
+
+std::string joined(const std::set<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts)
+        out += (out.empty() ? "\"" : " or \"") + text + "\"";
+    return out;
 }
 
 } // namespace
@@ -158,6 +325,38 @@ TEST(I18nLookup, TranslatesAndFormatsInTheLanguageInEffect) {
     EXPECT_STREQ(i18n.tr("Balanced-H"), "Balanced (H)");
     EXPECT_STREQ(i18n.tr("Balanced-L"), "Balanced (L)");
     EXPECT_EQ(i18n.trf("Core %d", 12), "Core 12");
+}
+
+// The info line's counts and the numbered cluster headers, as the window shows them.
+TEST(I18nPlurals, CountsReadRightForEveryNumber) {
+    I18n& i18n = I18n::instance();
+    for (const Grammar& grammar : GRAMMARS) {
+        i18n.set_language(grammar.code);
+        ASSERT_EQ(i18n.effective_language(), grammar.code);
+        for (int cores : COUNTS) {
+            const std::set<std::string> core_readings = readings(grammar, grammar.cores, cores);
+            const std::string alone = i18n.trf("%d Cores", cores);
+            EXPECT_TRUE(core_readings.count(alone))
+                << grammar.code << ": \"" << alone << "\", not " << joined(core_readings);
+
+            for (int threads : COUNTS) {
+                std::set<std::string> pairs;
+                for (const std::string& c : core_readings) {
+                    for (const std::string& t : readings(grammar, grammar.threads, threads))
+                        pairs.insert(c + " / " + t);
+                }
+                const std::string both = i18n.trf("%d Cores / %d Threads", cores, threads);
+                EXPECT_TRUE(pairs.count(both))
+                    << grammar.code << ": \"" << both << "\", not " << joined(pairs);
+            }
+
+            CpuCluster numbered;
+            numbered.name_key = "Cluster %d";
+            numbered.name_index = cores;
+            EXPECT_EQ(numbered.display_name(), grammar.cluster + " " + std::to_string(cores))
+                << grammar.code;
+        }
+    }
 }
 
 // Each language's own row must be the one in effect, not a neighbour's.
