@@ -93,7 +93,7 @@ inline constexpr const char* VALUES_ar[] = {
     "يُقدَّم هذا البرنامج «كما هو» دون أي ضمان من أي نوع، صريحًا كان "
     "أو ضمنيًا. استخدمه على مسؤوليتك الخاصة. لا يتحمل المؤلف أي "
     "مسؤولية عن أي أضرار تنشأ عن استخدام هذا البرنامج.",
-    /* 31 Throttle */ "الخنق",
+    /* 31 Throttle */ "خفض التردد",
     /* 32 Total */ "الإجمالي",
     /* 33 Vertical */ "عمودي",
 };
@@ -446,7 +446,7 @@ inline constexpr const char* VALUES_es[] = {
     /* 16 Gear */ "Engranaje",
     /* 17 Horizontal */ "Horizontal",
     /* 18 Language */ "Idioma",
-    /* 19 Launch at Login */ "Iniciar al iniciar sesión",
+    /* 19 Launch at Login */ "Abrir al iniciar sesión",
     /* 20 Light */ "Claro",
     /* 21 Orientation */ "Orientación",
     /* 22 Panels */ "Paneles",
@@ -483,7 +483,7 @@ inline constexpr const char* VALUES_fa[] = {
     /* 12 Dark */ "تیره",
     /* 13 Developed by */ "توسعه\u200cیافته توسط",
     /* 14 Disclaimer */ "سلب مسئولیت",
-    /* 15 Efficiency */ "بهره\u200cوری",
+    /* 15 Efficiency */ "کم\u200cمصرف",
     /* 16 Gear */ "چرخ\u200cدنده",
     /* 17 Horizontal */ "افقی",
     /* 18 Language */ "زبان",
@@ -491,7 +491,7 @@ inline constexpr const char* VALUES_fa[] = {
     /* 20 Light */ "روشن",
     /* 21 Orientation */ "جهت",
     /* 22 Panels */ "پنل\u200cها",
-    /* 23 Performance */ "کارایی",
+    /* 23 Performance */ "پرقدرت",
     /* 24 RAM */ "رم",
     /* 25 Reset colors */ "بازنشانی رنگ\u200cها",
     /* 26 Settings */ "تنظیمات",
@@ -503,7 +503,7 @@ inline constexpr const char* VALUES_fa[] = {
     "ضمانتی، اعم از صریح یا ضمنی، ارائه می\u200cشود. مسئولیت استفاده "
     "از آن بر عهدهٔ خودتان است. نویسنده در قبال هیچ خسارتی که از "
     "استفادهٔ این نرم\u200cافزار ناشی شود مسئولیتی ندارد.",
-    /* 31 Throttle */ "کاهش سرعت",
+    /* 31 Throttle */ "کاهش فرکانس",
     /* 32 Total */ "مجموع",
     /* 33 Vertical */ "عمودی",
 };
@@ -707,7 +707,7 @@ inline constexpr const char* VALUES_hr[] = {
     "izričitog ili prešutnog. Koristite ga na vlastitu odgovornost. "
     "Autor nije odgovoran ni za kakvu štetu nastalu korištenjem ovog "
     "softvera.",
-    /* 31 Throttle */ "Prigušivanje",
+    /* 31 Throttle */ "Usporavanje",
     /* 32 Total */ "Ukupno",
     /* 33 Vertical */ "Okomito",
 };
@@ -777,7 +777,7 @@ inline constexpr const char* VALUES_id[] = {
     /* 20 Light */ "Terang",
     /* 21 Orientation */ "Orientasi",
     /* 22 Panels */ "Panel",
-    /* 23 Performance */ "Performa",
+    /* 23 Performance */ "Kinerja",
     /* 24 RAM */ "RAM",
     /* 25 Reset colors */ "Atur Ulang Warna",
     /* 26 Settings */ "Pengaturan",
@@ -921,7 +921,7 @@ inline constexpr const char* VALUES_ko[] = {
 inline constexpr const char* VALUES_lt[] = {
     /* 0 %d Cores */ "Branduoliai: %d",
     /* 1 %d Cores / %d Threads */ "Branduoliai: %d / Gijos: %d",
-    /* 2 Apply */ "Taikyti",
+    /* 2 Apply */ "Pritaikyti",
     /* 3 Automatic */ "Automatiškai",
     /* 4 Background */ "Fonas",
     /* 5 Balanced */ "Subalansuotas",
@@ -962,7 +962,7 @@ inline constexpr const char* VALUES_lt[] = {
 inline constexpr const char* VALUES_lv[] = {
     /* 0 %d Cores */ "Kodoli: %d",
     /* 1 %d Cores / %d Threads */ "Kodoli: %d / Pavedieni: %d",
-    /* 2 Apply */ "Lietot",
+    /* 2 Apply */ "Pielietot",
     /* 3 Automatic */ "Automātiski",
     /* 4 Background */ "Fons",
     /* 5 Balanced */ "Līdzsvarots",
@@ -1003,7 +1003,7 @@ inline constexpr const char* VALUES_lv[] = {
 inline constexpr const char* VALUES_ms[] = {
     /* 0 %d Cores */ "%d teras",
     /* 1 %d Cores / %d Threads */ "%d teras / %d bebenang",
-    /* 2 Apply */ "Guna",
+    /* 2 Apply */ "Laksana",
     /* 3 Automatic */ "Automatik",
     /* 4 Background */ "Latar belakang",
     /* 5 Balanced */ "Seimbang",
@@ -1017,7 +1017,7 @@ inline constexpr const char* VALUES_ms[] = {
     /* 13 Developed by */ "Dibangunkan oleh",
     /* 14 Disclaimer */ "Penafian",
     /* 15 Efficiency */ "Kecekapan",
-    /* 16 Gear */ "Gear",
+    /* 16 Gear */ "Roda gigi",
     /* 17 Horizontal */ "Mendatar",
     /* 18 Language */ "Bahasa",
     /* 19 Launch at Login */ "Lancarkan semasa log masuk",
@@ -1110,7 +1110,7 @@ inline constexpr const char* VALUES_ne[] = {
     /* 24 RAM */ "RAM",
     /* 25 Reset colors */ "रङहरू रिसेट गर्नुहोस्",
     /* 26 Settings */ "सेटिङहरू",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "सुपर",
     /* 28 Text */ "पाठ",
     /* 29 Theme */ "थिम",
     /* 30 disclaimer */
@@ -1406,7 +1406,7 @@ inline constexpr const char* VALUES_sl[] = {
     "kakršnega koli jamstva, izrecnega ali implicitnega. Uporaba je "
     "na lastno odgovornost. Avtor ne odgovarja za nobeno škodo, ki bi "
     "nastala zaradi uporabe te programske opreme.",
-    /* 31 Throttle */ "Dušenje",
+    /* 31 Throttle */ "Upočasnitev",
     /* 32 Total */ "Skupaj",
     /* 33 Vertical */ "Navpično",
 };
@@ -1439,7 +1439,7 @@ inline constexpr const char* VALUES_sr[] = {
     /* 24 RAM */ "RAM",
     /* 25 Reset colors */ "Врати подразумеване боје",
     /* 26 Settings */ "Подешавања",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "Супер",
     /* 28 Text */ "Текст",
     /* 29 Theme */ "Тема",
     /* 30 disclaimer */
@@ -1447,7 +1447,7 @@ inline constexpr const char* VALUES_sr[] = {
     "изричите или подразумеване. Користите га на сопствену "
     "одговорност. Аутор не сноси одговорност ни за какву штету која "
     "настане услед употребе овог софтвера.",
-    /* 31 Throttle */ "Пригушивање",
+    /* 31 Throttle */ "Успоравање",
     /* 32 Total */ "Укупно",
     /* 33 Vertical */ "Усправно",
 };
@@ -1563,7 +1563,7 @@ inline constexpr const char* VALUES_th[] = {
     /* 24 RAM */ "RAM",
     /* 25 Reset colors */ "รีเซ็ตสี",
     /* 26 Settings */ "การตั้งค่า",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "ซูเปอร์",
     /* 28 Text */ "ข้อความ",
     /* 29 Theme */ "ธีม",
     /* 30 disclaimer */
@@ -1646,7 +1646,7 @@ inline constexpr const char* VALUES_tr[] = {
     /* 24 RAM */ "RAM",
     /* 25 Reset colors */ "Renkleri sıfırla",
     /* 26 Settings */ "Ayarlar",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "Süper",
     /* 28 Text */ "Metin",
     /* 29 Theme */ "Tema",
     /* 30 disclaimer */
@@ -1687,7 +1687,7 @@ inline constexpr const char* VALUES_uk[] = {
     /* 24 RAM */ "ОЗП",
     /* 25 Reset colors */ "Скинути кольори",
     /* 26 Settings */ "Налаштування",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "Супер",
     /* 28 Text */ "Текст",
     /* 29 Theme */ "Тема",
     /* 30 disclaimer */
@@ -1728,7 +1728,7 @@ inline constexpr const char* VALUES_ur[] = {
     /* 24 RAM */ "RAM",
     /* 25 Reset colors */ "رنگ ری سیٹ کریں",
     /* 26 Settings */ "ترتیبات",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "سپر",
     /* 28 Text */ "متن",
     /* 29 Theme */ "تھیم",
     /* 30 disclaimer */
@@ -1810,7 +1810,7 @@ inline constexpr const char* VALUES_zh[] = {
     /* 24 RAM */ "内存",
     /* 25 Reset colors */ "重置颜色",
     /* 26 Settings */ "设置",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "超级",
     /* 28 Text */ "文字",
     /* 29 Theme */ "主题",
     /* 30 disclaimer */
@@ -1849,7 +1849,7 @@ inline constexpr const char* VALUES_zh_TW[] = {
     /* 24 RAM */ "記憶體",
     /* 25 Reset colors */ "重設色彩",
     /* 26 Settings */ "設定",
-    /* 27 Super */ "Super",
+    /* 27 Super */ "超級",
     /* 28 Text */ "文字",
     /* 29 Theme */ "主題",
     /* 30 disclaimer */
