@@ -58,7 +58,8 @@ std::string find_monitor_input(const std::string& monitor) {
     return found;
 }
 
-std::string find_hwmon(const std::string& root) {
+// The first monitor in listing order whose name passes `wanted` and that has an input.
+std::string find_hwmon(const std::string& root, bool (*wanted)(const std::string&)) {
     std::string found;
     kernel_files::for_each_entry(
         kernel_files::join(root, HWMON_DIR), [&](const std::string&, const std::string& entry) {
@@ -68,8 +69,7 @@ std::string find_hwmon(const std::string& root) {
                 return false;
             if (!*has_name)
                 return true;
-            const std::string hname = first_line_or_empty(name_path);
-            if (!is_cpu_monitor_name(hname))
+            if (!wanted(first_line_or_empty(name_path)))
                 return true;
             found = find_monitor_input(entry);
             return found.empty();
@@ -96,6 +96,9 @@ std::optional<double> trip_point_limit(const std::string& root) {
         kernel_files::join(root, THERMAL_DIR),
         [&](const std::string& name, const std::string& zone) {
             if (!name.starts_with("thermal_zone"))
+                return true;
+            // A board zone's passive trip (often 50 °C) is no limit of the processor.
+            if (!is_cpu_zone_type(first_line_or_empty(zone + "/type")))
                 return true;
             for (int i = 0; i < TRIP_POINTS_PER_ZONE; ++i) {
                 const std::string trip = zone + "/trip_point_" + std::to_string(i);
@@ -127,7 +130,11 @@ bool is_cpu_zone_type(const std::string& type) {
 }
 
 bool is_cpu_monitor_name(const std::string& name) {
-    return name == "coretemp" || name == "k10temp" || name == "cpu_thermal" || name == "acpitz";
+    return name == "k10temp" || name == "zenpower" || name == "coretemp" || name == "cpu_thermal";
+}
+
+bool is_board_monitor_name(const std::string& name) {
+    return name == "acpitz";
 }
 
 bool is_acceptable_limit(double celsius) {
@@ -137,7 +144,10 @@ bool is_acceptable_limit(double celsius) {
 std::string find_temp_file(const std::string& root) {
     std::string found = find_thermal_zone(root);
     if (found.empty())
-        found = find_hwmon(root);
+        found = find_hwmon(root, is_cpu_monitor_name);
+    // The board's ACPI zone runs far cooler than the processor: only when nothing better exists.
+    if (found.empty())
+        found = find_hwmon(root, is_board_monitor_name);
     return found;
 }
 

@@ -141,26 +141,63 @@ inline void hybrid_laptop(const TempTree& t) {
     write_energy(t, 123456789);
 }
 
-// Ryzen 7 5800X: 16 CPUs on 8 cores at 4850 MHz, no core types. The only zone is acpitz;
-// the k10temp monitor (behind an nvme one) has temp3_input (61.5 °C) but no temp1_input.
-// The RAPL energy file exists but cannot be read: it is a directory, since the tests may
-// run as root, for whom a mode-0000 file stays readable. No throttle counters; 32 GiB.
-inline void amd_desktop(const TempTree& t) {
-    t.write("proc/cpuinfo", cpuinfo_blocks(16, "AMD Ryzen 7 5800X 8-Core Processor"));
-    t.write("proc/meminfo", meminfo(33554432, 16777216, 25165824));
+// A Ryzen's CPUs, two threads per core numbered like Linux does (CPU c and c + cpus / 2),
+// at max_khz, each running 1 MHz faster than the one before it from 3600 MHz.
+inline void write_ryzen_cpus(const TempTree& t, int cpus, const std::string& model,
+                             uint64_t max_khz) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(cpus, model));
     write_cpu_dir_extras(t);
-    for (int cpu = 0; cpu < 16; ++cpu) {
-        write_topology(t, cpu, 0, cpu % 8);
-        write_max_freq(t, cpu, 4850000);
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+        write_topology(t, cpu, 0, cpu % (cpus / 2));
+        write_max_freq(t, cpu, max_khz);
         write_cur_freq(t, cpu, 3600000 + static_cast<uint64_t>(cpu) * 1000);
     }
-    write_thermal_zone(t, 0, "acpitz", "16800", {{"critical", "105000"}});
-    const std::string nvme = write_hwmon(t, 0, "nvme");
+}
+
+// Ryzen 7 5800X: 16 CPUs on 8 cores at 4850 MHz, no core types. The only zone is acpitz,
+// with a passive trip at 50 °C that is no limit of the processor. Monitors acpitz (board,
+// 16.8 °C), nvme and k10temp, whose temp3_input (61.5 °C) is its only input; acpitz_first
+// numbers the acpitz monitor before k10temp, else after it. The RAPL energy file exists but
+// cannot be read: it is a directory, since the tests may run as root, for whom a mode-0000
+// file stays readable. No throttle counters; 32 GiB.
+inline void amd_desktop_monitors(const TempTree& t, bool acpitz_first) {
+    write_ryzen_cpus(t, 16, "AMD Ryzen 7 5800X 8-Core Processor", 4850000);
+    t.write("proc/meminfo", meminfo(33554432, 16777216, 25165824));
+    write_thermal_zone(t, 0, "acpitz", "16800", {{"critical", "105000"}, {"passive", "50000"}});
+    const std::string acpi = write_hwmon(t, acpitz_first ? 0 : 2, "acpitz");
+    t.write(acpi + "/temp1_input", "16800\n");
+    t.write(acpi + "/temp1_crit", "105000\n");
+    const std::string nvme = write_hwmon(t, 1, "nvme");
     t.write(nvme + "/temp1_input", "38850\n");
-    const std::string k10 = write_hwmon(t, 1, "k10temp");
+    const std::string k10 = write_hwmon(t, acpitz_first ? 2 : 0, "k10temp");
     t.write(k10 + "/temp3_label", "Tccd1\n");
     t.write(k10 + "/temp3_input", "61500\n");
     t.mkdir("sys/class/powercap/intel-rapl/intel-rapl:0/energy_uj");
+}
+inline void amd_desktop(const TempTree& t) {
+    amd_desktop_monitors(t, true);
+}
+inline void amd_desktop_acpitz_last(const TempTree& t) {
+    amd_desktop_monitors(t, false);
+}
+
+// Ryzen 5 3600 with the out-of-tree zenpower driver in place of k10temp: 12 CPUs on 6 cores,
+// monitors acpitz (hwmon0, 16.8 °C) and zenpower (Tdie 54.25 °C in temp1_input, Tctl, Tccd1),
+// the acpitz zone with a passive trip at 50 °C, 16 GiB.
+inline void zenpower_desktop(const TempTree& t) {
+    write_ryzen_cpus(t, 12, "AMD Ryzen 5 3600 6-Core Processor", 4208000);
+    t.write("proc/meminfo", meminfo(16777216, 8388608, 12582912));
+    write_thermal_zone(t, 0, "acpitz", "16800", {{"critical", "105000"}, {"passive", "50000"}});
+    const std::string acpi = write_hwmon(t, 0, "acpitz");
+    t.write(acpi + "/temp1_input", "16800\n");
+    const std::string zen = write_hwmon(t, 1, "zenpower");
+    const char* const labels[] = {"Tdie", "Tctl", "Tccd1"};
+    const char* const values[] = {"54250", "54250", "52000"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string temp = zen + "/temp" + std::to_string(i + 1);
+        t.write(temp + "_label", std::string(labels[i]) + "\n");
+        t.write(temp + "_input", std::string(values[i]) + "\n");
+    }
 }
 
 // Four-core ARM board: no "model name" line, zone cpu-thermal (48.312 °C, trip 0

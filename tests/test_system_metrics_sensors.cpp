@@ -28,11 +28,14 @@ TEST(ZoneType, MatchesPackageAndCpuTypesCaseSensitively) {
         EXPECT_FALSE(metrics::is_cpu_zone_type(type)) << type;
 }
 
-TEST(MonitorName, OnlyTheFourProcessorDrivers) {
-    for (const char* name : {"coretemp", "k10temp", "cpu_thermal", "acpitz"})
+TEST(MonitorName, ProcessorDriversAndTheBoardsAcpiMonitorApart) {
+    for (const char* name : {"k10temp", "zenpower", "coretemp", "cpu_thermal"})
         EXPECT_TRUE(metrics::is_cpu_monitor_name(name)) << name;
-    for (const char* name : {"nvme", "amdgpu", "k10temp ", "Coretemp", "zenpower", ""})
+    for (const char* name : {"acpitz", "nvme", "amdgpu", "k10temp ", "Coretemp", "zenpower2", ""})
         EXPECT_FALSE(metrics::is_cpu_monitor_name(name)) << name;
+    EXPECT_TRUE(metrics::is_board_monitor_name("acpitz"));
+    for (const char* name : {"k10temp", "acpitz ", "ACPITZ", ""})
+        EXPECT_FALSE(metrics::is_board_monitor_name(name)) << name;
 }
 
 TEST(TempFile, PackageZoneBesideAcpitzIsChosenThroughTheClassLink) {
@@ -71,15 +74,48 @@ TEST(TempFile, MonitorsWhenNoZoneMatches) {
     EXPECT_EQ(metrics::find_temp_file(t.root()), t.root() + "/sys/class/hwmon/hwmon1/temp3_input");
 }
 
-TEST(TempFile, FirstListedProcessorMonitorWinsWhateverItsName) {
+TEST(TempFile, ProcessorMonitorsWinOverAcpitzInEitherListingOrder) {
+    // The same two monitor numbers carry the drivers once each way round, so whatever
+    // order the directory lists hwmon0 and hwmon1 in, both orders of the drivers occur.
+    bool acpitz_listed_first = false;
+    for (const char* cpu_driver : {"k10temp", "zenpower", "coretemp"}) {
+        for (bool acpitz_is_hwmon0 : {true, false}) {
+            SCOPED_TRACE(std::string(cpu_driver) +
+                         (acpitz_is_hwmon0 ? " as hwmon1" : " as hwmon0"));
+            TempTree t;
+            const std::string acpi = write_hwmon(t, acpitz_is_hwmon0 ? 0 : 1, "acpitz");
+            t.write(acpi + "/temp1_input", "27800\n");
+            const std::string cpu = write_hwmon(t, acpitz_is_hwmon0 ? 1 : 0, cpu_driver);
+            t.write(cpu + "/temp1_input", "61500\n");
+            const std::string first = listing(t.path("sys/class/hwmon")).front();
+            acpitz_listed_first |= first == (acpitz_is_hwmon0 ? "hwmon0" : "hwmon1");
+            EXPECT_EQ(metrics::find_temp_file(t.root()), t.root() + "/sys/class/hwmon/hwmon" +
+                                                             (acpitz_is_hwmon0 ? "1" : "0") +
+                                                             "/temp1_input");
+        }
+    }
+    EXPECT_TRUE(acpitz_listed_first);
+}
+
+TEST(TempFile, FirstListedProcessorMonitorWinsAmongThemselves) {
     TempTree t;
-    write_hwmon(t, 0, "acpitz");
+    write_hwmon(t, 0, "k10temp");
     write_hwmon(t, 1, "coretemp");
     for (int i = 0; i < 2; ++i)
         t.write("sys/class/hwmon/hwmon" + std::to_string(i) + "/temp1_input", "50000\n");
     const std::string first = listing(t.path("sys/class/hwmon")).front();
     EXPECT_EQ(metrics::find_temp_file(t.root()),
               t.root() + "/sys/class/hwmon/" + first + "/temp1_input");
+}
+
+TEST(TempFile, AcpitzOnlyWhenNoProcessorMonitorHasAnInput) {
+    TempTree t;
+    // A processor monitor without any input does not keep acpitz out.
+    const std::string k10 = write_hwmon(t, 0, "k10temp");
+    t.write(k10 + "/temp1_label", "Tctl\n");
+    const std::string acpi = write_hwmon(t, 1, "acpitz");
+    t.write(acpi + "/temp1_input", "27800\n");
+    EXPECT_EQ(metrics::find_temp_file(t.root()), t.root() + "/sys/class/hwmon/hwmon1/temp1_input");
 }
 
 TEST(TempFile, MonitorWithoutInputIsPassedOver) {
@@ -156,7 +192,7 @@ TEST(TempLimit, SensorMaxThenCritThenTripPointsThenDefault) {
     for (const Case& c : cases) {
         TempTree t;
         t.write(hw + "temp1_input", "50000\n");
-        t.write(zone + "type", "acpitz\n");
+        t.write(zone + "type", "x86_pkg_temp\n");
         for (const File& f : c.files) {
             const std::string path = f.path;
             if (path.starts_with("Z:"))
@@ -178,14 +214,24 @@ TEST(TempLimit, ZoneTempPathLooksForMaxBesideIt) {
         metrics::find_temp_limit(t.root(), t.path("sys/class/thermal/thermal_zone0/temp")), 105.0);
 }
 
-TEST(TempLimit, EveryZoneIsSearchedNotOnlyTheChosenOne) {
+TEST(TempLimit, EveryProcessorZoneIsSearchedButNoOtherZone) {
     TempTree t;
     write_thermal_zone(t, 0, "x86_pkg_temp", "52000", {{"passive", "0"}});
-    write_thermal_zone(t, 1, "acpitz", "27800", {{"critical", "110000"}, {"hot", "101000"}});
+    // The board's zone: its passive 50 °C would light the throttle flag at a normal load.
+    write_thermal_zone(t, 1, "acpitz", "27800", {{"passive", "50000"}, {"hot", "60000"}});
+    write_thermal_zone(t, 2, "cpu1-thermal", "48000", {{"critical", "110000"}, {"hot", "101000"}});
     // An entry not named thermal_zone* is no zone, whatever it holds.
+    t.write("sys/class/thermal/cooling_device0/type", "cpu\n");
     t.write("sys/class/thermal/cooling_device0/trip_point_0_type", "passive\n");
     t.write("sys/class/thermal/cooling_device0/trip_point_0_temp", "60000\n");
     EXPECT_DOUBLE_EQ(metrics::find_temp_limit(t.root(), ""), 101.0);
+}
+
+TEST(TempLimit, AcpiTripsAloneGiveTheDefault) {
+    TempTree t;
+    write_thermal_zone(t, 0, "acpitz", "27800", {{"passive", "50000"}, {"critical", "105000"}});
+    write_thermal_zone(t, 1, "iwlwifi_1", "40000", {{"passive", "80000"}});
+    EXPECT_DOUBLE_EQ(metrics::find_temp_limit(t.root(), ""), 95.0);
 }
 
 TEST(Temperature, MillidegreesOrNotAvailable) {
