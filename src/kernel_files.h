@@ -54,6 +54,16 @@ std::optional<uint64_t> read_u64_file(const std::string& path);
 std::optional<int64_t> read_i64_file(const std::string& path);
 std::optional<int32_t> read_i32_file(const std::string& path);
 
+// Calls visit(line) for each line of text without its line feed; visit returns false to stop.
+template <class Visit> void for_each_line(std::string_view text, Visit&& visit) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (!visit(text.substr(0, end)) || end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
+}
+
 // Follows symbolic links. Nothing when the test itself fails (for example access denied).
 std::optional<bool> path_exists(const std::string& path);
 

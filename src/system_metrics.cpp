@@ -3,6 +3,7 @@
 #include "kernel_files.h"
 #include "system_metrics_clocks.h"
 #include "system_metrics_identity.h"
+#include "system_metrics_name.h"
 #include "system_metrics_sensors.h"
 
 #include <utility>

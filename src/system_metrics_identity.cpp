@@ -11,16 +11,6 @@ namespace metrics {
 
 namespace {
 
-// Calls visit(line) for each line without its line feed; visit returns false to stop.
-template <class Visit> void for_each_line(std::string_view text, Visit&& visit) {
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        if (!visit(text.substr(0, end)) || end == std::string_view::npos)
-            return;
-        text.remove_prefix(end + 1);
-    }
-}
-
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -43,43 +33,7 @@ bool split_meminfo_line(std::string_view line, std::string_view& key, uint64_t& 
     return true;
 }
 
-struct PrefixRule {
-    std::string_view prefix;
-    std::string_view replacement;
-};
-
-// Applied in this order, each to the name the rules before it left.
-constexpr PrefixRule PREFIX_RULES[] = {
-    {"Intel(R) Core(TM) ", "Intel "},
-    {"Intel(R) Xeon(R) ", "Intel Xeon "},
-    {"Intel(R) ", "Intel "},
-    {"AMD Ryzen ", "AMD "},
-    {"AMD EPYC ", "AMD "},
-};
-
 } // namespace
-
-std::optional<std::string> parse_model_name(std::string_view cpuinfo) {
-    std::optional<std::string> name;
-    for_each_line(cpuinfo, [&](std::string_view line) {
-        if (!line.starts_with("model name"))
-            return true;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            return true;
-        name = std::string(line.substr(std::min(colon + 2, line.size())));
-        return false;
-    });
-    return name;
-}
-
-std::string shorten_cpu_name(std::string name) {
-    for (const PrefixRule& rule : PREFIX_RULES) {
-        if (name.starts_with(rule.prefix))
-            name = std::string(rule.replacement) + name.substr(rule.prefix.size());
-    }
-    return name;
-}
 
 bool is_cpu_entry(const std::string& name) {
     return name.size() > 3 && name.starts_with("cpu") && name[3] >= '0' && name[3] <= '9';
@@ -90,7 +44,7 @@ MemoryFigures parse_meminfo(std::string_view meminfo) {
     uint64_t avail_kb = 0;
     bool have_total = false;
     bool have_avail = false;
-    for_each_line(meminfo, [&](std::string_view line) {
+    kernel_files::for_each_line(meminfo, [&](std::string_view line) {
         std::string_view key;
         uint64_t value = 0;
         if (!split_meminfo_line(line, key, value))
@@ -108,7 +62,7 @@ MemoryFigures parse_meminfo(std::string_view meminfo) {
         return {};
     if (!have_avail) {
         // Kernels before 3.14 report no estimate of available memory.
-        for_each_line(meminfo, [&](std::string_view line) {
+        kernel_files::for_each_line(meminfo, [&](std::string_view line) {
             std::string_view key;
             uint64_t value = 0;
             if (!split_meminfo_line(line, key, value) || key != "MemFree:")
@@ -121,13 +75,6 @@ MemoryFigures parse_meminfo(std::string_view meminfo) {
     figures.total_gb = static_cast<double>(total_kb) / KB_PER_GIB;
     figures.used_gb = static_cast<double>(total_kb - std::min(avail_kb, total_kb)) / KB_PER_GIB;
     return figures;
-}
-
-std::string read_cpu_name(const std::string& root) {
-    const std::optional<std::string> text =
-        kernel_files::read_text(kernel_files::join(root, "/proc/cpuinfo"));
-    const std::optional<std::string> name = text ? parse_model_name(*text) : std::nullopt;
-    return name ? shorten_cpu_name(*name) : std::string(UNKNOWN_CPU_NAME);
 }
 
 int32_t count_cpu_entries(const std::string& root) {

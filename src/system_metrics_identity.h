@@ -5,27 +5,21 @@
 #include <string>
 #include <string_view>
 
-// Processor name, core counts and memory figures.
+// Core counts and memory figures.
 namespace metrics {
 
 constexpr double KB_PER_GIB = 1048576.0;
-constexpr const char* UNKNOWN_CPU_NAME = "Unknown CPU";
 
 struct MemoryFigures {
     double used_gb = -1.0;
     double total_gb = -1.0;
 };
 
-// The value of the first "model name" line of a /proc/cpuinfo text.
-std::optional<std::string> parse_model_name(std::string_view cpuinfo);
-// Drops the vendor's marketing prefixes so the name fits the header.
-std::string shorten_cpu_name(std::string name);
 // "cpu" followed by a digit: the per-CPU entries of /sys/devices/system/cpu.
 bool is_cpu_entry(const std::string& name);
 // Used and total memory of a /proc/meminfo text; both -1.0 without a total.
 MemoryFigures parse_meminfo(std::string_view meminfo);
 
-std::string read_cpu_name(const std::string& root);
 int32_t count_cpu_entries(const std::string& root);
 int32_t count_physical_cores(const std::string& root);
 MemoryFigures read_memory(const std::string& root);

@@ -200,9 +200,9 @@ inline void zenpower_desktop(const TempTree& t) {
     }
 }
 
-// Four-core ARM board: no "model name" line, zone cpu-thermal (48.312 °C, trip 0
-// critical 110 °C, trip 1 passive 85 °C), CPU 3 without cpuinfo_max_freq, an old kernel's
-// meminfo without MemAvailable (4 GiB total, 1 GiB free). No monitors, RAPL or counters.
+// Four-core ARM board: no "model name" line (its cores are Cortex-A72), zone cpu-thermal (48.312
+// °C, trip 0 critical 110 °C, trip 1 passive 85 °C), CPU 3 without cpuinfo_max_freq, an old
+// kernel's meminfo without MemAvailable (4 GiB total, 1 GiB free). No monitors, RAPL or counters.
 inline void arm_board(const TempTree& t) {
     std::string cpuinfo;
     for (int i = 0; i < 4; ++i)
@@ -222,6 +222,77 @@ inline void arm_board(const TempTree& t) {
     }
     write_thermal_zone(t, 0, "cpu-thermal", "48312",
                        {{"critical", "110000"}, {"passive", "85000"}});
+}
+
+// ---- processors that /proc/cpuinfo does not name in a "model name" line ----
+
+// One CPU's block as an arm64 kernel writes it.
+inline std::string arm64_cpuinfo_block(int cpu, const std::string& implementer,
+                                       const std::string& part) {
+    return "processor\t: " + std::to_string(cpu) +
+           "\nBogoMIPS\t: 48.00\nFeatures\t: fp asimd evtstrm aes pmull sha1 sha2 crc32 "
+           "atomics fphp asimdhp cpuid asimdrdm lrcpc dcpop asimddp\nCPU implementer\t: " +
+           implementer + "\nCPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: " + part +
+           "\nCPU revision\t: 4\n\n";
+}
+
+// A big.LITTLE board: Cortex-A53 on CPUs 0-3, Cortex-A72 on CPUs 4-5.
+inline std::string big_little_cpuinfo() {
+    std::string text;
+    for (int cpu = 0; cpu < 6; ++cpu)
+        text += arm64_cpuinfo_block(cpu, "0x41", cpu < 4 ? "0xd03" : "0xd08");
+    return text;
+}
+
+// A hybrid with ten Cortex-X925 and ten Cortex-A725 cores, the smaller ones listed first.
+inline std::string x925_hybrid_cpuinfo() {
+    std::string text;
+    for (int cpu = 0; cpu < 20; ++cpu)
+        text += arm64_cpuinfo_block(cpu, "0x41", cpu % 10 < 5 ? "0xd87" : "0xd85");
+    return text;
+}
+
+inline std::string power9_cpuinfo() {
+    std::string text;
+    for (int cpu = 0; cpu < 4; ++cpu)
+        text += "processor\t: " + std::to_string(cpu) +
+                "\ncpu\t\t: POWER9 (architected), altivec supported\nclock\t\t: "
+                "2750.000000MHz\nrevision\t: 2.2 (pvr 004e 1202)\n\n";
+    return text + "timebase\t: 512000000\nplatform\t: pSeries\nmodel\t\t: IBM,9009-42A\n"
+                  "machine\t\t: CHRP IBM,9009-42A\nMMU\t\t: Radix\n";
+}
+
+// An old 32-bit ARM kernel: one "Processor" line above the blocks, no "model name".
+inline std::string arm32_cpuinfo() {
+    return "Processor\t: ARMv6-compatible processor rev 7 (v6l)\nprocessor\t: 0\n"
+           "BogoMIPS\t: 697.95\n\nFeatures\t: swp half thumb fastmult vfp edsp java tls \n"
+           "CPU implementer\t: 0x41\nCPU architecture: 7\nCPU variant\t: 0x0\n"
+           "CPU part\t: 0xb76\nCPU revision\t: 7\n\nHardware\t: BCM2708\n"
+           "Revision\t: 000e\nSerial\t\t: 00000000a1b2c3d4\n";
+}
+
+// A RISC-V board: its cpuinfo names no processor, its device tree names the board.
+inline std::string riscv_cpuinfo() {
+    std::string text;
+    for (int cpu = 0; cpu < 4; ++cpu)
+        text += "processor\t: " + std::to_string(cpu) + "\nhart\t\t: " + std::to_string(cpu) +
+                "\nisa\t\t: rv64imafdc_zicntr_zicsr_zifencei_zihpm_zba_zbb\nmmu\t\t: sv39\n"
+                "uarch\t\t: sifive,u74-mc\nmvendorid\t: 0x489\nmarchid\t\t: 0x8000000000000007"
+                "\nmimpid\t\t: 0x4210427\n\n";
+    return text;
+}
+
+// The device tree's model file: the text and its terminating NUL.
+inline void write_device_tree_model(const TempTree& t, const std::string& model) {
+    t.write("sys/firmware/devicetree/base/model", model + std::string(1, '\0'));
+}
+
+// A single-core 32-bit board with 274 MiB of memory, 96 MiB of it in use.
+inline void small_arm32_board(const TempTree& t) {
+    t.write("proc/cpuinfo", arm32_cpuinfo());
+    t.write("proc/meminfo", meminfo(280576, 120000, 182272));
+    write_device_tree_model(t, "Example Board Model B Rev 2");
+    write_topology(t, 0, 0, 0);
 }
 
 // A virtual machine that shows nothing but /proc: four CPUs in cpuinfo, no /sys at all.

@@ -8,46 +8,6 @@
 
 namespace {
 
-struct NameCase {
-    const char* cpuinfo;
-    const char* expected;
-};
-
-TEST(CpuName, TakesTheFirstModelNameAndShortensIt) {
-    const NameCase cases[] = {
-        {"model name\t: AMD Ryzen 7 5800X 8-Core Processor\n", "AMD 7 5800X 8-Core Processor"},
-        {"model name\t: AMD EPYC 7763 64-Core Processor\n", "AMD 7763 64-Core Processor"},
-        {"model name\t: 12th Gen Intel(R) Core(TM) i7-12700H\n",
-         "12th Gen Intel(R) Core(TM) i7-12700H"},
-        {"model name\t: Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz\n",
-         "Intel i7-8700K CPU @ 3.70GHz"},
-        {"model name\t: Intel(R) Xeon(R) Gold 6338 CPU @ 2.00GHz\n",
-         "Intel Xeon Gold 6338 CPU @ 2.00GHz"},
-        {"model name\t: Intel(R) Celeron(R) N4000 CPU @ 1.10GHz\n",
-         "Intel Celeron(R) N4000 CPU @ 1.10GHz"},
-        // Without the blank after it the prefix does not match.
-        {"model name\t: AMD EPYC\n", "AMD EPYC"},
-        // Blanks inside and at the ends stay as the kernel wrote them.
-        {"model name\t:  Cortex  A72 \n", " Cortex  A72 "},
-        {"model name\t:\n", ""},
-        {"model name\t:x", ""},
-        {"model name without colon\nmodel name\t: Second\n", "Second"},
-        {"processor\t: 0\nmodel name\t: First\n\nprocessor\t: 1\nmodel name\t: Second\n", "First"},
-        {"processor\t: 0\nBogoMIPS\t: 108.00\n", "Unknown CPU"},
-        {"", "Unknown CPU"},
-    };
-    for (const NameCase& c : cases) {
-        TempTree t;
-        t.write("proc/cpuinfo", c.cpuinfo);
-        EXPECT_EQ(metrics::read_cpu_name(t.root()), c.expected) << c.cpuinfo;
-    }
-}
-
-TEST(CpuName, MissingCpuinfoIsUnknown) {
-    TempTree t;
-    EXPECT_EQ(metrics::read_cpu_name(t.root()), "Unknown CPU");
-}
-
 TEST(CoreCounts, CountCpuEntriesBesideOtherEntries) {
     TempTree t;
     for (int cpu = 0; cpu < 16; ++cpu)

@@ -45,7 +45,7 @@ TEST(Machines, DetectionAndOnePass) {
          32.0},
         {"zenpower desktop", machine_fixtures::zenpower_desktop, "AMD 5 3600 6-Core Processor", 12,
          6, repeat(12, 4208.0), 95.0, 54.25, 12, false, 4.0, 16.0},
-        {"arm board", machine_fixtures::arm_board, "Unknown CPU", 4, 4,
+        {"arm board", machine_fixtures::arm_board, "Cortex-A72", 4, 4,
          repeat(3, 1800.0) + repeat(1, 0.0), 85.0, 48.312, 4, false, 3.0, 4.0},
         {"bare vm",
          machine_fixtures::bare_vm,
