@@ -111,8 +111,14 @@ void App::update_info_line() {
     std::vector<std::string> candidates;
     if (m_cache.mem_total_gb > 0 && m_cache.mem_used_gb >= 0) {
         char memory[64];
-        std::snprintf(memory, sizeof memory, "%.0f/%.0f GB", m_cache.mem_used_gb,
-                      m_cache.mem_total_gb);
+        std::snprintf(memory, sizeof memory, "%.0f", m_cache.mem_total_gb);
+        // A board with less than half a GiB would read "0/0 GB".
+        if (std::strcmp(memory, "0") == 0)
+            std::snprintf(memory, sizeof memory, "%.1f/%.1f GB", m_cache.mem_used_gb,
+                          m_cache.mem_total_gb);
+        else
+            std::snprintf(memory, sizeof memory, "%.0f/%.0f GB", m_cache.mem_used_gb,
+                          m_cache.mem_total_gb);
         const std::string ram = std::string(" / ") + i18n.tr("RAM") + " " + memory;
         candidates = {long_form + ram, short_form + ram, std::string(short_form) + " / " + memory,
                       short_form};

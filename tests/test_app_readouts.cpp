@@ -1,5 +1,6 @@
 #include "app_widget_test.h"
 #include "i18n.h"
+#include "machine_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,10 @@ TEST_F(ReadoutTest, InfoLineFormsWithoutMemoryOrThreads) {
         {8, -1.0, -1.0, "8 Cores / 16 Threads", "8C/16T"},
         {8, 3.0, 0.0, "8 Cores / 16 Threads", "8C/16T"},
         {16, 12.0, 31.0, "16 Cores / RAM 12/31 GB", "16C"},
+        // A total that would print as 0 shows tenths, for both figures.
+        {16, 0.09375, 0.267578125, "16 Cores / RAM 0.1/0.3 GB", "16C"},
+        {16, 0.04, 0.4999, "16 Cores / RAM 0.0/0.5 GB", "16C"},
+        {16, 0.2, 0.5001, "16 Cores / RAM 0/1 GB", "16C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wide);
@@ -316,6 +321,20 @@ TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
               "<span color='#404040'>CPU 65°C</span>");
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::cpu_label(app()))),
               std::string("Test CPU"));
+}
+
+TEST_F(ReadoutTest, SmallBoardShowsItsMemoryInTenths) {
+    TempTree board;
+    machine_fixtures::small_arm32_board(board);
+    AppTestAccess::set_sys_metrics(app(), std::make_unique<SystemMetrics>(board.root()));
+    AppTestAccess::set_cpu_reader(app(), std::make_unique<CPUReader>(board.root()));
+    AppTestAccess::set_clusters(app(), {fixture::cluster(0, 1, 0)});
+    AppTestAccess::make_window(app());
+    app().build_layout();
+    app().update();
+    EXPECT_EQ(info_for(2000), "1 Cores / RAM 0.1/0.3 GB");
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::cpu_label(app()))),
+              std::string("ARMv6-compatible processor rev 7 (v6l)"));
 }
 
 TEST_F(ReadoutTest, RefreshWithNothingKnown) {
