@@ -165,6 +165,7 @@ gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     app->stored_or_current_position(x, y);
     // Saved even during an orientation switch's freeze: this is the last chance.
     WindowManager::instance().save(x, y, width, height, app->m_num_columns, app->m_horizontal);
+    WindowManager::instance().flush();
     return FALSE;
 }
 
@@ -199,5 +200,6 @@ void App::save_window_geometry() const {
 
 void App::save_geometry_and_quit() {
     save_window_geometry();
+    WindowManager::instance().flush();
     gtk_main_quit();
 }

@@ -2,6 +2,8 @@
 
 #include "settings_file.h"
 
+#include <glib.h>
+
 #include <cctype>
 #include <climits>
 #include <cstddef>
@@ -104,7 +106,10 @@ std::string WindowManager::get_config_path() const {
 }
 
 WindowGeometry WindowManager::load(bool horizontal) const {
-    const std::string content = read_file(get_config_path());
+    const std::string path = get_config_path();
+    std::string content = read_file(path);
+    if (path == m_held_path)
+        content = with_held_sets(content);
     if (content.empty())
         return WindowGeometry{};
     return parse_set(content, horizontal);
@@ -112,20 +117,58 @@ WindowGeometry WindowManager::load(bool horizontal) const {
 
 void WindowManager::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
     const std::string path = get_config_path();
-    const WindowGeometry other = parse_set(read_file(path), !horizontal);
+    // Held sets of another directory (its HOME changed) go there first.
+    if (!m_held_path.empty() && m_held_path != path)
+        flush();
     WindowGeometry mine;
     mine.x = x;
     mine.y = y;
     mine.width = width;
     mine.height = height;
     mine.num_columns = num_columns;
-    const WindowGeometry& vertical = horizontal ? other : mine;
-    const WindowGeometry& horizontal_set = horizontal ? mine : other;
+    m_held_path = path;
+    m_held[horizontal ? 1 : 0] = mine;
+
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = m_last_write ? now - *m_last_write : MIN_WRITE_INTERVAL;
+    if (since >= MIN_WRITE_INTERVAL) {
+        flush();
+        return;
+    }
+    if (m_write_timer == 0) {
+        // Rounded up, so the write never comes early.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(MIN_WRITE_INTERVAL - since);
+        m_write_timer = g_timeout_add(static_cast<guint>(wait.count()), on_write_due, this);
+    }
+}
+
+void WindowManager::flush() {
+    g_clear_handle_id(&m_write_timer, g_source_remove);
+    if (m_held_path.empty())
+        return;
+    // Through a temporary file and a rename, so a kill or a full disk never leaves a torn file
+    // and both layouts survive a failed write. A failed write is dropped like a successful one.
+    replace_config_file(m_held_path, with_held_sets(read_file(m_held_path)));
+    m_held_path.clear();
+    m_held[0].reset();
+    m_held[1].reset();
+    m_last_write = std::chrono::steady_clock::now();
+}
+
+std::string WindowManager::with_held_sets(const std::string& content) const {
+    const WindowGeometry vertical = m_held[0].value_or(parse_set(content, false));
+    const WindowGeometry horizontal = m_held[1].value_or(parse_set(content, true));
     std::string out = "{";
     write_set(out, vertical, false);
-    write_set(out, horizontal_set, true);
+    write_set(out, horizontal, true);
     out += '}';
-    // Through a temporary file and a rename, so a kill or a full disk never leaves a torn file
-    // and both layouts survive a failed write.
-    replace_config_file(path, out);
+    return out;
+}
+
+int WindowManager::on_write_due(void* manager) {
+    auto* self = static_cast<WindowManager*>(manager);
+    // The source ends with this call; flush() must not remove it again.
+    self->m_write_timer = 0;
+    self->flush();
+    return G_SOURCE_REMOVE;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 // Stored position, size and column count of one layout.
@@ -13,14 +15,21 @@ struct WindowGeometry {
     bool valid = false;
 };
 
-// Both layouts' geometry in "geometry.json"; the file is the only record, read on every call.
+// Both layouts' geometry in "geometry.json". Saves follow a moving window at every configure
+// event, so they are coalesced: the file is written at most once per MIN_WRITE_INTERVAL, and a
+// save held back meanwhile is written from the main loop when the interval is over, or at once
+// by flush(). Until then load() returns the held values.
 class WindowManager {
 public:
+    static constexpr std::chrono::milliseconds MIN_WRITE_INTERVAL{500};
+
     static WindowManager& instance();
 
     WindowGeometry load(bool horizontal) const;
     // Replaces the named layout's set and keeps the other one.
     void save(int x, int y, int width, int height, int num_columns, bool horizontal);
+    // Writes a held save now: when the window closes and when the program is told to end.
+    void flush();
 
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -28,4 +37,15 @@ public:
 private:
     WindowManager() = default;
     std::string get_config_path() const;
+    // The file's text with the held sets in place of the stored ones.
+    std::string with_held_sets(const std::string& content) const;
+    // A GLib timeout callback (gboolean and gpointer are int and void*).
+    static int on_write_due(void* manager);
+
+    // The file the held sets belong to; empty when nothing is held.
+    std::string m_held_path;
+    // Indexed by horizontal.
+    std::optional<WindowGeometry> m_held[2];
+    std::optional<std::chrono::steady_clock::time_point> m_last_write;
+    unsigned int m_write_timer = 0;
 };

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "file_writes.h"
 #include "i18n.h"
 #include "settings.h"
 #include "temp_tree.h"
@@ -62,6 +63,8 @@ protected:
         if (m_app.window())
             gtk_widget_destroy(m_app.window());
         unsetenv("VANTOREL_TRACE");
+        // A held save must not reach the next test's HOME.
+        WindowManager::instance().flush();
     }
 
     GdkRectangle monitor_area() {
@@ -206,6 +209,83 @@ TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.num_columns, 5);
     EXPECT_EQ(saved.width, 150); // the default width 5 * 58 + 8 was not yet applied
+}
+
+// A window dragged across the screen: every step is a configure event and asks for a save.
+TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPosition) {
+    m_app.load_start_state();
+    m_app.create_window();
+    GtkWindow* window = GTK_WINDOW(m_app.window());
+    gtk_widget_show_all(m_app.window());
+    pump_events();
+    FileReplacements writes(m_home.path(".config/Vantorel/geometry.json"));
+    ASSERT_TRUE(writes.watching());
+
+    const auto start = std::chrono::steady_clock::now();
+    int configures = 0;
+    const gulong counter =
+        g_signal_connect_swapped(m_app.window(), "configure-event", G_CALLBACK(+[](int* count) {
+                                     ++*count;
+                                     return FALSE;
+                                 }),
+                                 &configures);
+    constexpr int STEPS = 60;
+    for (int i = 0; i < STEPS; ++i) {
+        gtk_window_move(window, 40 + 9 * i, 30 + 4 * i);
+        for (int j = 0; j < 10; ++j) {
+            while (gtk_events_pending())
+                gtk_main_iteration();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    g_signal_handler_disconnect(m_app.window(), counter);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_GE(configures, STEPS / 2) << "the window did not move";
+    const int while_moving = writes.count();
+    EXPECT_LE(while_moving, 1 + elapsed / WindowManager::MIN_WRITE_INTERVAL);
+    // The saves are not all left for the close.
+    if (elapsed >= 2 * WindowManager::MIN_WRITE_INTERVAL) {
+        EXPECT_GE(while_moving, 1);
+    }
+
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_size(window, &w, &h);
+    EXPECT_FALSE(App::on_delete(m_app.window(), nullptr, &m_app));
+    EXPECT_EQ(writes.count(), while_moving + 1);
+    EXPECT_EQ(geometry_file(),
+              "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"width\":" +
+                  std::to_string(w) + ",\"height\":" + std::to_string(h) + R"(,"num_columns":1,)" +
+                  R"("h_x":0,"h_y":0,"h_width":0,"h_height":0,"h_num_columns":4})");
+}
+
+TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
+    m_app.load_start_state();
+    m_app.create_window();
+    gtk_widget_show_all(m_app.window());
+    pump_events();
+    // Two saves in a row: the second is held back for the interval.
+    WindowManager::instance().save(1, 2, 300, 400, 3, false);
+    WindowManager::instance().save(5, 6, 300, 400, 3, false);
+    g_idle_add(
+        [](gpointer app) {
+            static_cast<App*>(app)->save_geometry_and_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &m_app);
+    gtk_main();
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    gtk_window_get_position(GTK_WINDOW(m_app.window()), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(m_app.window()), &w, &h);
+    EXPECT_EQ(geometry_file().substr(0, geometry_file().find(R"(,"num_columns")")),
+              "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                  ",\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h));
 }
 
 TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {

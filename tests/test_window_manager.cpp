@@ -1,9 +1,13 @@
 #include "blocked_writes.h"
+#include "file_writes.h"
 #include "temp_tree.h"
 #include "window_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +23,14 @@ protected:
         setenv("HOME", m_home.root().c_str(), 1);
         unsetenv("SNAP_USER_COMMON");
     }
+    // A held save must not reach the next test's HOME.
+    void TearDown() override { wm().flush(); }
     static WindowManager& wm() { return WindowManager::instance(); }
+    // A save that is on the disk when it returns.
+    static void save_now(int x, int y, int width, int height, int columns, bool horizontal) {
+        wm().save(x, y, width, height, columns, horizontal);
+        wm().flush();
+    }
     WindowGeometry load_text(const std::string& content, bool horizontal = false) {
         m_home.write(FILE_PATH, content);
         return wm().load(horizontal);
@@ -45,14 +56,14 @@ TEST_F(GeometryFile, NoFileOrAnEmptyOneGivesTheInvalidDefaultForBothLayouts) {
 }
 
 TEST_F(GeometryFile, SavesOneLineAndKeepsTheOtherLayout) {
-    wm().save(-1280, -20, 300, 700, 2, false);
+    save_now(-1280, -20, 300, 700, 2, false);
     EXPECT_EQ(m_home.read(FILE_PATH),
               R"({"x":-1280,"y":-20,"width":300,"height":700,"num_columns":2,)"
               R"("h_x":0,"h_y":0,"h_width":0,"h_height":0,"h_num_columns":4})");
-    wm().save(50, 60, 1200, 200, 9, true);
+    save_now(50, 60, 1200, 200, 9, true);
     expect_geometry(wm().load(false), -1280, -20, 300, 700, 2, true);
     expect_geometry(wm().load(true), 50, 60, 1200, 200, 9, true);
-    wm().save(1, 2, 3, 4, 5, false);
+    save_now(1, 2, 3, 4, 5, false);
     expect_geometry(wm().load(true), 50, 60, 1200, 200, 9, true);
     EXPECT_FALSE(std::filesystem::exists(m_home.path(std::string(FILE_PATH) + ".tmp")));
 }
@@ -60,7 +71,7 @@ TEST_F(GeometryFile, SavesOneLineAndKeepsTheOtherLayout) {
 TEST_F(GeometryFile, SavingOneLayoutClampsAndCompletesTheOther) {
     m_home.write(FILE_PATH, R"({"x":5,"y":6,"width":7,"height":8,"num_columns":40})");
     expect_geometry(wm().load(true), 0, 0, 0, 0, 4, false);
-    wm().save(10, 20, 30, 40, 3, true);
+    save_now(10, 20, 30, 40, 3, true);
     EXPECT_EQ(m_home.read(FILE_PATH),
               R"({"x":5,"y":6,"width":7,"height":8,"num_columns":16,)"
               R"("h_x":10,"h_y":20,"h_width":30,"h_height":40,"h_num_columns":3})");
@@ -79,7 +90,7 @@ TEST_F(GeometryFile, ColumnsAreClampedOnReadingButWrittenAsGiven) {
             << c.stored;
     }
     std::filesystem::remove(m_home.path(FILE_PATH));
-    wm().save(0, 0, 500, 500, 20, false);
+    save_now(0, 0, 500, 500, 20, false);
     EXPECT_NE(m_home.read(FILE_PATH).find(R"("num_columns":20,)"), std::string::npos);
     EXPECT_EQ(wm().load(false).num_columns, 16);
 }
@@ -137,7 +148,7 @@ TEST_F(GeometryFile, MembersInAnyOrderAndTheFirstOfTwinsWin) {
 
 TEST_F(GeometryFile, UnwritableDirectoryPersistsNothingAndDoesNotCrash) {
     m_home.write(".config", "not a directory");
-    wm().save(10, 20, 30, 40, 5, false);
+    save_now(10, 20, 30, 40, 5, false);
     expect_geometry(wm().load(false), 100, 100, 0, 0, 4, false);
     EXPECT_EQ(m_home.read(".config"), "not a directory");
 }
@@ -151,10 +162,62 @@ TEST_F(GeometryFile, FailedWriteKeepsTheOldFile) {
         m_home.write(FILE_PATH, old);
         std::filesystem::remove_all(tmp);
         c.block(tmp);
-        wm().save(100, 200, 300, 400, 2, false);
+        save_now(100, 200, 300, 400, 2, false);
         EXPECT_EQ(m_home.read(FILE_PATH), old);
     }
     std::filesystem::remove_all(tmp);
+}
+
+TEST_F(GeometryFile, ABurstOfSavesWritesBoundedTimesAndTheLastPositionAlways) {
+    const auto start = std::chrono::steady_clock::now();
+    save_now(0, 0, 300, 700, 2, true);
+    FileReplacements writes(m_home.path(FILE_PATH));
+    ASSERT_TRUE(writes.watching());
+    constexpr int SAVES = 300;
+    for (int i = 1; i <= SAVES; ++i)
+        wm().save(i, -i, 300 + i, 700, 2, false);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // One write per interval at most after the one just before the burst.
+    EXPECT_LE(writes.count(), elapsed / WindowManager::MIN_WRITE_INTERVAL);
+    // What is held back is what the next load sees, and the flush writes it.
+    expect_geometry(wm().load(false), SAVES, -SAVES, 300 + SAVES, 700, 2, true);
+    const int before_flush = writes.count();
+    wm().flush();
+    EXPECT_EQ(writes.count(), before_flush + 1);
+    EXPECT_EQ(m_home.read(FILE_PATH),
+              R"({"x":300,"y":-300,"width":600,"height":700,"num_columns":2,)"
+              R"("h_x":0,"h_y":0,"h_width":300,"h_height":700,"h_num_columns":2})");
+    // Nothing held: a second flush writes nothing.
+    wm().flush();
+    EXPECT_EQ(writes.count(), before_flush + 1);
+}
+
+TEST_F(GeometryFile, AHeldSaveIsWrittenByTheMainLoopWithoutAFlush) {
+    save_now(1, 1, 300, 700, 2, false);
+    // Right after a write: held.
+    wm().save(42, 43, 310, 710, 3, false);
+    EXPECT_NE(m_home.read(FILE_PATH).find(R"({"x":1,)"), std::string::npos);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_home.read(FILE_PATH).find(R"("x":42,)") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(m_home.read(FILE_PATH),
+              R"({"x":42,"y":43,"width":310,"height":710,"num_columns":3,)"
+              R"("h_x":0,"h_y":0,"h_width":0,"h_height":0,"h_num_columns":4})");
+}
+
+TEST_F(GeometryFile, HeldSetsStayWithTheDirectoryTheyWereSavedFor) {
+    save_now(1, 1, 300, 700, 2, false);
+    wm().save(42, 43, 310, 710, 3, false);
+    TempTree other_home;
+    setenv("HOME", other_home.root().c_str(), 1);
+    expect_geometry(wm().load(false), 100, 100, 0, 0, 4, false);
+    wm().save(7, 8, 9, 10, 11, true);
+    wm().flush();
+    expect_geometry(wm().load(true), 7, 8, 9, 10, 11, true);
+    EXPECT_FALSE(wm().load(false).valid);
+    setenv("HOME", m_home.root().c_str(), 1);
+    expect_geometry(wm().load(false), 42, 43, 310, 710, 3, true);
 }
 
 } // namespace
