@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(build-essential cmake pkg-config libgtk-3-dev)
 run_packages=(zenity python3 xdg-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-bin
-               desktop-file-utils clang-format python3 fonts-dejavu-core)
+               desktop-file-utils clang-format python3 fonts-dejavu-core openbox)
 
 case "${1:-run}" in
     run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;

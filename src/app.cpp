@@ -25,16 +25,6 @@ gboolean signal_handler(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-// Windows destroyed outside the main loop (tests, a failed start) must not quit it.
-void on_destroy(GtkWidget*, gpointer) {
-    if (gtk_main_level() > 0)
-        gtk_main_quit();
-}
-
-const char* orientation_name(bool horizontal) {
-    return horizontal ? "horiz" : "vert";
-}
-
 } // namespace
 
 App::App()
@@ -44,13 +34,11 @@ App::App()
 App::~App() {
     m_cpu_reader->stop();
     m_sys_metrics->stop();
-    for (ClusterUI& cluster : m_clusters_ui) {
-        if (cluster.section_hdr)
-            g_object_unref(cluster.section_hdr);
-        for (CoreWidgets& core : cluster.cores)
-            g_object_unref(core.card);
-    }
-    m_clusters_ui.clear();
+    // Its destroy handler forgets the window, its sources and its content.
+    if (m_window)
+        gtk_widget_destroy(m_window);
+    remove_window_sources();
+    release_content();
     release_theme();
 }
 
@@ -97,14 +85,9 @@ void App::create_window() {
     gtk_window_set_resizable(window, TRUE);
 
     const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
-    int default_w = cards_width_for(m_num_columns);
-    int default_h = 700;
-    if (m_horizontal)
-        default_horizontal_size(default_w, default_h);
-    // A stored width survives a damaged stored height.
-    const int width = stored.valid && stored.width > 0 ? stored.width : default_w;
-    const int height =
-        stored.valid && stored.height >= 101 && stored.height <= 2999 ? stored.height : default_h;
+    int width = 0;
+    int height = 0;
+    window_size(stored, width, height);
     gtk_window_set_default_size(window, width, height);
 
     GdkDisplay* display = gdk_display_get_default();
@@ -113,11 +96,12 @@ void App::create_window() {
     if (monitor)
         gdk_monitor_get_geometry(monitor, &area);
     if (!app_window::running_on_wayland()) {
-        if (stored.valid)
-            gtk_window_move(window, stored.x, stored.y);
-        else if (monitor)
-            gtk_window_move(window, area.x + (area.width - width) / 2,
-                            area.y + (area.height - height) / 2);
+        int x = stored.x;
+        int y = stored.y;
+        if (!stored.valid && monitor)
+            app_window::centre_in(area, width, height, x, y);
+        if (stored.valid || monitor)
+            gtk_window_move(window, x, y);
     }
 
     GdkGeometry hints{};
@@ -131,12 +115,28 @@ void App::create_window() {
     }
     gtk_window_set_geometry_hints(window, nullptr, &hints, mask);
 
-    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), nullptr);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_window_destroy), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_win_size_alloc), this);
 
     build_layout();
+}
+
+void App::on_window_destroy(GtkWidget*, gpointer data) {
+    App* app = static_cast<App*>(data);
+    app->remove_window_sources();
+    app->release_content();
+    app->m_window = nullptr;
+    // Windows destroyed outside the main loop (tests, a failed start) must not quit it.
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
+void App::remove_window_sources() {
+    g_clear_handle_id(&m_rebuild_idle, g_source_remove);
+    g_clear_handle_id(&m_move_timeout, g_source_remove);
+    g_clear_handle_id(&m_settle_timeout, g_source_remove);
 }
 
 gboolean App::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
@@ -148,7 +148,8 @@ gboolean App::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) 
     app->stored_or_current_position(x, y);
     if (app_window::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
-                     orientation_name(app->m_horizontal), event->width, event->height, x, y);
+                     app_window::orientation_name(app->m_horizontal), event->width, event->height,
+                     x, y);
     }
     WindowManager::instance().save(x, y, event->width, event->height, app->m_num_columns,
                                    app->m_horizontal);

@@ -4,6 +4,7 @@
 #include "cpu_topology.h"
 #include "system_metrics.h"
 #include "theme.h"
+#include "window_manager.h"
 
 #include <gtk/gtk.h>
 
@@ -80,8 +81,18 @@ public:
     void build_layout();
     void update();
     void default_horizontal_size(int& w, int& h) const;
+    // The column count of the horizontal layout when nothing is stored for it.
+    int default_horizontal_columns() const;
+    // The size the window takes for a layout's stored geometry: the stored size where it is
+    // sane, else the layout's default.
+    void window_size(const WindowGeometry& stored, int& w, int& h) const;
     // Window width that n card columns need in the vertical layout.
     static int cards_width_for(int columns);
+
+    // Switching between the vertical and horizontal layouts; the new one is read from the
+    // settings. The queued form runs once at the next idle moment, however often it is asked.
+    void queue_rebuild_layout();
+    void rebuild_layout();
 
     static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer app);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer app);
@@ -143,6 +154,17 @@ public:
 private:
     friend struct AppTestAccess;
 
+    // Drops the extra references on the cards and section headers and forgets every widget
+    // of the window's content; the widgets themselves go with their container.
+    void release_content();
+    // Destroys the window's content and builds it anew for the current layout.
+    void replace_content();
+    // The window is gone: its timers and content go with it.
+    static void on_window_destroy(GtkWidget* window, gpointer app);
+    void remove_window_sources();
+    static gboolean on_move_timeout(gpointer app);
+    static gboolean on_settle_timeout(gpointer app);
+
     GtkWidget* m_window = nullptr;
     GtkWidget* m_cpu_label = nullptr;
     GtkWidget* m_info_label = nullptr;
@@ -174,4 +196,8 @@ private:
     std::string m_info_line_key;
     GDBusConnection* m_portal_bus = nullptr;
     guint m_theme_idle = 0;
+    // One-shot sources of an orientation switch.
+    guint m_rebuild_idle = 0;
+    guint m_move_timeout = 0;
+    guint m_settle_timeout = 0;
 };

@@ -99,6 +99,30 @@ void App::build_layout() {
     gtk_container_add(GTK_CONTAINER(m_window), outer);
 }
 
+void App::release_content() {
+    for (ClusterUI& cluster : m_clusters_ui) {
+        if (cluster.section_hdr)
+            g_object_unref(cluster.section_hdr);
+        for (CoreWidgets& core : cluster.cores)
+            g_object_unref(core.card);
+    }
+    m_clusters_ui.clear();
+    m_cpu_label = nullptr;
+    m_info_label = nullptr;
+    m_right_info_label = nullptr;
+    m_total_chart = nullptr;
+    m_total_panel = nullptr;
+    m_throttle_label = nullptr;
+    m_core_grid = nullptr;
+}
+
+void App::replace_content() {
+    if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_window)))
+        gtk_widget_destroy(content);
+    release_content();
+    build_layout();
+}
+
 GtkWidget* App::create_total_panel(GtkWidget* header) {
     GtkWidget* panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
     add_class(panel, "total-card");

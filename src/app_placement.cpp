@@ -26,3 +26,17 @@ int App::cards_width_for(int columns) {
     // The card columns with their gaps, and the outer margins: 58 per column and 8.
     return columns * COL_W + (columns - 1) * 4 + 2 * OUTER_MARGIN;
 }
+
+int App::default_horizontal_columns() const {
+    return 1;
+}
+
+void App::window_size(const WindowGeometry& stored, int& w, int& h) const {
+    int default_w = cards_width_for(m_num_columns);
+    int default_h = 700;
+    if (m_horizontal)
+        default_horizontal_size(default_w, default_h);
+    // A stored width survives a damaged stored height.
+    w = stored.valid && stored.width > 0 ? stored.width : default_w;
+    h = stored.valid && stored.height >= 101 && stored.height <= 2999 ? stored.height : default_h;
+}

@@ -1,5 +1,6 @@
 #include "app_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +31,20 @@ GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window) {
 
 bool trace_enabled() {
     return std::getenv("VANTOREL_TRACE") != nullptr;
+}
+
+const char* orientation_name(bool horizontal) {
+    return horizontal ? "horiz" : "vert";
+}
+
+void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y) {
+    x = area.x + (area.width - w) / 2;
+    y = area.y + (area.height - h) / 2;
+}
+
+void clamp_into(const GdkRectangle& area, int w, int h, int& x, int& y) {
+    x = std::max(area.x, std::min(x, area.x + area.width - w));
+    y = std::max(area.y, std::min(y, area.y + area.height - h));
 }
 
 } // namespace app_window

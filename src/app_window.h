@@ -14,4 +14,14 @@ GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window);
 // Placement trace on standard error, enabled by VANTOREL_TRACE (any value).
 bool trace_enabled();
 
+// "horiz" or "vert", as the trace names the layouts.
+const char* orientation_name(bool horizontal);
+
+// The position that centres a window of w x h on the area.
+void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y);
+
+// Pulls a window of w x h at x, y inside the area; one larger than the area gets the
+// area's left or top edge.
+void clamp_into(const GdkRectangle& area, int w, int h, int& x, int& y);
+
 } // namespace app_window

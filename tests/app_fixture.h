@@ -24,6 +24,11 @@ struct AppTestAccess {
     static GtkWidget* right_info_label(App& app) { return app.m_right_info_label; }
     static GtkWidget* throttle_label(App& app) { return app.m_throttle_label; }
     static GtkWidget* cpu_label(App& app) { return app.m_cpu_label; }
+    static bool frozen(const App& app) { return app.m_freeze_geometry_save; }
+    // The ids of the pending one-shot sources of an orientation switch, 0 where none.
+    static std::vector<guint> switch_sources(const App& app) {
+        return {app.m_rebuild_idle, app.m_move_timeout, app.m_settle_timeout};
+    }
 
     static void set_clusters(App& app, std::vector<CpuCluster> clusters) {
         app.m_clusters = std::move(clusters);
@@ -44,7 +49,10 @@ struct AppTestAccess {
     }
 
     // A bare top-level window, so build_layout runs without placement or stored geometry.
-    static void make_window(App& app) { app.m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL); }
+    static void make_window(App& app) {
+        app.m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_signal_connect(app.m_window, "destroy", G_CALLBACK(App::on_window_destroy), &app);
+    }
 
     static void update_info_line(App& app) { app.update_info_line(); }
     static void update_throttle_label(App& app) { app.update_throttle_label(); }

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "child_output.h"
 #include "settings.h"
 #include "temp_tree.h"
 #include "theme.h"
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
@@ -105,21 +105,9 @@ public:
             _exit(127);
         }
         close(out[1]);
-        std::string address;
-        const auto end = Clock::now() + WAIT_LIMIT;
-        while (address.find('\n') == std::string::npos && Clock::now() < end) {
-            pollfd pfd{out[0], POLLIN, 0};
-            if (poll(&pfd, 1, 100) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            address.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string address = read_first_line(out[0], WAIT_LIMIT);
         close(out[0]);
-        ASSERT_NE(address.find('\n'), std::string::npos) << "dbus-daemon gave no address";
-        address.erase(address.find('\n'));
+        ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         // The accessibility bridge would otherwise look for its own bus through ours.
         setenv("NO_AT_BRIDGE", "1", 1);

@@ -1,0 +1,320 @@
+#include "app_widget_test.h"
+#include "app_window.h"
+#include "settings.h"
+#include "window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Last: it brings Xlib.
+#include "wm_display.h"
+
+namespace {
+
+const auto* const g_wm_display = ::testing::AddGlobalTestEnvironment(new WmDisplay);
+
+// Past the 450 ms settle callback, with time for the window manager's answers.
+constexpr int SETTLED_MS = 800;
+
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
+std::string format(const char* pattern, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+// The placement trace's lines among whatever else reached standard error.
+std::vector<std::string> trace_lines(const std::string& captured) {
+    std::vector<std::string> out;
+    std::istringstream in(captured);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("[trace] ", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+void run_loop_for(int ms) {
+    bool done = false;
+    g_timeout_add(
+        ms,
+        +[](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &done);
+    while (!done)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+bool source_exists(guint id) {
+    return g_main_context_find_source_by_id(nullptr, id) != nullptr;
+}
+
+// The program's window on 8 + 8 CPUs under a window manager, switched the way the
+// settings window switches it: the orientation stored, then a rebuild queued.
+class SwitchTest : public AppWidgetTest {
+protected:
+    static constexpr GdkRectangle MONITOR{0, 0, WmDisplay::WIDTH, WmDisplay::HEIGHT};
+
+    void SetUp() override {
+        if (!WmDisplay::failure().empty())
+            GTEST_SKIP() << WmDisplay::failure();
+        AppWidgetTest::SetUp();
+        unsetenv("VANTOREL_TRACE");
+    }
+    void TearDown() override {
+        AppWidgetTest::TearDown();
+        unsetenv("VANTOREL_TRACE");
+    }
+
+    static void store_orientation(bool horizontal) {
+        Settings& settings = SettingsStore::instance().mutable_get();
+        settings.orientation = horizontal ? "horizontal" : "vertical";
+        SettingsStore::instance().save();
+    }
+
+    // As at start-up, in the given layout.
+    App& start(bool horizontal) {
+        SettingsStore::instance().mutable_get() = Settings{};
+        SettingsStore::instance().mutable_get().language = "en";
+        store_orientation(horizontal);
+        App& started = renew();
+        started.load_start_state();
+        AppTestAccess::set_clusters(started, fixture::clusters({8, 8}));
+        started.create_window();
+        gtk_widget_show_all(started.window());
+        run_loop_for(300);
+        return started;
+    }
+
+    // Asked for twice, as a user clicking twice would.
+    void ask_for(bool horizontal) {
+        store_orientation(horizontal);
+        app().queue_rebuild_layout();
+        app().queue_rebuild_layout();
+    }
+
+    // Switches and waits until the window settled; returns the trace lines of the switch.
+    std::vector<std::string> switch_to(bool horizontal) {
+        setenv("VANTOREL_TRACE", "1", 1);
+        testing::internal::CaptureStderr();
+        ask_for(horizontal);
+        run_loop_for(SETTLED_MS);
+        unsetenv("VANTOREL_TRACE");
+        return trace_lines(testing::internal::GetCapturedStderr());
+    }
+
+    Placement placement() {
+        Placement p;
+        gtk_window_get_position(GTK_WINDOW(app().window()), &p.x, &p.y);
+        gtk_window_get_size(GTK_WINDOW(app().window()), &p.w, &p.h);
+        return p;
+    }
+
+    static void expect_stored(bool horizontal, const Placement& p, int columns) {
+        const WindowGeometry stored = WindowManager::instance().load(horizontal);
+        EXPECT_TRUE(stored.valid);
+        EXPECT_EQ(stored.x, p.x);
+        EXPECT_EQ(stored.y, p.y);
+        EXPECT_EQ(stored.width, p.w);
+        EXPECT_EQ(stored.height, p.h);
+        EXPECT_EQ(stored.num_columns, columns);
+    }
+};
+
+TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
+    WindowManager::instance().save(300, 200, 400, 600, 3, false);
+    start(false);
+    ASSERT_EQ(app().num_columns(), 3);
+    const Placement before = placement();
+
+    const std::vector<std::string> trace = switch_to(true);
+    EXPECT_TRUE(app().is_horizontal());
+    EXPECT_EQ(app().num_columns(), 1);
+    int w = 0;
+    int h = 0;
+    app().default_horizontal_size(w, h);
+    int x = 0;
+    int y = 0;
+    app_window::centre_in(MONITOR, w, h, x, y);
+    const Placement after = placement();
+    EXPECT_EQ(after.x, x);
+    EXPECT_EQ(after.y, y);
+
+    // Asked for twice, switched once; the horizontal set was never stored, so it reads 0, 0.
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0], format("[trace] rebuild: leave vert save %dx%d at %d,%d", before.w,
+                               before.h, before.x, before.y));
+    EXPECT_EQ(trace[1], format("[trace] rebuild: enter horiz stored=0 %dx%d at 0,0 -> move %d,%d",
+                               w, h, x, y));
+    EXPECT_EQ(trace[2],
+              format("[trace] settled(horiz): %dx%d at %d,%d", after.w, after.h, after.x, after.y));
+    expect_stored(false, before, 3);
+    expect_stored(true, after, 1);
+}
+
+TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
+    WindowManager::instance().save(300, 200, 400, 600, 3, false);
+    start(false);
+    const Placement before = placement();
+    EXPECT_EQ(before.x, 300);
+    EXPECT_EQ(before.y, 200);
+    switch_to(true);
+    const Placement horizontal = placement();
+    switch_to(false);
+    EXPECT_FALSE(app().is_horizontal());
+    EXPECT_EQ(app().num_columns(), 3);
+    const Placement after = placement();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.w, before.w);
+    EXPECT_EQ(after.h, before.h);
+    // Leaving the horizontal layout stored where it was.
+    expect_stored(true, horizontal, 1);
+    ASSERT_TRUE(GTK_IS_GRID(AppTestAccess::core_grid(app())));
+}
+
+TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
+    WindowManager::instance().save(100, 100, 700, 400, 3, true);
+    start(true);
+    ASSERT_EQ(app().num_columns(), 3);
+    const std::vector<std::string> trace = switch_to(false);
+    EXPECT_EQ(app().num_columns(), 3);
+    const int w = App::cards_width_for(3);
+    int x = 0;
+    int y = 0;
+    app_window::centre_in(MONITOR, w, 700, x, y);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[1],
+              format("[trace] rebuild: enter vert stored=0 %dx700 at 0,0 -> move %d,%d", w, x, y));
+    EXPECT_EQ(placement().h, 700);
+}
+
+TEST_F(SwitchTest, StoredPositionIsPulledInsideTheMonitor) {
+    struct Case {
+        const char* what;
+        Placement stored;
+        int x, y;
+    } cases[] = {
+        {"off the left and bottom", {-300, 1000, 600, 300}, 0, WmDisplay::HEIGHT - 300},
+        {"off the right and top", {1700, -40, 600, 300}, WmDisplay::WIDTH - 600, 0},
+        {"inside", {500, 400, 600, 300}, 500, 400},
+        {"wider than the monitor", {-50, 100, 2500, 300}, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowManager::instance().save(300, 200, 400, 600, 3, false);
+        WindowManager::instance().save(c.stored.x, c.stored.y, c.stored.w, c.stored.h, 2, true);
+        start(false);
+        const std::vector<std::string> trace = switch_to(true);
+        ASSERT_EQ(trace.size(), 3u);
+        EXPECT_EQ(trace[1], format("[trace] rebuild: enter horiz stored=1 %dx%d at %d,%d -> move "
+                                   "%d,%d",
+                                   c.stored.w, c.stored.h, c.stored.x, c.stored.y, c.x, c.y));
+        const Placement after = placement();
+        EXPECT_EQ(after.x, c.x);
+        EXPECT_EQ(after.y, c.y);
+        EXPECT_LE(after.w, WmDisplay::WIDTH);
+        EXPECT_EQ(app().num_columns(), 2);
+    }
+}
+
+TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesOnce) {
+    WindowManager::instance().save(300, 200, 400, 600, 3, false);
+    start(false);
+    setenv("VANTOREL_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    ask_for(true);
+    run_loop_for(30);
+    ASSERT_TRUE(AppTestAccess::frozen(app()));
+    const WindowGeometry vertical = WindowManager::instance().load(false);
+
+    // A configure event of the toolkit's own, and the window manager's answers to a move
+    // by the user before the switch's own move.
+    GdkEventConfigure event{};
+    event.type = GDK_CONFIGURE;
+    event.width = 999;
+    event.height = 555;
+    App::on_configure(app().window(), &event, &app());
+    gtk_window_move(GTK_WINDOW(app().window()), 20, 30);
+    run_loop_for(60);
+    EXPECT_FALSE(WindowManager::instance().load(true).valid);
+    const WindowGeometry still = WindowManager::instance().load(false);
+    EXPECT_EQ(still.x, vertical.x);
+    EXPECT_EQ(still.width, vertical.width);
+    EXPECT_EQ(still.height, vertical.height);
+
+    run_loop_for(SETTLED_MS);
+    unsetenv("VANTOREL_TRACE");
+    const std::vector<std::string> trace = trace_lines(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(AppTestAccess::frozen(app()));
+    const Placement after = placement();
+    expect_stored(true, after, 1);
+    // Nothing between the leave and the settle: the frozen configure events trace nothing.
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0].rfind("[trace] rebuild: leave vert", 0), 0u);
+    EXPECT_EQ(trace[1].rfind("[trace] rebuild: enter horiz", 0), 0u);
+    EXPECT_EQ(trace[2].rfind("[trace] settled(horiz)", 0), 0u);
+
+    // Back to normal: a configure event saves again.
+    App::on_configure(app().window(), &event, &app());
+    EXPECT_EQ(WindowManager::instance().load(true).width, 999);
+}
+
+TEST_F(SwitchTest, ClosingDuringTheFreezeStillSaves) {
+    start(false);
+    ask_for(true);
+    run_loop_for(30);
+    ASSERT_TRUE(AppTestAccess::frozen(app()));
+    const std::vector<guint> pending = AppTestAccess::switch_sources(app());
+    ASSERT_NE(pending[1], 0u);
+    ASSERT_NE(pending[2], 0u);
+    gtk_window_close(GTK_WINDOW(app().window()));
+    // Past the settle callback, which must not run on a window that is gone.
+    run_loop_for(SETTLED_MS);
+    EXPECT_EQ(app().window(), nullptr);
+    for (guint id : pending)
+        EXPECT_FALSE(id && source_exists(id));
+    const WindowGeometry stored = WindowManager::instance().load(true);
+    EXPECT_TRUE(stored.valid);
+    EXPECT_EQ(stored.num_columns, 1);
+}
+
+TEST_F(SwitchTest, DestroyingTheAppRemovesWhatIsPending) {
+    struct Case {
+        const char* what;
+        int run_ms; // how long the switch runs before the App goes
+    } cases[] = {{"rebuild queued", 0}, {"move and settle pending", 30}, {"settle pending", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(false);
+        ask_for(true);
+        if (c.run_ms)
+            run_loop_for(c.run_ms);
+        std::vector<guint> pending = AppTestAccess::switch_sources(app());
+        size_t count = 0;
+        for (guint id : pending)
+            count += id ? 1 : 0;
+        EXPECT_GT(count, 0u);
+        m_owned.reset();
+        for (guint id : pending)
+            EXPECT_FALSE(id && source_exists(id));
+        run_loop_for(SETTLED_MS);
+    }
+}
+
+} // namespace
