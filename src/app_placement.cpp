@@ -3,6 +3,15 @@
 #include <algorithm>
 
 void App::default_horizontal_size(int& w, int& h) const {
+    if (m_num_columns == 1) {
+        // One grid row holds every card of every cluster, so the window fits that row.
+        int cards = 0;
+        for (const CpuCluster& cluster : m_clusters)
+            cards += static_cast<int>(cluster.cpu_indices.size());
+        w = cards > 0 ? TOTAL_W + cards_width_for(cards) : 470;
+        h = cards > 0 ? SECTION_ROW_H + CELL_H + 2 * OUTER_MARGIN : 124;
+        return;
+    }
     const int cols = std::max(m_num_columns, 1);
     int rows = 0;
     int widest = 0;

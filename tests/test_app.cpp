@@ -294,10 +294,12 @@ TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
         int columns;
         int w, h;
     } cases[] = {
-        {{}, 4, 470, 124},     // nothing to place
-        {{8}, 1, 702, 124},    // one row of all eight cards
-        {{8, 4}, 4, 470, 328}, // two rows and one row, two headers
-        {{8, 4}, 1, 702, 236}, // each cluster in one row of its own
+        {{}, 4, 470, 124},                          // nothing to place
+        {{}, 1, 470, 124},      {{8}, 1, 702, 124}, // one row of all eight cards
+        {{8, 4}, 4, 470, 328},                      // two rows and one row, two headers
+        {{8, 4}, 1, 934, 124},                      // one row of all twelve cards under two headers
+        {{8, 8}, 1, 1166, 124},                     // sixteen cards, each 54 wide
+        {{8, 4}, 0, 702, 236}, // no column count: each cluster in a row of its own
         {{6, 4}, 3, 412, 420}, // 2 + 2 rows, the last of each short
     };
     for (const Case& c : cases) {

@@ -165,6 +165,11 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
               format("[trace] settled(horiz): %dx%d at %d,%d", after.w, after.h, after.x, after.y));
     expect_stored(false, before, 3);
     expect_stored(true, after, 1);
+    // The one row of sixteen cards gets a card column's width each, enough for a number
+    // beside its percentage.
+    for (const App::ClusterUI& cluster : AppTestAccess::clusters_ui(app()))
+        for (const App::CoreWidgets& core : cluster.cores)
+            EXPECT_GE(gtk_widget_get_allocated_width(core.card), App::COL_W) << core.cpu_index;
 }
 
 TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
