@@ -55,7 +55,7 @@ int App::run(int argc, char** argv) {
 
     m_cpu_reader->start();
     m_sys_metrics->start();
-    g_timeout_add(1000, on_update, this);
+    install_refresh_timer();
     gtk_main();
     return 0;
 }
@@ -133,7 +133,13 @@ void App::on_window_destroy(GtkWidget*, gpointer data) {
         gtk_main_quit();
 }
 
+void App::install_refresh_timer() {
+    if (!m_refresh_timer)
+        m_refresh_timer = g_timeout_add(1000, on_update, this);
+}
+
 void App::remove_window_sources() {
+    g_clear_handle_id(&m_refresh_timer, g_source_remove);
     g_clear_handle_id(&m_rebuild_idle, g_source_remove);
     g_clear_handle_id(&m_move_timeout, g_source_remove);
     g_clear_handle_id(&m_settle_timeout, g_source_remove);

@@ -79,6 +79,9 @@ public:
     static void apply_text_direction();
     void create_window();
     void build_layout();
+    // The 1000 ms refresh; it ends with the window.
+    void install_refresh_timer();
+    // One refresh of every readout; nothing without a window.
     void update();
     void default_horizontal_size(int& w, int& h) const;
     // The column count of the horizontal layout when nothing is stored for it.
@@ -196,6 +199,7 @@ private:
     std::string m_info_line_key;
     GDBusConnection* m_portal_bus = nullptr;
     guint m_theme_idle = 0;
+    guint m_refresh_timer = 0;
     // One-shot sources of an orientation switch.
     guint m_rebuild_idle = 0;
     guint m_move_timeout = 0;

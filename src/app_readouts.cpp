@@ -39,6 +39,8 @@ void set_tooltip_if_changed(GtkWidget* widget, const char* text) {
 } // namespace
 
 void App::update() {
+    if (!m_window)
+        return;
     m_cache.cores = m_cpu_reader->get_cores();
     m_cache.total = m_cpu_reader->get_total();
     m_cache.total_history = m_cpu_reader->get_total_history();

@@ -22,6 +22,7 @@
 
 struct AppTestAccess {
     static void set_freeze(App& app, bool frozen) { app.m_freeze_geometry_save = frozen; }
+    static guint refresh_timer(const App& app) { return app.m_refresh_timer; }
     static void set_columns(App& app, int columns) { app.m_num_columns = columns; }
     static void set_clusters(App& app, const std::vector<int>& sizes) {
         app.m_clusters.clear();
@@ -286,6 +287,25 @@ TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
     EXPECT_EQ(geometry_file().substr(0, geometry_file().find(R"(,"num_columns")")),
               "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
                   ",\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h));
+}
+
+// A tick due in the same main-loop pass as the close must not reach the freed labels.
+TEST_F(AppWindowTest, RefreshTimerEndsWithTheWindow) {
+    m_app.load_start_state();
+    m_app.create_window();
+    gtk_widget_show_all(m_app.window());
+    pump_events();
+    m_app.install_refresh_timer();
+    const guint timer = AppTestAccess::refresh_timer(m_app);
+    ASSERT_NE(timer, 0u);
+    EXPECT_NE(g_main_context_find_source_by_id(nullptr, timer), nullptr);
+
+    gtk_widget_destroy(m_app.window());
+    EXPECT_EQ(m_app.window(), nullptr);
+    EXPECT_EQ(AppTestAccess::refresh_timer(m_app), 0u);
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, timer), nullptr);
+    m_app.update();
+    App::on_update(&m_app);
 }
 
 TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
