@@ -108,6 +108,8 @@ public:
     GtkWidget* create_section_header(const CpuCluster& cluster);
     GtkWidget* create_core_card(int cpu_index, int color_index);
     void populate_core_grid(int n);
+    // Between one and more columns of the horizontal layout the content is rebuilt, so
+    // call it from no handler of the main window's own widgets.
     void relayout_cores(int new_cols);
     void fit_core_labels(int window_w);
     static int text_width(GtkWidget* styled_like, const std::string& text);

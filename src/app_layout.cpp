@@ -296,8 +296,18 @@ void App::populate_core_grid(int n) {
 
 void App::relayout_cores(int new_cols) {
     m_num_columns = new_cols;
-    populate_core_grid(new_cols);
-    gtk_widget_show_all(m_core_grid);
+    // The horizontal layout keeps one column in a grid and more in a box of rows; between
+    // the two only new content has the right container.
+    if (GTK_IS_GRID(m_core_grid) == (m_horizontal && new_cols != 1)) {
+        replace_content();
+        gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
+        m_last_window_w = 0;
+        m_last_window_h = 0;
+        update();
+    } else {
+        populate_core_grid(new_cols);
+        gtk_widget_show_all(m_core_grid);
+    }
 
     int width = 0;
     int height = 0;

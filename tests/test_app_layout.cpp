@@ -245,6 +245,35 @@ TEST_F(LayoutTest, ChangingColumnsMovesTheSameWidgets) {
     EXPECT_FALSE(WindowManager::instance().load(false).valid);
 }
 
+TEST_F(LayoutTest, HorizontalChangeBetweenOneAndMoreColumnsRebuildsTheCardArea) {
+    struct Case {
+        int from, to;
+        bool grid; // the card area after the change
+    } cases[] = {{1, 3, false}, {3, 1, true}, {2, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        build(fixture::clusters({8, 4}), c.from, true);
+        gtk_widget_show_all(app().window());
+        AppTestAccess::relayout_cores(app(), c.to);
+        EXPECT_EQ(app().num_columns(), c.to);
+        ASSERT_EQ(GTK_IS_GRID(grid()), c.grid);
+        // The window keeps its content: every card is placed and shown.
+        EXPECT_NE(gtk_bin_get_child(GTK_BIN(app().window())), nullptr);
+        ASSERT_EQ(ui().size(), 2u);
+        for (const App::ClusterUI& cluster : ui()) {
+            EXPECT_EQ(gtk_widget_get_parent(cluster.section_hdr), grid());
+            for (const App::CoreWidgets& core : cluster.cores) {
+                GtkWidget* holder = gtk_widget_get_parent(core.card);
+                ASSERT_NE(holder, nullptr) << core.cpu_index;
+                EXPECT_EQ(c.grid ? holder : gtk_widget_get_parent(holder), grid());
+                EXPECT_TRUE(gtk_widget_get_visible(core.card));
+            }
+        }
+        EXPECT_EQ(label_text(ui()[1].cores[3].pct_label), "0%");
+        EXPECT_EQ(WindowManager::instance().load(true).num_columns, c.to);
+    }
+}
+
 class TitleFitTest : public LayoutTest {
 protected:
     static void count_rewrite(GObject*, GParamSpec*, gpointer counter) {
