@@ -48,8 +48,9 @@ int App::run(int argc, char** argv) {
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
     load_start_state();
-    create_window();
+    // Before the window, which measures its content in the look it will have.
     apply_theme();
+    create_window();
     watch_system_theme();
     gtk_widget_show_all(m_window);
 
@@ -84,31 +85,13 @@ void App::create_window() {
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, TRUE);
 
-    const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
-    int width = 0;
-    int height = 0;
-    window_size(stored, width, height);
-    gtk_window_set_default_size(window, width, height);
-
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = app_window::usable_monitor(display, m_window);
     GdkRectangle area{};
-    if (monitor)
-        gdk_monitor_get_geometry(monitor, &area);
-    if (!app_window::running_on_wayland()) {
-        int x = stored.x;
-        int y = stored.y;
-        if (!stored.valid && monitor)
-            app_window::centre_in(area, width, height, x, y);
-        if (stored.valid || monitor)
-            gtk_window_move(window, x, y);
-    }
-
+    const bool monitor = app_window::usable_area(m_window, area);
     GdkGeometry hints{};
-    hints.min_width = 150;
-    hints.min_height = 150;
+    hints.min_width = MIN_WINDOW_SIZE;
+    hints.min_height = MIN_WINDOW_SIZE;
     auto mask = GDK_HINT_MIN_SIZE;
-    if (monitor && area.width >= 1 && area.height >= 1) {
+    if (monitor) {
         hints.max_width = area.width;
         hints.max_height = area.height;
         mask = static_cast<GdkWindowHints>(mask | GDK_HINT_MAX_SIZE);
@@ -120,7 +103,28 @@ void App::create_window() {
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_win_size_alloc), this);
 
+    // Built first, so that the size and place of the window can take what it needs.
     build_layout();
+    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
+
+    const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
+    if (!stored.valid && monitor)
+        fit_columns_to_height(area.height);
+    int width = 0;
+    int height = 0;
+    window_size(stored, width, height);
+    gtk_window_set_default_size(window, width, height);
+
+    if (!app_window::running_on_wayland()) {
+        int x = stored.x;
+        int y = stored.y;
+        if (!stored.valid && monitor) {
+            real_window_size(width, height, &area);
+            app_window::centre_in(area, width, height, x, y);
+        }
+        if (stored.valid || monitor)
+            gtk_window_move(window, x, y);
+    }
 }
 
 void App::on_window_destroy(GtkWidget*, gpointer data) {

@@ -58,6 +58,8 @@ public:
     static constexpr int TOTAL_CHART_H = 60;
     static constexpr int CELL_H = 92;
     static constexpr int SECTION_ROW_H = 20;
+    // The window is never smaller than this either way.
+    static constexpr int MIN_WINDOW_SIZE = 150;
     // Busy fraction from which a CPU counts in the throttle figure.
     static constexpr double BUSY_THRESHOLD = 0.5;
 
@@ -89,6 +91,12 @@ public:
     // The size the window takes for a layout's stored geometry: the stored size where it is
     // sane, else the layout's default.
     void window_size(const WindowGeometry& stored, int& w, int& h) const;
+    // The size the window really takes for a requested one: no less than its minimum and
+    // than its content needs, and within the limit (the monitor) if one is given.
+    void real_window_size(int& w, int& h, const GdkRectangle* limit) const;
+    // In the vertical layout with nothing stored: from the current count on, the fewest
+    // columns (up to 16) with which the window's minimum height is within the limit.
+    void fit_columns_to_height(int limit);
     // Window width that n card columns need in the vertical layout.
     static int cards_width_for(int columns);
 

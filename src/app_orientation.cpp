@@ -47,6 +47,12 @@ void App::rebuild_layout() {
         m_num_columns = default_horizontal_columns();
 
     replace_content();
+    // Shown before it is sized, so that the placement can measure what it needs.
+    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
+    GdkRectangle area{};
+    const bool monitor = app_window::usable_area(m_window, area);
+    if (!stored.valid && monitor)
+        fit_columns_to_height(area.height);
 
     int width = 0;
     int height = 0;
@@ -56,14 +62,14 @@ void App::rebuild_layout() {
     } else {
         int x = stored.valid ? stored.x : x0;
         int y = stored.valid ? stored.y : y0;
-        GdkMonitor* monitor = app_window::usable_monitor(gdk_display_get_default(), m_window);
-        GdkRectangle area{};
-        if (monitor)
-            gdk_monitor_get_geometry(monitor, &area);
-        if (monitor && area.width > 0 && area.height > 0) {
+        if (monitor) {
+            // Placed by the size the window will have, not by the one asked for.
+            int real_w = width;
+            int real_h = height;
+            real_window_size(real_w, real_h, &area);
             if (!stored.valid)
-                app_window::centre_in(area, width, height, x, y);
-            app_window::clamp_into(area, width, height, x, y);
+                app_window::centre_in(area, real_w, real_h, x, y);
+            app_window::clamp_into(area, real_w, real_h, x, y);
         }
         if (trace) {
             std::fprintf(stderr,
@@ -79,7 +85,6 @@ void App::rebuild_layout() {
         m_move_timeout = g_timeout_add(120, on_move_timeout, this);
     }
 
-    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
     m_last_window_w = 0;
     m_last_window_h = 0;
     fit_core_labels(width);

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The most columns the window offers.
+constexpr int MAX_FITTED_COLUMNS = 16;
+
+} // namespace
+
 void App::default_horizontal_size(int& w, int& h) const {
     if (m_num_columns == 1) {
         // One grid row holds every card of every cluster, so the window fits that row.
@@ -48,4 +55,37 @@ void App::window_size(const WindowGeometry& stored, int& w, int& h) const {
     // A stored width survives a damaged stored height.
     w = stored.valid && stored.width > 0 ? stored.width : default_w;
     h = stored.valid && stored.height >= 101 && stored.height <= 2999 ? stored.height : default_h;
+}
+
+void App::real_window_size(int& w, int& h, const GdkRectangle* limit) const {
+    int content_w = 0;
+    int content_h = 0;
+    GtkWidget* content = m_window ? gtk_bin_get_child(GTK_BIN(m_window)) : nullptr;
+    if (content)
+        gtk_widget_get_preferred_width(content, &content_w, nullptr);
+    w = std::max({w, MIN_WINDOW_SIZE, content_w});
+    if (content)
+        gtk_widget_get_preferred_height_for_width(content, w, &content_h, nullptr);
+    h = std::max({h, MIN_WINDOW_SIZE, content_h});
+    if (limit) {
+        w = std::min(w, limit->width);
+        h = std::min(h, limit->height);
+    }
+}
+
+void App::fit_columns_to_height(int limit) {
+    if (m_horizontal || !m_core_grid)
+        return;
+    for (int n = std::max(m_num_columns, 1);; ++n) {
+        if (n != m_num_columns) {
+            m_num_columns = n;
+            populate_core_grid(n);
+            gtk_widget_show_all(m_core_grid);
+        }
+        int w = cards_width_for(n);
+        int h = 0;
+        real_window_size(w, h, nullptr);
+        if (h <= limit || n >= MAX_FITTED_COLUMNS)
+            return;
+    }
 }

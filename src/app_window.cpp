@@ -29,6 +29,14 @@ GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window) {
     return nullptr;
 }
 
+bool usable_area(GtkWidget* window, GdkRectangle& area) {
+    GdkMonitor* monitor = usable_monitor(gdk_display_get_default(), window);
+    if (!monitor)
+        return false;
+    gdk_monitor_get_geometry(monitor, &area);
+    return area.width > 0 && area.height > 0;
+}
+
 bool trace_enabled() {
     return std::getenv("VANTOREL_TRACE") != nullptr;
 }

@@ -11,6 +11,9 @@ bool running_on_wayland();
 // The monitor used for centring and for the size limit, or null.
 GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window);
 
+// The usable monitor's area, when there is such a monitor of a size above 0.
+bool usable_area(GtkWidget* window, GdkRectangle& area);
+
 // Placement trace on standard error, enabled by VANTOREL_TRACE (any value).
 bool trace_enabled();
 

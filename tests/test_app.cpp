@@ -1,6 +1,8 @@
 #include "app.h"
+#include "cpu_topology.h"
 #include "file_writes.h"
 #include "i18n.h"
+#include "machine_fixtures.h"
 #include "settings.h"
 #include "temp_tree.h"
 #include "window_manager.h"
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -23,6 +26,18 @@
 struct AppTestAccess {
     static void set_freeze(App& app, bool frozen) { app.m_freeze_geometry_save = frozen; }
     static guint refresh_timer(const App& app) { return app.m_refresh_timer; }
+    static void set_sys_metrics(App& app, std::unique_ptr<SystemMetrics> metrics) {
+        app.m_sys_metrics = std::move(metrics);
+    }
+    static void set_cluster_list(App& app, std::vector<CpuCluster> clusters) {
+        app.m_clusters = std::move(clusters);
+    }
+    static GtkWidget* last_card(App& app) { return app.m_clusters_ui.back().cores.back().card; }
+    static void place_columns(App& app, int columns) {
+        app.m_num_columns = columns;
+        app.populate_core_grid(columns);
+        gtk_widget_show_all(app.m_core_grid);
+    }
     static void set_columns(App& app, int columns) { app.m_num_columns = columns; }
     static void set_clusters(App& app, const std::vector<int>& sizes) {
         app.m_clusters.clear();
@@ -88,6 +103,7 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     m_app.load_start_state();
     EXPECT_EQ(m_app.num_columns(), 1);
     m_app.create_window();
+    EXPECT_EQ(m_app.num_columns(), 1) << "one column fits the monitor";
     GtkWindow* window = GTK_WINDOW(m_app.window());
     EXPECT_STREQ(gtk_window_get_title(window), "Vantorel");
     EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_UTILITY);
@@ -104,8 +120,14 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     int x = 0;
     int y = 0;
     gtk_window_get_position(window, &x, &y);
-    EXPECT_EQ(x, area.x + (area.width - 66) / 2);
-    EXPECT_EQ(y, area.y + (area.height - 700) / 2);
+    // Centred by the size it really has: 66 wide is below the minimum.
+    int real_w = 0;
+    int real_h = 0;
+    gtk_window_get_size(window, &real_w, &real_h);
+    EXPECT_GE(real_w, 150);
+    EXPECT_EQ(real_h, 700);
+    EXPECT_EQ(x, area.x + (area.width - real_w) / 2);
+    EXPECT_EQ(y, area.y + (area.height - real_h) / 2);
 
     // The size limits hold against a request outside them; with its content hidden the
     // content's own minimum cannot hide the limit.
@@ -120,6 +142,48 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     gtk_window_get_size(window, &w, &h);
     EXPECT_LE(w, area.width);
     EXPECT_LE(h, area.height);
+}
+
+// One column of 256 cards would be over 6000 pixels tall, and its stored height rejected.
+TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
+    TempTree machine;
+    machine_fixtures::server_256(machine);
+    AppTestAccess::set_sys_metrics(m_app, std::make_unique<SystemMetrics>(machine.root()));
+    m_app.load_start_state();
+    ASSERT_EQ(m_app.num_columns(), 1);
+    AppTestAccess::set_cluster_list(m_app, CpuTopology::detect(256, machine.root()));
+    SettingsStore::instance().mutable_get().theme = "light";
+    m_app.apply_theme();
+    m_app.create_window();
+    const int columns = m_app.num_columns();
+    EXPECT_GT(columns, 1);
+    EXPECT_LE(columns, 16);
+
+    gtk_widget_show_all(m_app.window());
+    pump_events();
+    const GdkRectangle area = monitor_area();
+    int w = 0;
+    int h = 0;
+    gtk_window_get_size(GTK_WINDOW(m_app.window()), &w, &h);
+    EXPECT_LE(h, area.height);
+    int card_x = 0;
+    int card_y = 0;
+    GtkWidget* last = AppTestAccess::last_card(m_app);
+    ASSERT_TRUE(gtk_widget_translate_coordinates(last, m_app.window(), 0, 0, &card_x, &card_y));
+    EXPECT_LE(card_y + gtk_widget_get_allocated_height(last), h) << "the last card is visible";
+    const WindowGeometry saved = WindowManager::instance().load(false);
+    EXPECT_TRUE(saved.valid);
+    EXPECT_EQ(saved.num_columns, columns);
+    EXPECT_GE(saved.height, 101);
+    EXPECT_LE(saved.height, 2999);
+
+    // The fewest: one column fewer would not fit.
+    AppTestAccess::place_columns(m_app, columns - 1);
+    int fewer_w = App::cards_width_for(columns - 1);
+    int fewer_h = 0;
+    m_app.real_window_size(fewer_w, fewer_h, nullptr);
+    EXPECT_GT(fewer_h, area.height);
+    SettingsStore::instance().mutable_get() = Settings{};
 }
 
 TEST_F(AppWindowTest, StoredLanguageSetsTheTextDirection) {

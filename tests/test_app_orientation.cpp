@@ -88,13 +88,13 @@ protected:
     }
 
     // As at start-up, in the given layout.
-    App& start(bool horizontal) {
+    App& start(bool horizontal, std::initializer_list<int> clusters = {8, 8}) {
         SettingsStore::instance().mutable_get() = Settings{};
         SettingsStore::instance().mutable_get().language = "en";
         store_orientation(horizontal);
         App& started = renew();
         started.load_start_state();
-        AppTestAccess::set_clusters(started, fixture::clusters({8, 8}));
+        AppTestAccess::set_clusters(started, fixture::clusters(clusters));
         started.create_window();
         gtk_widget_show_all(started.window());
         run_loop_for(300);
@@ -148,10 +148,13 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
     int w = 0;
     int h = 0;
     app().default_horizontal_size(w, h);
+    // Centred by the size the window has, which its content raises above the default 124.
+    const Placement after = placement();
+    EXPECT_EQ(after.w, w);
+    EXPECT_GT(after.h, h);
     int x = 0;
     int y = 0;
-    app_window::centre_in(MONITOR, w, h, x, y);
-    const Placement after = placement();
+    app_window::centre_in(MONITOR, after.w, after.h, x, y);
     EXPECT_EQ(after.x, x);
     EXPECT_EQ(after.y, y);
 
@@ -199,14 +202,36 @@ TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
     ASSERT_EQ(app().num_columns(), 3);
     const std::vector<std::string> trace = switch_to(false);
     EXPECT_EQ(app().num_columns(), 3);
-    const int w = App::cards_width_for(3);
+    const Placement after = placement();
+    EXPECT_EQ(after.h, 700);
     int x = 0;
     int y = 0;
-    app_window::centre_in(MONITOR, w, 700, x, y);
+    app_window::centre_in(MONITOR, after.w, after.h, x, y);
     ASSERT_EQ(trace.size(), 3u);
-    EXPECT_EQ(trace[1],
-              format("[trace] rebuild: enter vert stored=0 %dx700 at 0,0 -> move %d,%d", w, x, y));
-    EXPECT_EQ(placement().h, 700);
+    EXPECT_EQ(trace[1], format("[trace] rebuild: enter vert stored=0 %dx700 at 0,0 -> move %d,%d",
+                               App::cards_width_for(3), x, y));
+    EXPECT_EQ(after.x, x);
+    EXPECT_EQ(after.y, y);
+}
+
+// 64 cards in one column are far taller than the monitor.
+TEST_F(SwitchTest, VerticalWithNothingStoredTakesMoreColumnsWhereOneDoesNotFit) {
+    WindowManager::instance().save(0, 0, 1900, 300, 1, true);
+    start(true, {32, 32});
+    ASSERT_EQ(app().num_columns(), 1);
+    switch_to(false);
+    const int columns = app().num_columns();
+    EXPECT_GT(columns, 1);
+    const Placement after = placement();
+    EXPECT_LE(after.y + after.h, WmDisplay::HEIGHT);
+    EXPECT_GE(after.y, 0);
+    int fewer_w = App::cards_width_for(columns - 1);
+    int fewer_h = 0;
+    AppTestAccess::set_columns(app(), columns - 1);
+    AppTestAccess::populate_core_grid(app(), columns - 1);
+    gtk_widget_show_all(AppTestAccess::core_grid(app()));
+    app().real_window_size(fewer_w, fewer_h, nullptr);
+    EXPECT_GT(fewer_h, WmDisplay::HEIGHT);
 }
 
 TEST_F(SwitchTest, StoredPositionIsPulledInsideTheMonitor) {
