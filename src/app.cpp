@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "app_window.h"
+#include "command_line.h"
 #include "cpu_topology.h"
 #include "i18n.h"
 #include "settings.h"
@@ -15,13 +16,23 @@ namespace {
 
 App* g_app_instance = nullptr;
 
+// The program's loop is GApplication's, gtk_main's only in tests; a window destroyed outside
+// any loop (tests, a failed start) quits nothing. Quitting at once keeps GApplication from
+// dispatching what is still pending, such as a refresh of widgets that are gone.
+void quit_main_loop() {
+    if (GApplication* application = g_application_get_default())
+        g_application_quit(application);
+    else if (gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
 // Runs on the main thread: GLib's signal source only wakes the loop from the
 // asynchronous handler, so saving and quitting never race the allocator or GTK.
 gboolean signal_handler(gpointer) {
     if (g_app_instance)
         g_app_instance->save_geometry_and_quit();
     else
-        gtk_main_quit();
+        quit_main_loop();
     return G_SOURCE_CONTINUE;
 }
 
@@ -46,7 +57,16 @@ int App::run(int argc, char** argv) {
     g_app_instance = this;
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
+    // The toolkit's options are parsed with the program's own, before a display is opened.
+    const int status = command_line::parse(argc, argv);
+    if (status != command_line::START)
+        return status;
     gtk_init(&argc, &argv);
+    // Before the settings are read: a start handed over writes nothing.
+    return run_instance(argc, argv);
+}
+
+void App::start() {
     load_start_state();
     // Before the window, which measures its content in the look it will have.
     apply_theme();
@@ -57,8 +77,6 @@ int App::run(int argc, char** argv) {
     m_cpu_reader->start();
     m_sys_metrics->start();
     install_refresh_timer();
-    gtk_main();
-    return 0;
 }
 
 void App::load_start_state() {
@@ -80,6 +98,10 @@ void App::apply_text_direction() {
 void App::create_window() {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_window);
+    // The icon of the desktop entry, for this window and any the program opens later.
+    gtk_window_set_default_icon_name(VANTOREL_APP_ID);
+    if (m_application)
+        gtk_window_set_application(window, m_application);
     gtk_window_set_title(window, "Vantorel");
     gtk_window_set_keep_above(window, TRUE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
@@ -132,9 +154,7 @@ void App::on_window_destroy(GtkWidget*, gpointer data) {
     app->remove_window_sources();
     app->release_content();
     app->m_window = nullptr;
-    // Windows destroyed outside the main loop (tests, a failed start) must not quit it.
-    if (gtk_main_level() > 0)
-        gtk_main_quit();
+    quit_main_loop();
 }
 
 void App::install_refresh_timer() {
@@ -212,5 +232,5 @@ void App::save_window_geometry() const {
 void App::save_geometry_and_quit() {
     save_window_geometry();
     WindowManager::instance().flush();
-    gtk_main_quit();
+    quit_main_loop();
 }

@@ -74,6 +74,13 @@ public:
     int num_columns() const { return m_num_columns; }
     bool is_horizontal() const { return m_horizontal; }
 
+    // The application id on the session bus and the main loop: the first start opens the
+    // window (start), a later one raises it from its own process, which then ends with 0.
+    int run_instance(int argc, char** argv);
+    static void on_activate(GApplication* application, gpointer app);
+    // Settings, window, theme, samplers and refresh timer, in the order of start-up.
+    void start();
+
     // Start-up pieces, public so tests can build a window without the main loop.
     // Settings, language, clusters and column count, as at start-up.
     void load_start_state();
@@ -214,4 +221,8 @@ private:
     guint m_rebuild_idle = 0;
     guint m_move_timeout = 0;
     guint m_settle_timeout = 0;
+    // Null when running without one, as in the tests that build a window directly.
+    GtkApplication* m_application = nullptr;
+    // The first activation started the program; later ones only present its window.
+    bool m_started = false;
 };

@@ -3,6 +3,7 @@
 #include "file_writes.h"
 #include "i18n.h"
 #include "machine_fixtures.h"
+#include "private_bus.h"
 #include "settings.h"
 #include "temp_tree.h"
 #include "window_manager.h"
@@ -20,8 +21,7 @@
 #include <vector>
 
 // Last: Xlib defines macros such as None that clash with other headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "program_runner.h"
 
 struct AppTestAccess {
     static void set_freeze(App& app, bool frozen) { app.m_freeze_geometry_save = frozen; }
@@ -404,60 +404,38 @@ TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
 // The real program, as a user starts it: it maps its window, and SIGTERM saves
 // the geometry and ends it normally once both samplers are joined.
 TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
-    const std::string binary = VANTOREL_BINARY_DIR "/vantorel";
-    if (!getenv("DISPLAY") || access(binary.c_str(), X_OK) != 0)
+    if (!getenv("DISPLAY") || access(program_runner::PROGRAM.c_str(), X_OK) != 0)
         GTEST_SKIP() << "needs an X display and the built program";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     TempTree home;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
 
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("HOME", home.root().c_str(), 1);
-        unsetenv("SNAP_USER_COMMON");
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    auto find_mapped = [&](Window window, auto& self) -> bool {
-        char* name = nullptr;
-        if (XFetchName(display, window, &name) && name) {
-            const bool match = std::string(name) == "Vantorel";
-            XFree(name);
-            XWindowAttributes attributes;
-            if (match && XGetWindowAttributes(display, window, &attributes) &&
-                attributes.map_state == IsViewable)
-                return true;
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return false;
-        bool found = false;
-        for (unsigned int i = 0; i < count && !found; ++i)
-            found = self(children[i], self);
-        if (children)
-            XFree(children);
-        return found;
-    };
-    bool mapped = false;
-    for (int i = 0; i < 200 && !mapped; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        mapped = find_mapped(DefaultRootWindow(display), find_mapped);
+    const pid_t pid = program_runner::start({}, {{"HOME", home.root()},
+                                                 {"SNAP_USER_COMMON", std::nullopt},
+                                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                                 {"NO_AT_BRIDGE", "1"}});
+    ASSERT_GT(pid, 0);
+    const Window window = program_runner::wait_for_window(display, pid);
+    char* name = nullptr;
+    std::string title;
+    if (window && XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
     }
     XCloseDisplay(display);
-    EXPECT_TRUE(mapped);
+    EXPECT_EQ(title, "Vantorel");
 
     // Let the samplers run a little before they are asked to stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = program_runner::wait_exit(pid, std::chrono::seconds(30));
+    if (!status)
+        program_runner::kill_and_reap(pid);
+    ASSERT_TRUE(status.has_value()) << "did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_NE(home.read(".config/Vantorel/geometry.json").find("\"width\":"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
 #include "app.h"
-#include "child_output.h"
+#include "private_bus.h"
 #include "settings.h"
 #include "temp_tree.h"
 #include "theme.h"
@@ -20,7 +20,6 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -63,77 +62,36 @@ constexpr const char* PORTAL_XML = R"(<node>
   </interface>
 </node>)";
 
-// A dbus-daemon of our own with no service files, so nothing real can be activated on it.
-class PrivateBus : public ::testing::Environment {
+// The whole binary talks to a bus of its own, which the portal fakes own names on.
+class PrivateBusEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (std::getenv(NO_BUS_CHILD_ENV))
             return;
-        m_dir = std::make_unique<TempTree>();
-        m_dir->write("bus.conf", "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus "
-                                 "Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/"
-                                 "busconfig.dtd\">\n"
-                                 "<busconfig>\n"
-                                 "  <type>session</type>\n"
-                                 "  <listen>unix:dir=" +
-                                     m_dir->root() +
-                                     "</listen>\n"
-                                     "  <auth>EXTERNAL</auth>\n"
-                                     "  <policy context=\"default\">\n"
-                                     "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                     "    <allow eavesdrop=\"true\"/>\n"
-                                     "    <allow own=\"*\"/>\n"
-                                     "  </policy>\n"
-                                     "</busconfig>\n");
-        const std::string config = "--config-file=" + m_dir->path("bus.conf");
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        m_pid = fork();
-        ASSERT_GE(m_pid, 0);
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], STDOUT_FILENO);
-            // It complains that it may not raise its file limit, which is of no concern here.
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0)
-                dup2(quiet, STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--print-address", "--nofork",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        const std::string address = read_first_line(out[0], WAIT_LIMIT);
-        close(out[0]);
-        ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        m_bus = std::make_unique<PrivateBus>();
+        ASSERT_FALSE(m_bus->address().empty()) << "dbus-daemon gave no address";
+        setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
         // The accessibility bridge would otherwise look for its own bus through ours.
         setenv("NO_AT_BRIDGE", "1", 1);
     }
 
     void TearDown() override {
-        if (m_pid <= 0)
+        if (!m_bus)
             return;
         // Our end of the bus must not take the process down when the daemon goes.
         if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
             g_dbus_connection_set_exit_on_close(bus, FALSE);
             g_object_unref(bus);
         }
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-        m_dir.reset();
+        m_bus.reset();
     }
 
 private:
-    std::unique_ptr<TempTree> m_dir;
-    pid_t m_pid = -1;
+    std::unique_ptr<PrivateBus> m_bus;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_private_bus =
-    ::testing::AddGlobalTestEnvironment(new PrivateBus);
+    ::testing::AddGlobalTestEnvironment(new PrivateBusEnvironment);
 
 // Owns the portal's name on the private bus and serves "Read" from a thread of its own,
 // because the application's "Read" blocks the main thread.

@@ -680,9 +680,14 @@ TEST_F(CrashHandlerTest, RunningProgramKilledBySegvLeavesAReport) {
     if (access(program.c_str(), X_OK) != 0)
         GTEST_SKIP() << program << " is not built";
     m_env["DISPLAY"] = display;
-    for (const char* name : {"XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
-        if (const char* value = std::getenv(name))
-            m_env[name] = value;
+    if (const char* value = std::getenv("XAUTHORITY"))
+        m_env["XAUTHORITY"] = value;
+    // No session bus: on a shared one another test's program could own the application id,
+    // and this start would only raise that window and end. A bus daemon of the test's own
+    // would be a child that the reaping below waits for.
+    const TempTree no_bus;
+    m_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + no_bus.path("none");
+    m_env["NO_AT_BRIDGE"] = "1";
 
     const pid_t pid = spawn({program}, m_env);
     const auto deadline = std::chrono::steady_clock::now() + HANG_BOUND;

@@ -1,0 +1,19 @@
+#pragma once
+
+// The program's own options and the toolkit's, taken from the command line before the
+// toolkit opens its display, so that none of them needs a window.
+namespace command_line {
+
+// What parse() returns when the program is to start.
+inline constexpr int START = -1;
+// Exit status after an unknown option or a stray argument.
+inline constexpr int USAGE_ERROR = 2;
+
+// Removes the options it knows from argc and argv and returns START, or the status to end
+// with: 0 after --version (printed on standard output), USAGE_ERROR after an unknown option
+// or an argument (the error and the usage on standard error). --help and the toolkit's
+// --help-gtk and --help-all print the usage and end the process with 0 themselves, as the
+// toolkit's option parser does everywhere.
+int parse(int& argc, char**& argv);
+
+} // namespace command_line
