@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.20)
-# Installs into a scratch prefix and checks that the program and a valid desktop entry land
-# where a desktop expects them.
+# Installs into a scratch prefix and checks that the program, its desktop entry, icons,
+# metainfo and manual page land where a desktop and a software centre expect them.
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 set(prefix ${BINARY_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix}
@@ -8,23 +9,29 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${pref
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-if(NOT EXISTS ${prefix}/bin/vantorel)
-    message(FATAL_ERROR "bin/vantorel was not installed")
-endif()
-set(entry ${prefix}/share/applications/vantorel.desktop)
-if(NOT EXISTS ${entry})
-    message(FATAL_ERROR "share/applications/vantorel.desktop was not installed")
-endif()
+vantorel_installed_files(expected ${APP_ID} "${ICON_SIZES}")
+vantorel_check_file_list(${prefix} "${expected}")
+vantorel_check_icon_sizes(${prefix} ${APP_ID} "${ICON_SIZES}")
+
+set(entry ${prefix}/share/applications/${APP_ID}.desktop)
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "the installed desktop entry does not validate")
 endif()
 file(READ ${entry} content)
 foreach(wanted "Name=Vantorel\n" "GenericName=CPU Monitor\n" "Categories=System;Monitor;\n"
-        "Exec=vantorel\n")
+        "Exec=vantorel\n" "Icon=${APP_ID}\n")
     string(FIND "${content}" "${wanted}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "the desktop entry lacks ${wanted}")
+    endif()
+endforeach()
+file(READ ${prefix}/share/metainfo/${APP_ID}.metainfo.xml metainfo)
+foreach(wanted "<id>${APP_ID}</id>"
+        "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>")
+    string(FIND "${metainfo}" "${wanted}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the metainfo lacks ${wanted}")
     endif()
 endforeach()
 file(REMOVE_RECURSE ${prefix})

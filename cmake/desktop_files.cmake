@@ -19,6 +19,7 @@ configure_file(${CMAKE_SOURCE_DIR}/data/vantorel.1.in ${VANTOREL_DATA_OUT}/vanto
 set(VANTOREL_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 set(icon_svg ${CMAKE_SOURCE_DIR}/data/icons/vantorel.svg)
 set(icon_root ${VANTOREL_DATA_OUT}/icons/hicolor)
+configure_file(${icon_svg} ${icon_root}/scalable/apps/${VANTOREL_APP_ID}.svg COPYONLY)
 set(rendered)
 foreach(size ${VANTOREL_ICON_SIZES})
     set(png ${icon_root}/${size}x${size}/apps/${VANTOREL_APP_ID}.png)
@@ -43,8 +44,6 @@ install(FILES ${VANTOREL_DATA_OUT}/${VANTOREL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VANTOREL_DATA_OUT}/${VANTOREL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        RENAME ${VANTOREL_APP_ID}.svg)
 install(DIRECTORY ${icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${changelog} ${VANTOREL_DATA_OUT}/copyright

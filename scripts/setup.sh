@@ -3,10 +3,11 @@
 # (setup.sh run) or for building and testing (setup.sh test).
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config libgtk-3-dev)
+build_packages=(build-essential cmake pkg-config libgtk-3-dev librsvg2-bin)
 run_packages=(zenity python3 xdg-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-bin
-               desktop-file-utils clang-format python3 fonts-dejavu-core openbox)
+               desktop-file-utils clang-format python3 fonts-dejavu-core openbox appstream
+               lintian)
 
 case "${1:-run}" in
     run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;

@@ -106,6 +106,7 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     EXPECT_EQ(m_app.num_columns(), 1) << "one column fits the monitor";
     GtkWindow* window = GTK_WINDOW(m_app.window());
     EXPECT_STREQ(gtk_window_get_title(window), "Vantorel");
+    EXPECT_STREQ(gtk_window_get_default_icon_name(), VANTOREL_APP_ID);
     EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_UTILITY);
     EXPECT_TRUE(gtk_window_get_resizable(window));
     int w = 0;
@@ -184,6 +185,33 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     m_app.real_window_size(fewer_w, fewer_h, nullptr);
     EXPECT_GT(fewer_h, area.height);
     SettingsStore::instance().mutable_get() = Settings{};
+}
+
+// The icon the windows name is found by the toolkit, at every size, in the tree the build
+// installs; the theme's own directories come from the system's hicolor index.
+TEST(AppIcon, TheThemeFindsTheIconAtEverySize) {
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    GtkIconTheme* theme = gtk_icon_theme_new();
+    const gchar* path[] = {VANTOREL_BINARY_DIR "/data/icons", "/usr/share/icons"};
+    gtk_icon_theme_set_search_path(theme, path, 2);
+    gtk_icon_theme_set_custom_theme(theme, "hicolor");
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        GtkIconInfo* info =
+            gtk_icon_theme_lookup_icon(theme, VANTOREL_APP_ID, size, GTK_ICON_LOOKUP_NO_SVG);
+        ASSERT_NE(info, nullptr);
+        const std::string wanted = std::string(VANTOREL_BINARY_DIR "/data/icons/hicolor/") +
+                                   std::to_string(size) + "x" + std::to_string(size) +
+                                   "/apps/" VANTOREL_APP_ID ".png";
+        EXPECT_EQ(gtk_icon_info_get_filename(info), wanted);
+        GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr);
+        ASSERT_NE(pixbuf, nullptr);
+        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), size);
+        g_object_unref(pixbuf);
+        g_object_unref(info);
+    }
+    g_object_unref(theme);
 }
 
 TEST_F(AppWindowTest, StoredLanguageSetsTheTextDirection) {
