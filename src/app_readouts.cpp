@@ -54,7 +54,12 @@ void App::update() {
         char power[32] = "";
         const double celsius = m_sys_metrics->get_temperature();
         if (celsius >= 0) {
-            const std::string& colour = SettingsStore::instance().get().text(m_dark);
+            // A colour without its '#', or none at all, would make Pango reject the markup
+            // and blank the whole label.
+            Rgb rgb;
+            const std::string colour = hex_to_rgb(SettingsStore::instance().get().text(m_dark), rgb)
+                                           ? rgb_to_hex(rgb)
+                                           : palette().text;
             std::snprintf(temp, sizeof temp, "<span color='%s'>CPU %.0f°C</span>", colour.c_str(),
                           celsius);
         }

@@ -80,3 +80,8 @@ std::string mix_hex(const std::string& fg, const std::string& bg, double alpha) 
         return fg;
     return rgb_to_hex(mix(f, b, alpha));
 }
+
+std::string normalized_hex(const std::string& hex) {
+    Rgb rgb;
+    return hex_to_rgb(hex, rgb) ? rgb_to_hex(rgb) : hex;
+}

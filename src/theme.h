@@ -39,6 +39,9 @@ std::string rgb_to_hex(const Rgb& colour);
 Rgb mix(const Rgb& fg, const Rgb& bg, double alpha);
 // The same blend on colour texts; hands back `fg` unchanged when either text does not parse.
 std::string mix_hex(const std::string& fg, const std::string& bg, double alpha);
+// The "#RRGGBB" form of a colour text, as markup and stylesheets need it (a stored colour may
+// lack its '#'); a text that does not parse comes back unchanged.
+std::string normalized_hex(const std::string& hex);
 
 // The window's whole stylesheet for these settings, this palette and the language in effect.
 std::string build_css(const Settings& s, const Palette& p);

@@ -35,10 +35,11 @@ void add_rule(std::string& css, std::initializer_list<const char*> selectors,
 } // namespace
 
 std::string build_css(const Settings& s, const Palette& p) {
-    const std::string& background = s.background(p.dark);
-    const std::string& panel = s.panel(p.dark);
-    const std::string& text = s.text(p.dark);
-    const std::string& gear = s.gear(p.dark);
+    // A stored colour may lack its '#', which the stylesheet parser rejects.
+    const std::string background = normalized_hex(s.background(p.dark));
+    const std::string panel = normalized_hex(s.panel(p.dark));
+    const std::string text = normalized_hex(s.text(p.dark));
+    const std::string gear = normalized_hex(s.gear(p.dark));
     const std::string& border = p.border;
     const std::string dim = mix_hex(text, panel, 0.72);
     const std::string soft = mix_hex(text, panel, 0.81);

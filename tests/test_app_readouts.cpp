@@ -1,6 +1,7 @@
 #include "app_widget_test.h"
 #include "i18n.h"
 #include "machine_fixtures.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,30 @@ TEST_F(ReadoutTest, SmallBoardShowsItsMemoryInTenths) {
     EXPECT_EQ(info_for(2000), "1 Cores / RAM 0.1/0.3 GB");
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::cpu_label(app()))),
               std::string("ARMv6-compatible processor rev 7 (v6l)"));
+}
+
+TEST_F(ReadoutTest, TemperatureColourIsWrittenWithItsHash) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"0000FF", "#0000FF"},
+        {"#00ff00", "#00FF00"},
+        // Not a colour at all: the theme's own text colour keeps the label readable.
+        {"bogus", "#404040"},
+    };
+    Settings& settings = SettingsStore::instance().mutable_get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        settings.text_light = c.stored;
+        build(8);
+        app().update();
+        GtkWidget* label = AppTestAccess::right_info_label(app());
+        EXPECT_EQ(markup(label), std::string("<span color='") + c.shown + "'>CPU 65°C</span>");
+        EXPECT_EQ(gtk_label_get_text(GTK_LABEL(label)), std::string("CPU 65°C"));
+        EXPECT_EQ(settings.text_light, c.stored);
+    }
+    settings = Settings{};
 }
 
 TEST_F(ReadoutTest, RefreshWithNothingKnown) {

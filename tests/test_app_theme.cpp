@@ -722,6 +722,21 @@ TEST_F(ThemeTest, AnInvalidColourStillGivesAUsableWindow) {
     gtk_widget_destroy(window);
 }
 
+TEST_F(ThemeTest, AColourStoredWithoutItsHashStillStylesTheWindow) {
+    settings().theme = "light";
+    settings().bg_light = "FF0000";
+    settings().panel_light = "00ff00";
+    open_window();
+    expect_colour(background_of(m_app.window()), "#FF0000");
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(card), "core-card");
+    gtk_container_add(GTK_CONTAINER(window), card);
+    expect_colour(background_of(card), "#00FF00");
+    gtk_widget_destroy(window);
+    EXPECT_EQ(settings().bg_light, "FF0000");
+}
+
 // Re-run by NoSessionBus.WindowComesUpAndFallsBack with no session bus in reach.
 TEST(NoSessionBus, DISABLED_Child) {
     ASSERT_NE(std::getenv(NO_BUS_CHILD_ENV), nullptr);

@@ -71,6 +71,14 @@ TEST(MixHex, BlendsOrHandsBackTheFirstTextAsWritten) {
     EXPECT_EQ(mix_hex("bogus", "#000000", 0.5), "bogus");
 }
 
+TEST(NormalizedHex, GivesTheHashFormOrTheTextAsWritten) {
+    EXPECT_EQ(normalized_hex("0000FF"), "#0000FF");
+    EXPECT_EQ(normalized_hex("#0080d9"), "#0080D9");
+    EXPECT_EQ(normalized_hex("abcdef"), "#ABCDEF");
+    EXPECT_EQ(normalized_hex("#12345"), "#12345");
+    EXPECT_EQ(normalized_hex(""), "");
+}
+
 TEST(Palette, ForThemePicksTheVariant) {
     EXPECT_TRUE(Palette::for_theme(true).dark);
     EXPECT_EQ(Palette::for_theme(true).background, Palette::dark_().background);
@@ -314,23 +322,29 @@ TEST(BuildCss, FillsTheLightAndDarkDefaultsAndTheirBlends) {
     }
 }
 
-TEST(BuildCss, TakesTheUserColoursOfTheVariantAndInsertsThemAsStored) {
+TEST(BuildCss, TakesTheUserColoursOfTheVariantInTheirHashForm) {
     Settings s;
     s.bg_light = "#010203";
     s.bg_dark = "#0a0b0c";
     s.text_dark = "not-a-colour";
     s.gear_dark = "123456";
+    s.panel_light = "FF0000";
     const std::vector<CssRule> light = parse_css(build_css(s, Palette::light()));
     const std::vector<CssRule> dark = parse_css(build_css(s, Palette::dark_()));
     ASSERT_EQ(light.size(), SELECTORS.size());
     ASSERT_EQ(dark.size(), SELECTORS.size());
     EXPECT_EQ(light[0].value("background-color"), "#010203");
-    EXPECT_EQ(dark[0].value("background-color"), "#0a0b0c");
-    EXPECT_EQ(dark[20].value("color"), "123456");
+    EXPECT_EQ(dark[0].value("background-color"), "#0A0B0C");
+    // Without its '#' the stylesheet parser would drop the rule.
+    EXPECT_EQ(dark[20].value("color"), "#123456");
+    EXPECT_EQ(light[4].value("background-color"), "#FF0000");
+    EXPECT_EQ(light[8].value("background-color"), "#FF0000");
     // A text that does not parse goes in unchanged and so do its blends.
     EXPECT_EQ(dark[2].value("color"), "not-a-colour");
     EXPECT_EQ(dark[7].value("color"), "not-a-colour");
     EXPECT_EQ(dark[17].value("color"), "not-a-colour");
+    // The record itself keeps what was written.
+    EXPECT_EQ(s.gear_dark, "123456");
 }
 
 TEST(BuildCss, LongColourTextsAreNeverCut) {
