@@ -45,6 +45,8 @@ App::App()
 App::~App() {
     m_cpu_reader->stop();
     m_sys_metrics->stop();
+    // The settings window is transient for the main window; it goes first.
+    release_settings_window();
     // Its destroy handler forgets the window, its sources and its content.
     if (m_window)
         gtk_widget_destroy(m_window);

@@ -118,9 +118,30 @@ public:
     static void on_win_size_alloc(GtkWidget* widget, GdkRectangle* allocation, gpointer app);
     static void on_settings_clicked(GtkWidget* button, gpointer app);
 
+    // Settings window.
+    GtkWidget* create_settings_popover();
+    void build_settings_content(GtkWidget* box);
+    // Rebuilds the content at idle time, so no handler destroys the widget that called it.
+    void rebuild_settings_content();
+    static GtkWidget* color_row(const char* label, const char* hex, GCallback on_set,
+                                gpointer data);
+    // Brings the main window and the settings window into the language now in effect.
+    void retranslate();
+    void save_settings() const;
+    static void on_orientation_changed(GtkComboBox* combo, gpointer app);
+    static void on_columns_minus(GtkWidget* button, gpointer app);
+    static void on_columns_plus(GtkWidget* button, gpointer app);
+    static void on_apply_columns(GtkWidget* button, gpointer app);
+    static void on_language_changed(GtkComboBox* combo, gpointer app);
+    static void on_theme_changed(GtkComboBox* combo, gpointer app);
+    static void on_color_set(GtkColorButton* button, gpointer app);
+    static void on_reset_colors(GtkWidget* button, gpointer app);
+
     // Panel layout.
     GtkWidget* create_total_panel(GtkWidget* header);
     GtkWidget* create_section_header(const CpuCluster& cluster);
+    // A section header's name: the cluster's name and its number of CPUs.
+    static std::string section_title(const CpuCluster& cluster);
     GtkWidget* create_core_card(int cpu_index, int color_index);
     void populate_core_grid(int n);
     // Between one and more columns of the horizontal layout the content is rebuilt, so
@@ -167,6 +188,8 @@ public:
     // Drops the portal subscription, a pending theme idle and the stylesheet provider;
     // for the destructor, so no callback outlives the object.
     void release_theme();
+    // Drops a pending content rebuild and destroys the settings window.
+    void release_settings_window();
     static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
                                           const gchar* path, const gchar* interface,
                                           const gchar* signal, GVariant* parameters, gpointer app);
@@ -225,4 +248,6 @@ private:
     GtkApplication* m_application = nullptr;
     // The first activation started the program; later ones only present its window.
     bool m_started = false;
+    GtkWidget* m_gear_button = nullptr;
+    guint m_settings_idle = 0;
 };

@@ -114,6 +114,7 @@ void App::release_content() {
     m_total_panel = nullptr;
     m_throttle_label = nullptr;
     m_core_grid = nullptr;
+    m_gear_button = nullptr;
 }
 
 void App::replace_content() {
@@ -137,6 +138,7 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
     gtk_button_set_relief(GTK_BUTTON(gear), GTK_RELIEF_NONE);
     gtk_widget_set_tooltip_text(gear, I18n::instance().tr("Settings"));
     g_signal_connect(gear, "clicked", G_CALLBACK(on_settings_clicked), this);
+    m_gear_button = gear;
     gtk_box_pack_start(GTK_BOX(top), gear, FALSE, FALSE, 0);
 
     m_right_info_label = gtk_label_new("");
@@ -175,10 +177,7 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
     g_signal_connect(bar, "draw", G_CALLBACK(draw_color_bar), this);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
-    char name[96];
-    std::snprintf(name, sizeof name, "%s (%d)", cluster.display_name().c_str(),
-                  static_cast<int>(cluster.cpu_indices.size()));
-    GtkWidget* name_label = gtk_label_new(name);
+    GtkWidget* name_label = gtk_label_new(section_title(cluster).c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
     add_class(name_label, "group-name");
     gtk_box_pack_start(GTK_BOX(box), name_label, FALSE, FALSE, 0);
@@ -196,6 +195,13 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
         gtk_box_pack_start(GTK_BOX(box), freq_label, FALSE, FALSE, 0);
     }
     return box;
+}
+
+std::string App::section_title(const CpuCluster& cluster) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s (%d)", cluster.display_name().c_str(),
+                  static_cast<int>(cluster.cpu_indices.size()));
+    return name;
 }
 
 GtkWidget* App::create_core_card(int cpu_index, int color_index) {

@@ -29,6 +29,12 @@ struct AppTestAccess {
     static std::vector<guint> switch_sources(const App& app) {
         return {app.m_rebuild_idle, app.m_move_timeout, app.m_settle_timeout};
     }
+    static GtkWidget* settings_popover(App& app) { return app.m_settings_popover; }
+    static GtkWidget* settings_box(App& app) { return app.m_settings_box; }
+    static GtkWidget* colors_expander(App& app) { return app.m_colors_expander; }
+    static GtkWidget* col_label(App& app) { return app.m_col_label; }
+    static GtkWidget* gear_button(App& app) { return app.m_gear_button; }
+    static bool dark(const App& app) { return app.m_dark; }
 
     static void set_clusters(App& app, std::vector<CpuCluster> clusters) {
         app.m_clusters = std::move(clusters);

@@ -1,0 +1,237 @@
+#include "app.h"
+
+#include "i18n.h"
+#include "settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Chosen when the program is built (CMake cache variables of the same names).
+constexpr const char* DEVELOPER = VANTOREL_DEVELOPER;
+constexpr const char* COMPANY = VANTOREL_COMPANY;
+constexpr const char* COPYRIGHT = VANTOREL_COPYRIGHT;
+constexpr const char* WEBSITE = VANTOREL_HOMEPAGE;
+constexpr const char* CONTACT_MAIL = VANTOREL_CONTACT_MAIL;
+
+constexpr const char* DISCLAIMER_KEY =
+    "This software is provided \"as is\", without warranty of any kind, express or implied. "
+    "Use at your own risk. The author shall not be liable for any damages arising from the "
+    "use of this software.";
+
+constexpr int COMBO_W = 140;
+constexpr int COL_LABEL_W = 28;
+constexpr int DISCLAIMER_CHARS = 38;
+
+void add_class(GtkWidget* widget, const char* name) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
+}
+
+GtkWidget* left_label(const char* text, const char* style_class) {
+    GtkWidget* label = gtk_label_new(text);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    add_class(label, style_class);
+    return label;
+}
+
+GtkWidget* centred_label(const std::string& text, const char* style_class) {
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.5f);
+    add_class(label, style_class);
+    return label;
+}
+
+// A label and a drop-down of (id, text) entries showing `active`. The handler is connected
+// only after the value is set, so building never fires it.
+GtkWidget* combo_row(const char* label,
+                     const std::vector<std::pair<std::string, std::string>>& entries,
+                     const std::string& active, GCallback on_changed, gpointer app,
+                     int wrap_width = 0) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* name = left_label(label, "settings-label");
+    gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
+    GtkWidget* combo = gtk_combo_box_text_new();
+    add_class(combo, "settings-combo");
+    gtk_widget_set_size_request(combo, COMBO_W, -1);
+    for (const auto& [id, text] : entries)
+        gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(combo), id.c_str(), text.c_str());
+    if (wrap_width > 0)
+        gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(combo), wrap_width);
+    gtk_combo_box_set_active_id(GTK_COMBO_BOX(combo), active.c_str());
+    g_signal_connect(combo, "changed", on_changed, app);
+    gtk_box_pack_end(GTK_BOX(row), combo, FALSE, FALSE, 0);
+    return row;
+}
+
+std::vector<std::pair<std::string, std::string>> language_entries() {
+    const I18n& i18n = I18n::instance();
+    std::vector<LanguageInfo> languages = I18n::available();
+    // Byte order of the UTF-8 names: plain Latin first, then the other scripts.
+    std::stable_sort(
+        languages.begin(), languages.end(),
+        [](const LanguageInfo& a, const LanguageInfo& b) { return a.native_name < b.native_name; });
+    std::vector<std::pair<std::string, std::string>> entries = {{"auto", i18n.tr("Automatic")}};
+    for (const LanguageInfo& language : languages)
+        entries.emplace_back(language.code, language.native_name);
+    return entries;
+}
+
+std::string version_text() {
+    std::string version = std::string("v") + VANTOREL_VERSION;
+    // Being set is what counts, even when empty.
+    if (const char* revision = std::getenv("SNAP_REVISION"))
+        version += std::string(" (rev ") + revision + ")";
+    return version;
+}
+
+GtkWidget* about_block() {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    gtk_box_pack_start(GTK_BOX(box), centred_label("Vantorel", "about-name"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), centred_label(version_text(), "about-version"), FALSE, FALSE,
+                       0);
+    gtk_box_pack_start(GTK_BOX(box),
+                       centred_label(I18n::instance().tr("Developed by"), "about-dim"), FALSE,
+                       FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), centred_label(DEVELOPER, "about-dev"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), centred_label(COMPANY, "about-dim"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), centred_label(COPYRIGHT, "about-dim"), FALSE, FALSE, 0);
+
+    const std::string website = WEBSITE;
+    const std::size_t scheme_end = website.find("://");
+    const std::string shown =
+        scheme_end == std::string::npos ? website : website.substr(scheme_end + 3);
+    gtk_box_pack_start(GTK_BOX(box), gtk_link_button_new_with_label(website.c_str(), shown.c_str()),
+                       FALSE, FALSE, 0);
+    const std::string mailto = std::string("mailto:") + CONTACT_MAIL;
+    gtk_box_pack_start(GTK_BOX(box), gtk_link_button_new_with_label(mailto.c_str(), CONTACT_MAIL),
+                       FALSE, FALSE, 0);
+    return box;
+}
+
+GtkWidget* disclaimer_box() {
+    const I18n& i18n = I18n::instance();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    add_class(box, "disclaimer-box");
+    gtk_box_pack_start(GTK_BOX(box), left_label(i18n.tr("Disclaimer"), "about-dim"), FALSE, FALSE,
+                       0);
+    GtkWidget* text = left_label(i18n.tr(DISCLAIMER_KEY), "disclaimer-text");
+    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(text), DISCLAIMER_CHARS);
+    gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+    return box;
+}
+
+GtkWidget* separator() {
+    return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+}
+
+} // namespace
+
+GtkWidget* App::color_row(const char* label, const char* hex, GCallback on_set, gpointer data) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* name = left_label(label, "settings-label");
+    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);
+    gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
+
+    GdkRGBA colour{0.0, 0.0, 0.0, 0.0};
+    Rgb rgb;
+    if (hex_to_rgb(hex, rgb))
+        colour = {rgb.r, rgb.g, rgb.b, 1.0};
+    GtkWidget* button = gtk_color_button_new_with_rgba(&colour);
+    gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(button), FALSE);
+    add_class(button, "color-swatch");
+    g_signal_connect(button, "color-set", on_set, data);
+    gtk_box_pack_end(GTK_BOX(row), button, FALSE, FALSE, 0);
+    g_object_set_data(G_OBJECT(row), "button", button);
+    return row;
+}
+
+void App::build_settings_content(GtkWidget* box) {
+    const I18n& i18n = I18n::instance();
+    const Settings& s = SettingsStore::instance().get();
+    GtkBox* content = GTK_BOX(box);
+
+    gtk_box_pack_start(
+        content,
+        combo_row(i18n.tr("Orientation"),
+                  {{"vertical", i18n.tr("Vertical")}, {"horizontal", i18n.tr("Horizontal")}},
+                  s.orientation, G_CALLBACK(on_orientation_changed), this),
+        FALSE, FALSE, 0);
+
+    GtkWidget* frame = gtk_frame_new(i18n.tr("Columns"));
+    GtkWidget* columns = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_widget_set_margin_start(columns, 6);
+    gtk_widget_set_margin_end(columns, 6);
+    gtk_widget_set_margin_top(columns, 4);
+    gtk_widget_set_margin_bottom(columns, 6);
+    GtkWidget* minus = gtk_button_new_with_label("\u2212");
+    g_signal_connect(minus, "clicked", G_CALLBACK(on_columns_minus), this);
+    gtk_box_pack_start(GTK_BOX(columns), minus, FALSE, FALSE, 0);
+    m_col_label = gtk_label_new(std::to_string(m_num_columns).c_str());
+    add_class(m_col_label, "settings-label");
+    gtk_widget_set_size_request(m_col_label, COL_LABEL_W, -1);
+    gtk_box_pack_start(GTK_BOX(columns), m_col_label, FALSE, FALSE, 0);
+    GtkWidget* plus = gtk_button_new_with_label("+");
+    g_signal_connect(plus, "clicked", G_CALLBACK(on_columns_plus), this);
+    gtk_box_pack_start(GTK_BOX(columns), plus, FALSE, FALSE, 0);
+    GtkWidget* apply = gtk_button_new_with_label(i18n.tr("Apply"));
+    g_signal_connect(apply, "clicked", G_CALLBACK(on_apply_columns), this);
+    gtk_box_pack_end(GTK_BOX(columns), apply, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(frame), columns);
+    gtk_box_pack_start(content, frame, FALSE, FALSE, 0);
+
+    gtk_box_pack_start(content,
+                       combo_row(i18n.tr("Language"), language_entries(), s.language,
+                                 G_CALLBACK(on_language_changed), this, 3),
+                       FALSE, FALSE, 0);
+    gtk_box_pack_start(content,
+                       combo_row(i18n.tr("Theme"),
+                                 {{"auto", i18n.tr("Automatic")},
+                                  {"light", i18n.tr("Light")},
+                                  {"dark", i18n.tr("Dark")}},
+                                 s.theme, G_CALLBACK(on_theme_changed), this),
+                       FALSE, FALSE, 0);
+
+    m_colors_expander = gtk_expander_new(i18n.tr("Colors"));
+    add_class(m_colors_expander, "settings-expander");
+    GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
+    gtk_widget_set_margin_top(colours, 4);
+    gtk_widget_set_margin_start(colours, 4);
+    // The rows edit the variant in effect now; "dark" remembers which one.
+    auto add_row = [&](const std::string& label, const std::string& hex, const std::string& slot) {
+        GtkWidget* row = color_row(label.c_str(), hex.c_str(), G_CALLBACK(on_color_set), this);
+        GObject* button = G_OBJECT(g_object_get_data(G_OBJECT(row), "button"));
+        g_object_set_data_full(button, "slot", g_strdup(slot.c_str()), g_free);
+        g_object_set_data(button, "dark", GINT_TO_POINTER(m_dark ? 1 : 0));
+        gtk_box_pack_start(GTK_BOX(colours), row, FALSE, FALSE, 0);
+    };
+    add_row(i18n.tr("Background"), s.background(m_dark), "bg");
+    add_row(i18n.tr("Panels"), s.panel(m_dark), "panel");
+    add_row(i18n.tr("Text"), s.text(m_dark), "text");
+    add_row(i18n.tr("Gear"), s.gear(m_dark), "gear");
+    add_row(i18n.tr("Total"), s.total, "total");
+    // One row per colour index in use, named after the first cluster that uses it.
+    bool shown[4] = {};
+    for (const CpuCluster& cluster : m_clusters) {
+        const int index = cluster.color_index;
+        if (index < 0 || index > 3 || shown[index])
+            continue;
+        shown[index] = true;
+        add_row(cluster.display_name(), s.groups[index], "group" + std::to_string(index));
+    }
+    GtkWidget* reset = gtk_button_new_with_label(i18n.tr("Reset colors"));
+    gtk_widget_set_margin_top(reset, 4);
+    g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_colors), this);
+    gtk_box_pack_start(GTK_BOX(colours), reset, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(m_colors_expander), colours);
+    gtk_box_pack_start(content, m_colors_expander, FALSE, FALSE, 0);
+
+    gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
+    gtk_box_pack_start(content, about_block(), FALSE, FALSE, 0);
+    gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
+    gtk_box_pack_start(content, disclaimer_box(), FALSE, FALSE, 0);
+}

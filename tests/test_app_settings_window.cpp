@@ -1,0 +1,686 @@
+#include "app_widget_test.h"
+#include "blocked_writes.h"
+#include "i18n.h"
+#include "settings.h"
+#include "window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const CONFIG_DIR = ".config/Vantorel";
+const char* const SETTINGS_FILE = ".config/Vantorel/settings.json";
+const char* const GEOMETRY_FILE = ".config/Vantorel/geometry.json";
+
+Settings& settings() {
+    return SettingsStore::instance().mutable_get();
+}
+
+bool has_class(GtkWidget* widget, const char* name) {
+    return gtk_style_context_has_class(gtk_widget_get_style_context(widget), name);
+}
+
+std::vector<GtkWidget*> children(GtkWidget* container) {
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* it = list; it; it = it->next)
+        out.push_back(GTK_WIDGET(it->data));
+    g_list_free(list);
+    return out;
+}
+
+// Every widget below `root` (itself included) that `match` accepts, in tree order.
+std::vector<GtkWidget*> find_all(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+    std::vector<GtkWidget*> out;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+        if (match(widget))
+            out.push_back(widget);
+        if (GTK_IS_CONTAINER(widget)) {
+            for (GtkWidget* child : children(widget))
+                walk(child);
+        }
+    };
+    walk(root);
+    return out;
+}
+
+std::string text_of(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget))
+        return gtk_label_get_text(GTK_LABEL(widget));
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)))
+        return gtk_button_get_label(GTK_BUTTON(widget));
+    return {};
+}
+
+// Counts the replacements of one file in a directory, as the store's rename makes them.
+class FileWrites {
+public:
+    FileWrites(const std::string& dir, const char* name) : m_name(name) {
+        std::filesystem::create_directories(dir);
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(m_fd, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FileWrites() { close(m_fd); }
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+
+    // Replacements since the last call.
+    int take() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && m_name == event->name && (event->mask & IN_MOVED_TO))
+                    ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+};
+
+class SettingsWindowTest : public AppWidgetTest {
+protected:
+    void SetUp() override {
+        AppWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
+        unsetenv("SNAP_REVISION");
+        settings() = Settings{};
+        // A fixed look, so no test depends on the desktop's preference.
+        settings().theme = "light";
+        App::apply_text_direction();
+    }
+    void TearDown() override {
+        AppWidgetTest::TearDown();
+        settings() = Settings{};
+        I18n::instance().set_language("en");
+        App::apply_text_direction();
+        unsetenv("SNAP_REVISION");
+    }
+
+    // A shown main window with these clusters, and its settings window opened by the gear.
+    void open(std::vector<CpuCluster> clusters = fixture::clusters({4, 4}), int columns = 2,
+              bool horizontal = false) {
+        renew();
+        AppTestAccess::set_clusters(app(), std::move(clusters));
+        AppTestAccess::set_columns(app(), columns);
+        AppTestAccess::set_horizontal(app(), horizontal);
+        AppTestAccess::make_window(app());
+        // Wide enough for the long card titles in every language tested.
+        gtk_window_set_default_size(GTK_WINDOW(app().window()), 500, 500);
+        app().build_layout();
+        app().apply_theme();
+        gtk_widget_show_all(app().window());
+        fixture::pump_events();
+        click_gear();
+    }
+
+    void click_gear() {
+        gtk_button_clicked(GTK_BUTTON(AppTestAccess::gear_button(app())));
+        fixture::pump_events();
+    }
+
+    GtkWidget* dialog() { return AppTestAccess::settings_popover(app()); }
+    GtkWidget* box() { return AppTestAccess::settings_box(app()); }
+
+    // The drop-down of the label row named by the key `label` in the language in effect.
+    GtkComboBox* combo(const char* key) {
+        const std::string label = I18n::instance().tr(key);
+        for (GtkWidget* row : children(box())) {
+            std::vector<GtkWidget*> parts =
+                GTK_IS_BOX(row) ? children(row) : std::vector<GtkWidget*>{};
+            if (parts.size() == 2 && text_of(parts[0]) == label && GTK_IS_COMBO_BOX(parts[1]))
+                return GTK_COMBO_BOX(parts[1]);
+        }
+        ADD_FAILURE() << "no drop-down " << label;
+        return nullptr;
+    }
+
+    // The button named by the key `label` in the language in effect.
+    GtkWidget* button(const char* key) {
+        const std::string label = I18n::instance().tr(key);
+        std::vector<GtkWidget*> found = find_all(box(), [&](GtkWidget* w) {
+            return GTK_IS_BUTTON(w) && !GTK_IS_COLOR_BUTTON(w) && text_of(w) == label;
+        });
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " buttons " << label;
+            return nullptr;
+        }
+        return found.front();
+    }
+
+    std::vector<GtkWidget*> colour_buttons() {
+        return find_all(box(), [](GtkWidget* w) { return GTK_IS_COLOR_BUTTON(w); });
+    }
+
+    GtkWidget* colour_button(const char* slot) {
+        for (GtkWidget* b : colour_buttons()) {
+            const char* s = static_cast<const char*>(g_object_get_data(G_OBJECT(b), "slot"));
+            if (s && std::strcmp(s, slot) == 0)
+                return b;
+        }
+        ADD_FAILURE() << "no colour row " << slot;
+        return nullptr;
+    }
+
+    // As the colour chooser does when the user picks a colour.
+    static void pick(GtkWidget* colour_button, double r, double g, double b) {
+        const GdkRGBA colour{r, g, b, 1.0};
+        gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(colour_button), &colour);
+        g_signal_emit_by_name(colour_button, "color-set");
+    }
+
+    std::string config_dir() { return m_home.path(CONFIG_DIR); }
+};
+
+TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) {
+    EXPECT_EQ(dialog(), nullptr) << "nothing exists before the first click";
+    open();
+    ASSERT_NE(dialog(), nullptr);
+    GtkWindow* window = GTK_WINDOW(dialog());
+    EXPECT_FALSE(GTK_IS_POPOVER(dialog()));
+    EXPECT_STREQ(gtk_window_get_title(window), "Settings");
+    EXPECT_FALSE(gtk_window_get_resizable(window));
+    EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(app().window()));
+    EXPECT_TRUE(gtk_widget_get_visible(dialog()));
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(dialog())), box());
+    EXPECT_TRUE(has_class(box(), "popover-box"));
+    int w = 0;
+    gtk_widget_get_size_request(box(), &w, nullptr);
+    EXPECT_EQ(w, 280);
+
+    std::vector<GtkWidget*> rows = children(box());
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(GTK_WIDGET(combo("Orientation")), children(rows[0])[1]);
+    ASSERT_TRUE(GTK_IS_FRAME(rows[1]));
+    EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(rows[1])), "Columns");
+    EXPECT_EQ(GTK_WIDGET(combo("Language")), children(rows[2])[1]);
+    EXPECT_EQ(GTK_WIDGET(combo("Theme")), children(rows[3])[1]);
+    EXPECT_EQ(rows[4], AppTestAccess::colors_expander(app()));
+    EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(rows[4])), "Colors");
+    EXPECT_TRUE(has_class(rows[4], "settings-expander"));
+    EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rows[4])));
+    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[5]));
+    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[7]));
+    EXPECT_TRUE(has_class(rows[8], "disclaimer-box"));
+
+    for (const char* label : {"Orientation", "Language", "Theme"}) {
+        SCOPED_TRACE(label);
+        GtkWidget* drop_down = GTK_WIDGET(combo(label));
+        EXPECT_TRUE(has_class(drop_down, "settings-combo"));
+        gtk_widget_get_size_request(drop_down, &w, nullptr);
+        EXPECT_EQ(w, 140);
+        GtkWidget* name = children(gtk_widget_get_parent(drop_down))[0];
+        EXPECT_TRUE(has_class(name, "settings-label"));
+    }
+    EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Orientation")), "vertical");
+    EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Language")), "auto");
+    EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Theme")), "light");
+    EXPECT_EQ(text_of(AppTestAccess::col_label(app())), "2");
+
+    // The disclaimer in the language in effect.
+    std::vector<GtkWidget*> disclaimer = children(rows[8]);
+    ASSERT_EQ(disclaimer.size(), 2u);
+    EXPECT_EQ(text_of(disclaimer[0]), "Disclaimer");
+    EXPECT_EQ(text_of(disclaimer[1]).rfind("This software is provided \"as is\"", 0), 0u);
+    EXPECT_TRUE(has_class(disclaimer[1], "disclaimer-text"));
+    EXPECT_TRUE(gtk_label_get_line_wrap(GTK_LABEL(disclaimer[1])));
+    EXPECT_EQ(gtk_label_get_max_width_chars(GTK_LABEL(disclaimer[1])), 38);
+}
+
+TEST_F(SettingsWindowTest, LanguagesFollowAutomaticInByteOrderOfTheirNativeNames) {
+    open();
+    GtkComboBox* languages = combo("Language");
+    EXPECT_EQ(gtk_combo_box_get_wrap_width(languages), 3);
+    const std::vector<std::string> expected = {
+        "auto", "id", "ms", "ca", "da", "de", "en", "es",    "fr", "hr", "it", "sw",
+        "lv",   "lt", "hu", "nl", "nb", "pl", "pt", "ro",    "sk", "sl", "fi", "sv",
+        "tl",   "vi", "tr", "cs", "el", "bg", "ru", "sr",    "uk", "he", "ur", "ar",
+        "fa",   "ne", "hi", "bn", "th", "zh", "ja", "zh_TW", "ko"};
+    std::vector<std::string> ids;
+    GtkTreeModel* model = gtk_combo_box_get_model(languages);
+    GtkTreeIter it;
+    const int id_column = gtk_combo_box_get_id_column(languages);
+    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar* id = nullptr;
+        gtk_tree_model_get(model, &it, id_column, &id, -1);
+        ids.push_back(id ? id : "");
+        g_free(id);
+    }
+    EXPECT_EQ(ids, expected);
+    gtk_combo_box_set_active_id(languages, "cs");
+    EXPECT_STREQ(gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(languages)), "Čeština");
+}
+
+TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
+    open();
+    FileWrites writes(config_dir(), "settings.json");
+    struct Case {
+        const char* row;
+        const char* current;
+        const char* other;
+        std::string Settings::*field;
+    } cases[] = {
+        {"Language", "auto", "de", &Settings::language},
+        {"Theme", "light", "dark", &Settings::theme},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        gtk_combo_box_set_active_id(combo(c.row), c.current);
+        fixture::pump_events();
+        EXPECT_EQ(writes.take(), 0);
+        gtk_combo_box_set_active_id(combo(c.row), c.other);
+        fixture::pump_events();
+        EXPECT_EQ(writes.take(), 1);
+        EXPECT_EQ(settings().*c.field, c.other);
+        EXPECT_NE(m_home.read(SETTINGS_FILE).find(std::string(": \"") + c.other + "\""),
+                  std::string::npos);
+        // The rebuilt window shows the choice without saving it again.
+        EXPECT_STREQ(gtk_combo_box_get_active_id(combo(c.row)), c.other);
+        EXPECT_EQ(writes.take(), 0);
+    }
+    EXPECT_EQ(I18n::instance().effective_language(), "de");
+    EXPECT_TRUE(AppTestAccess::dark(app()));
+
+    // A drop-down without an active entry changes nothing either.
+    gtk_combo_box_set_active(combo("Theme"), -1);
+    fixture::pump_events();
+    EXPECT_EQ(writes.take(), 0);
+    EXPECT_EQ(settings().theme, "dark");
+}
+
+TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnlyOnApply) {
+    open(fixture::clusters({8}), 2);
+    GtkWidget* grid = AppTestAccess::core_grid(app());
+    GtkWidget* first_card = AppTestAccess::clusters_ui(app())[0].cores[1].card;
+    auto left_of = [&](GtkWidget* card) {
+        int left = -1;
+        gtk_container_child_get(GTK_CONTAINER(grid), card, "left-attach", &left, nullptr);
+        return left;
+    };
+    EXPECT_EQ(left_of(first_card), 1);
+
+    GtkWidget* minus = button("\u2212");
+    GtkWidget* plus = button("+");
+    GtkWidget* label = AppTestAccess::col_label(app());
+    struct Step {
+        GtkWidget* button;
+        int clicks;
+        int columns;
+    } steps[] = {{minus, 1, 1}, {minus, 1, 1}, {plus, 20, 16}, {plus, 1, 16}, {minus, 13, 3}};
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.clicks; ++i)
+            gtk_button_clicked(GTK_BUTTON(step.button));
+        EXPECT_EQ(app().num_columns(), step.columns);
+        EXPECT_EQ(text_of(label), std::to_string(step.columns));
+    }
+    fixture::pump_events();
+    EXPECT_EQ(left_of(first_card), 1) << "the cards wait for Apply";
+    EXPECT_TRUE(gtk_widget_get_visible(dialog()));
+
+    gtk_button_clicked(GTK_BUTTON(button("Apply")));
+    fixture::pump_events();
+    EXPECT_FALSE(gtk_widget_get_visible(dialog()));
+    GtkWidget* fourth_card = AppTestAccess::clusters_ui(app())[0].cores[3].card;
+    EXPECT_EQ(left_of(fourth_card), 0);
+    EXPECT_EQ(WindowManager::instance().load(false).num_columns, 3);
+}
+
+TEST_F(SettingsWindowTest, ColourRowsEditTheVariantInEffectAndFlipWithTheTheme) {
+    settings().bg_dark = "#101010";
+    settings().bg_light = "#E0E0E0";
+    settings().theme = "dark";
+    open();
+    ASSERT_TRUE(AppTestAccess::dark(app()));
+    auto shown = [](GtkWidget* b) {
+        GdkRGBA c{};
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(b), &c);
+        return rgb_to_hex({c.red, c.green, c.blue});
+    };
+    for (GtkWidget* b : colour_buttons())
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "dark")), 1);
+    EXPECT_EQ(shown(colour_button("bg")), "#101010");
+
+    pick(colour_button("bg"), 0.0, 0.0, 1.0);
+    EXPECT_EQ(settings().bg_dark, "#0000FF");
+    EXPECT_EQ(settings().bg_light, "#E0E0E0");
+
+    // Light with the window open: the rows are built again for the light variant, and the
+    // expander keeps its state.
+    gtk_expander_set_expanded(GTK_EXPANDER(AppTestAccess::colors_expander(app())), TRUE);
+    GtkWidget* old_row = colour_button("bg");
+    g_object_add_weak_pointer(G_OBJECT(old_row), reinterpret_cast<gpointer*>(&old_row));
+    gtk_combo_box_set_active_id(combo("Theme"), "light");
+    fixture::pump_events();
+    EXPECT_EQ(old_row, nullptr);
+    EXPECT_FALSE(AppTestAccess::dark(app()));
+    EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(AppTestAccess::colors_expander(app()))));
+    for (GtkWidget* b : colour_buttons())
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "dark")), 0);
+    EXPECT_EQ(shown(colour_button("bg")), "#E0E0E0");
+    pick(colour_button("bg"), 1.0, 0.0, 0.0);
+    EXPECT_EQ(settings().bg_light, "#FF0000");
+    EXPECT_EQ(settings().bg_dark, "#0000FF");
+}
+
+TEST_F(SettingsWindowTest, APickedColourIsStoredWithItsHashAndStylesTheWindowAtOnce) {
+    open();
+    const struct Case {
+        const char* slot;
+        std::string Settings::*field;
+    } cases[] = {{"bg", &Settings::bg_light},
+                 {"panel", &Settings::panel_light},
+                 {"text", &Settings::text_light},
+                 {"gear", &Settings::gear_light},
+                 {"total", &Settings::total}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        pick(colour_button(c.slot), 0.0, 0.5, 1.0);
+        EXPECT_EQ(settings().*c.field, "#0080FF");
+    }
+    pick(colour_button("group1"), 1.0, 1.0, 0.0);
+    EXPECT_EQ(settings().groups[1], "#FFFF00");
+    EXPECT_NE(m_home.read(SETTINGS_FILE).find("\"group1\": \"#FFFF00\""), std::string::npos);
+
+    fixture::pump_events();
+    GdkRGBA* background = nullptr;
+    gtk_style_context_get(gtk_widget_get_style_context(app().window()), GTK_STATE_FLAG_NORMAL,
+                          "background-color", &background, nullptr);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(rgb_to_hex({background->red, background->green, background->blue}), "#0080FF");
+    gdk_rgba_free(background);
+    // The group colour reaches the charts' colour source.
+    const Rgb group = AppTestAccess::group_color(app(), 1);
+    EXPECT_EQ(rgb_to_hex(group), "#FFFF00");
+}
+
+TEST_F(SettingsWindowTest, AColourButtonWithoutAKnownSlotChangesNothing) {
+    open();
+    FileWrites writes(config_dir(), "settings.json");
+    const Settings before = settings();
+    for (const char* slot : {static_cast<const char*>(nullptr), "bogus", "group4", "group-1",
+                             "group", "group12", "bgx"}) {
+        SCOPED_TRACE(slot ? slot : "(none)");
+        GtkWidget* b = colour_button("bg");
+        g_object_set_data_full(G_OBJECT(b), "slot", slot ? g_strdup(slot) : nullptr, g_free);
+        pick(b, 0.2, 0.2, 0.2);
+        EXPECT_EQ(writes.take(), 0);
+        EXPECT_EQ(settings().bg_light, before.bg_light);
+        EXPECT_EQ(settings().groups, before.groups);
+        g_object_set_data_full(G_OBJECT(b), "slot", g_strdup("bg"), g_free);
+    }
+}
+
+TEST_F(SettingsWindowTest, ResetPutsTheDefaultsBackIntoTheRows) {
+    settings().total = "#123456";
+    settings().language = "de";
+    I18n::instance().set_language("de");
+    open();
+    gtk_button_clicked(GTK_BUTTON(button("Reset colors")));
+    fixture::pump_events();
+    EXPECT_EQ(settings().total, ColorDefaults::TOTAL);
+    EXPECT_EQ(settings().language, "de");
+    EXPECT_NE(m_home.read(SETTINGS_FILE).find(std::string("\"total\": \"") + ColorDefaults::TOTAL),
+              std::string::npos);
+    GdkRGBA c{};
+    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(colour_button("total")), &c);
+    EXPECT_EQ(rgb_to_hex({c.red, c.green, c.blue}), ColorDefaults::TOTAL);
+}
+
+TEST_F(SettingsWindowTest, ColorRowStartsFromTheColourOrTransparentBlack) {
+    struct Case {
+        const char* hex;
+        GdkRGBA colour;
+    } cases[] = {{"#0080D9", {0.0, 128 / 255.0, 217 / 255.0, 1.0}},
+                 {"ff0000", {1.0, 0.0, 0.0, 1.0}},
+                 {"#12345", {0.0, 0.0, 0.0, 0.0}},
+                 {"", {0.0, 0.0, 0.0, 0.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        int calls = 0;
+        GtkWidget* row = App::color_row(
+            "Label", c.hex,
+            G_CALLBACK(+[](GtkColorButton*, gpointer n) { ++*static_cast<int*>(n); }), &calls);
+        g_object_ref_sink(row);
+        GtkWidget* b = GTK_WIDGET(g_object_get_data(G_OBJECT(row), "button"));
+        ASSERT_TRUE(GTK_IS_COLOR_BUTTON(b));
+        EXPECT_FALSE(gtk_color_chooser_get_use_alpha(GTK_COLOR_CHOOSER(b)));
+        EXPECT_TRUE(has_class(b, "color-swatch"));
+        // With alpha editing off the chooser reports full opacity; the swatch keeps its own.
+        GdkRGBA got{};
+        gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(b), TRUE);
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(b), &got);
+        EXPECT_TRUE(gdk_rgba_equal(&got, &c.colour)) << gdk_rgba_to_string(&got);
+        std::vector<GtkWidget*> parts = children(row);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(text_of(parts[0]), "Label");
+        EXPECT_EQ(gtk_label_get_ellipsize(GTK_LABEL(parts[0])), PANGO_ELLIPSIZE_END);
+        EXPECT_TRUE(has_class(parts[0], "settings-label"));
+        g_signal_emit_by_name(b, "color-set");
+        EXPECT_EQ(calls, 1);
+        g_object_unref(row);
+    }
+}
+
+TEST_F(SettingsWindowTest, ClustersSharingAColourIndexShareOneRow) {
+    std::vector<CpuCluster> clusters = {fixture::cluster(0, 2, 0), fixture::cluster(2, 2, 0),
+                                        fixture::cluster(4, 2, 2), fixture::cluster(6, 2, 7)};
+    clusters[0].name_key = "Performance";
+    clusters[1].name_key = "Efficiency";
+    clusters[2].name_key = "Balanced";
+    open(clusters);
+    std::vector<std::string> slots;
+    std::vector<std::string> labels;
+    for (GtkWidget* b : colour_buttons()) {
+        slots.push_back(static_cast<const char*>(g_object_get_data(G_OBJECT(b), "slot")));
+        labels.push_back(text_of(children(gtk_widget_get_parent(b))[0]));
+    }
+    EXPECT_EQ(slots, (std::vector<std::string>{"bg", "panel", "text", "gear", "total", "group0",
+                                               "group2"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Background", "Panels", "Text", "Gear", "Total",
+                                                "Performance", "Balanced"}));
+}
+
+TEST_F(SettingsWindowTest, AboutBlockShowsTheBuildValuesAndTheSnapRevision) {
+    struct Case {
+        const char* revision; // null: unset
+        const char* version;
+    } cases[] = {{nullptr, "v1.15"}, {"123", "v1.15 (rev 123)"}, {"", "v1.15 (rev )"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        if (c.revision)
+            setenv("SNAP_REVISION", c.revision, 1);
+        else
+            unsetenv("SNAP_REVISION");
+        open();
+        GtkWidget* about = children(box())[6];
+        std::vector<GtkWidget*> parts = children(about);
+        ASSERT_EQ(parts.size(), 8u);
+        const std::vector<std::string> texts = {"Vantorel",       c.version,
+                                                "Developed by",   VANTOREL_DEVELOPER,
+                                                VANTOREL_COMPANY, VANTOREL_COPYRIGHT};
+        const char* classes[] = {"about-name", "about-version", "about-dim",
+                                 "about-dev",  "about-dim",     "about-dim"};
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(text_of(parts[i]), texts[i]);
+            EXPECT_TRUE(has_class(parts[i], classes[i])) << texts[i];
+            EXPECT_FLOAT_EQ(gtk_label_get_xalign(GTK_LABEL(parts[i])), 0.5f) << texts[i];
+        }
+        ASSERT_TRUE(GTK_IS_LINK_BUTTON(parts[6]));
+        EXPECT_STREQ(gtk_link_button_get_uri(GTK_LINK_BUTTON(parts[6])), VANTOREL_HOMEPAGE);
+        const std::string website = VANTOREL_HOMEPAGE;
+        EXPECT_EQ(text_of(parts[6]), website.substr(website.find("://") + 3));
+        ASSERT_TRUE(GTK_IS_LINK_BUTTON(parts[7]));
+        EXPECT_EQ(gtk_link_button_get_uri(GTK_LINK_BUTTON(parts[7])),
+                  std::string("mailto:") + VANTOREL_CONTACT_MAIL);
+        EXPECT_EQ(text_of(parts[7]), VANTOREL_CONTACT_MAIL);
+    }
+}
+
+TEST_F(SettingsWindowTest, HebrewTurnsBothWindowsRightToLeftAndRelabelsThem) {
+    open();
+    const std::vector<App::ClusterUI>& ui = AppTestAccess::clusters_ui(app());
+    FileWrites writes(config_dir(), "settings.json");
+    gtk_combo_box_set_active_id(combo("Language"), "he");
+    fixture::pump_events();
+    EXPECT_EQ(writes.take(), 1);
+    EXPECT_EQ(I18n::instance().effective_language(), "he");
+    EXPECT_EQ(gtk_widget_get_direction(app().window()), GTK_TEXT_DIR_RTL);
+    EXPECT_EQ(gtk_widget_get_direction(dialog()), GTK_TEXT_DIR_RTL);
+    EXPECT_EQ(gtk_widget_get_direction(ui[1].cores[0].name_label), GTK_TEXT_DIR_RTL);
+
+    const I18n& i18n = I18n::instance();
+    EXPECT_STRNE(i18n.tr("Settings"), "Settings");
+    EXPECT_EQ(text_of(ui[1].cores[0].name_label), i18n.trf("Core %d", 5));
+    EXPECT_NE(text_of(ui[1].cores[0].name_label), "Core 5");
+    EXPECT_EQ(text_of(ui[1].name_label), App::section_title(fixture::cluster(4, 4, 1)));
+    gchar* tooltip = gtk_widget_get_tooltip_text(AppTestAccess::gear_button(app()));
+    EXPECT_STREQ(tooltip, i18n.tr("Settings"));
+    g_free(tooltip);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog())), i18n.tr("Settings"));
+    EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(children(box())[1])), i18n.tr("Columns"));
+    EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Language")), "he");
+
+    gtk_combo_box_set_active_id(combo("Language"), "en");
+    fixture::pump_events();
+    EXPECT_EQ(gtk_widget_get_direction(app().window()), GTK_TEXT_DIR_LTR);
+    EXPECT_EQ(gtk_widget_get_direction(dialog()), GTK_TEXT_DIR_LTR);
+    EXPECT_EQ(text_of(ui[1].cores[0].name_label), "Core 5");
+}
+
+TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain) {
+    open();
+    GtkWidget* first = dialog();
+    auto expect_centred = [&] {
+        int x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+        gtk_window_get_position(GTK_WINDOW(app().window()), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(app().window()), &w, &h);
+        gtk_window_get_position(GTK_WINDOW(dialog()), &sx, &sy);
+        gtk_window_get_size(GTK_WINDOW(dialog()), &sw, &sh);
+        EXPECT_EQ(sx, x + (w - sw) / 2);
+        EXPECT_EQ(sy, y + (h - sh) / 2);
+    };
+    expect_centred();
+
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(dialog())));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    fixture::pump_events();
+    EXPECT_EQ(dialog(), first);
+    EXPECT_FALSE(gtk_widget_get_visible(first));
+
+    gtk_window_move(GTK_WINDOW(app().window()), 300, 200);
+    fixture::pump_events();
+    click_gear();
+    EXPECT_EQ(dialog(), first);
+    EXPECT_TRUE(gtk_widget_get_visible(first));
+    expect_centred();
+}
+
+TEST_F(SettingsWindowTest, TheApplicationTakesItsSettingsWindowAndPendingRebuildAlong) {
+    open();
+    GtkWidget* window = dialog();
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+    app().rebuild_settings_content();
+    discard();
+    EXPECT_EQ(window, nullptr);
+    // A rebuild left behind would now run on a destroyed application.
+    fixture::pump_events();
+}
+
+// The configuration directory cannot take the new file: every choice still shows in the
+// running window, and the files keep what they held.
+TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEveryChoice) {
+    struct Block {
+        const char* name;
+        std::function<void(const std::string& dir)> block;
+        bool needs_permissions;
+    };
+    std::vector<Block> blocks;
+    for (const BlockedWrite& w : BLOCKED_WRITES) {
+        blocks.push_back({w.name,
+                          [w](const std::string& dir) {
+                              w.block(dir + "/settings.json.tmp");
+                              w.block(dir + "/geometry.json.tmp");
+                          },
+                          false});
+    }
+    blocks.push_back({"read-only directory",
+                      [](const std::string& dir) {
+                          std::filesystem::permissions(dir, std::filesystem::perms(0555));
+                      },
+                      true});
+    const std::string old_settings = "{\n  \"theme\": \"light\"\n}\n";
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(b.name);
+        // The owner of every file ignores permissions.
+        if (b.needs_permissions && geteuid() == 0)
+            continue;
+        TempTree home;
+        setenv("HOME", home.root().c_str(), 1);
+        home.write(SETTINGS_FILE, old_settings);
+        WindowManager::instance().save(10, 20, 300, 400, 2, false);
+        const std::string old_geometry = home.read(GEOMETRY_FILE);
+        ASSERT_FALSE(old_geometry.empty());
+        b.block(home.path(CONFIG_DIR));
+        settings() = Settings{};
+        SettingsStore::instance().load();
+        open();
+
+        gtk_combo_box_set_active_id(combo("Theme"), "dark");
+        fixture::pump_events();
+        EXPECT_TRUE(AppTestAccess::dark(app()));
+        pick(colour_button("bg"), 1.0, 0.0, 0.0);
+        fixture::pump_events();
+        GdkRGBA* background = nullptr;
+        gtk_style_context_get(gtk_widget_get_style_context(app().window()), GTK_STATE_FLAG_NORMAL,
+                              "background-color", &background, nullptr);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(rgb_to_hex({background->red, background->green, background->blue}), "#FF0000");
+        gdk_rgba_free(background);
+        gtk_button_clicked(GTK_BUTTON(button("+")));
+        gtk_button_clicked(GTK_BUTTON(button("Apply")));
+        fixture::pump_events();
+        EXPECT_EQ(app().num_columns(), 3);
+        click_gear();
+        gtk_combo_box_set_active_id(combo("Language"), "de");
+        fixture::pump_events();
+        EXPECT_EQ(I18n::instance().effective_language(), "de");
+        EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(children(box())[1])), "Spalten");
+        gchar* tooltip = gtk_widget_get_tooltip_text(AppTestAccess::gear_button(app()));
+        EXPECT_STREQ(tooltip, "Einstellungen");
+        g_free(tooltip);
+        gtk_button_clicked(GTK_BUTTON(button("Reset colors")));
+        fixture::pump_events();
+        EXPECT_EQ(settings().bg_dark, Palette::dark_().background);
+
+        EXPECT_EQ(home.read(SETTINGS_FILE), old_settings);
+        EXPECT_EQ(home.read(GEOMETRY_FILE), old_geometry);
+        discard();
+        std::error_code ignored;
+        std::filesystem::permissions(home.path(CONFIG_DIR), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        setenv("HOME", m_home.root().c_str(), 1);
+    }
+}
+
+} // namespace
