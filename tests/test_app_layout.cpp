@@ -1,5 +1,6 @@
 #include "app_widget_test.h"
 #include "i18n.h"
+#include "widget_tree.h"
 #include "window_manager.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,6 @@ Cell cell_of(GtkWidget* grid, GtkWidget* child) {
     gtk_container_child_get(GTK_CONTAINER(grid), child, "left-attach", &c.left, "top-attach",
                             &c.top, "width", &c.width, nullptr);
     return c;
-}
-
-bool has_class(GtkWidget* widget, const char* name) {
-    return gtk_style_context_has_class(gtk_widget_get_style_context(widget), name);
-}
-
-std::vector<GtkWidget*> children(GtkWidget* container) {
-    std::vector<GtkWidget*> out;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-    for (GList* it = list; it; it = it->next)
-        out.push_back(GTK_WIDGET(it->data));
-    g_list_free(list);
-    return out;
 }
 
 std::string label_text(GtkWidget* label) {

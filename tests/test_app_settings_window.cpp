@@ -2,6 +2,7 @@
 #include "blocked_writes.h"
 #include "i18n.h"
 #include "settings.h"
+#include "widget_tree.h"
 #include "window_manager.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ const char* const GEOMETRY_FILE = ".config/Vantorel/geometry.json";
 
 Settings& settings() {
     return SettingsStore::instance().mutable_get();
-}
-
-bool has_class(GtkWidget* widget, const char* name) {
-    return gtk_style_context_has_class(gtk_widget_get_style_context(widget), name);
-}
-
-std::vector<GtkWidget*> children(GtkWidget* container) {
-    std::vector<GtkWidget*> out;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-    for (GList* it = list; it; it = it->next)
-        out.push_back(GTK_WIDGET(it->data));
-    g_list_free(list);
-    return out;
 }
 
 // Every widget below `root` (itself included) that `match` accepts, in tree order.
@@ -187,6 +175,18 @@ protected:
     }
 
     std::string config_dir() { return m_home.path(CONFIG_DIR); }
+
+    // The main window's background as the stylesheet in force paints it.
+    std::string window_background() {
+        GdkRGBA* colour = nullptr;
+        gtk_style_context_get(gtk_widget_get_style_context(app().window()), GTK_STATE_FLAG_NORMAL,
+                              "background-color", &colour, nullptr);
+        if (!colour)
+            return "none";
+        const std::string hex = rgb_to_hex({colour->red, colour->green, colour->blue});
+        gdk_rgba_free(colour);
+        return hex;
+    }
 };
 
 TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) {
@@ -279,6 +279,7 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
         const char* other;
         std::string Settings::*field;
     } cases[] = {
+        {"Orientation", "vertical", "horizontal", &Settings::orientation},
         {"Language", "auto", "de", &Settings::language},
         {"Theme", "light", "dark", &Settings::theme},
     };
@@ -297,6 +298,7 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
         EXPECT_STREQ(gtk_combo_box_get_active_id(combo(c.row)), c.other);
         EXPECT_EQ(writes.take(), 0);
     }
+    EXPECT_TRUE(app().is_horizontal());
     EXPECT_EQ(I18n::instance().effective_language(), "de");
     EXPECT_TRUE(AppTestAccess::dark(app()));
 
@@ -342,6 +344,57 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
     GtkWidget* fourth_card = AppTestAccess::clusters_ui(app())[0].cores[3].card;
     EXPECT_EQ(left_of(fourth_card), 0);
     EXPECT_EQ(WindowManager::instance().load(false).num_columns, 3);
+}
+
+TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
+    WindowManager::instance().save(50, 60, 600, 300, 5, true);
+    open(fixture::clusters({8}), 2);
+    GtkWidget* old_grid = AppTestAccess::core_grid(app());
+    g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
+    gtk_combo_box_set_active_id(combo("Orientation"), "horizontal");
+    EXPECT_FALSE(app().is_horizontal()) << "the switch waits for the idle moment";
+    fixture::pump_events();
+    EXPECT_TRUE(app().is_horizontal());
+    EXPECT_EQ(old_grid, nullptr);
+    EXPECT_EQ(app().num_columns(), 5);
+    EXPECT_EQ(text_of(AppTestAccess::col_label(app())), "5");
+    EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Orientation")), "horizontal");
+    // The vertical layout's count was stored as the switch left it.
+    EXPECT_EQ(WindowManager::instance().load(false).num_columns, 2);
+}
+
+// In the horizontal layout one column is a grid row and more columns are boxes of rows, so a
+// change across 1 needs a new container; within either kind the cards only move.
+TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheLayout) {
+    struct Case {
+        int from;
+        int clicks; // positive: "+", negative: "−"
+        bool rebuilt;
+        bool grid_after;
+    } cases[] = {{1, 1, true, false}, {3, -2, true, true}, {2, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.clicks);
+        settings().orientation = "horizontal";
+        open(fixture::clusters({4, 4}), c.from, true);
+        GtkWidget* old_grid = AppTestAccess::core_grid(app());
+        g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
+        GtkWidget* step = button(c.clicks > 0 ? "+" : "\u2212");
+        for (int i = 0; i < std::abs(c.clicks); ++i)
+            gtk_button_clicked(GTK_BUTTON(step));
+        gtk_button_clicked(GTK_BUTTON(button("Apply")));
+        EXPECT_FALSE(gtk_widget_get_visible(dialog()));
+        fixture::pump_events();
+        const int expected = c.from + c.clicks;
+        EXPECT_EQ(app().num_columns(), expected);
+        EXPECT_EQ(old_grid == nullptr, c.rebuilt);
+        GtkWidget* grid = AppTestAccess::core_grid(app());
+        EXPECT_EQ(GTK_IS_GRID(grid) != 0, c.grid_after);
+        EXPECT_TRUE(app().is_horizontal());
+        EXPECT_EQ(WindowManager::instance().load(true).num_columns, expected);
+        if (old_grid)
+            g_object_remove_weak_pointer(G_OBJECT(old_grid),
+                                         reinterpret_cast<gpointer*>(&old_grid));
+    }
 }
 
 TEST_F(SettingsWindowTest, ColourRowsEditTheVariantInEffectAndFlipWithTheTheme) {
@@ -401,12 +454,7 @@ TEST_F(SettingsWindowTest, APickedColourIsStoredWithItsHashAndStylesTheWindowAtO
     EXPECT_NE(m_home.read(SETTINGS_FILE).find("\"group1\": \"#FFFF00\""), std::string::npos);
 
     fixture::pump_events();
-    GdkRGBA* background = nullptr;
-    gtk_style_context_get(gtk_widget_get_style_context(app().window()), GTK_STATE_FLAG_NORMAL,
-                          "background-color", &background, nullptr);
-    ASSERT_NE(background, nullptr);
-    EXPECT_EQ(rgb_to_hex({background->red, background->green, background->blue}), "#0080FF");
-    gdk_rgba_free(background);
+    EXPECT_EQ(window_background(), "#0080FF");
     // The group colour reaches the charts' colour source.
     const Rgb group = AppTestAccess::group_color(app(), 1);
     EXPECT_EQ(rgb_to_hex(group), "#FFFF00");
@@ -646,21 +694,23 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         SettingsStore::instance().load();
         open();
 
+        gtk_combo_box_set_active_id(combo("Orientation"), "horizontal");
+        fixture::pump_events();
+        EXPECT_TRUE(app().is_horizontal());
         gtk_combo_box_set_active_id(combo("Theme"), "dark");
         fixture::pump_events();
         EXPECT_TRUE(AppTestAccess::dark(app()));
         pick(colour_button("bg"), 1.0, 0.0, 0.0);
         fixture::pump_events();
-        GdkRGBA* background = nullptr;
-        gtk_style_context_get(gtk_widget_get_style_context(app().window()), GTK_STATE_FLAG_NORMAL,
-                              "background-color", &background, nullptr);
-        ASSERT_NE(background, nullptr);
-        EXPECT_EQ(rgb_to_hex({background->red, background->green, background->blue}), "#FF0000");
-        gdk_rgba_free(background);
+        EXPECT_EQ(window_background(), "#FF0000");
+        // From the one row of the new layout (nothing stored for it) to two columns: the
+        // rebuild cannot read the count back from the file.
+        EXPECT_EQ(app().num_columns(), 1);
         gtk_button_clicked(GTK_BUTTON(button("+")));
         gtk_button_clicked(GTK_BUTTON(button("Apply")));
         fixture::pump_events();
-        EXPECT_EQ(app().num_columns(), 3);
+        EXPECT_EQ(app().num_columns(), 2);
+        EXPECT_TRUE(GTK_IS_BOX(AppTestAccess::core_grid(app())));
         click_gear();
         gtk_combo_box_set_active_id(combo("Language"), "de");
         fixture::pump_events();
