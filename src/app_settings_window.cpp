@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app_window.h"
 #include "i18n.h"
 #include "settings.h"
 
@@ -53,7 +54,21 @@ void App::on_settings_clicked(GtkWidget*, gpointer data) {
         gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
         gtk_window_get_size(GTK_WINDOW(app->m_window), &w, &h);
         gtk_window_get_size(dialog, &sw, &sh);
-        gtk_window_move(dialog, x + (w - sw) / 2, y + (h - sh) / 2);
+        x += (w - sw) / 2;
+        y += (h - sh) / 2;
+        // The main window is narrow and often sits at a screen edge; the dialog stays whole.
+        GdkDisplay* display = gdk_display_get_default();
+        GdkWindow* surface = gtk_widget_get_window(app->m_window);
+        GdkMonitor* monitor = display && surface
+                                  ? gdk_display_get_monitor_at_window(display, surface)
+                                  : app_window::usable_monitor(display, app->m_window);
+        if (monitor) {
+            GdkRectangle area{};
+            gdk_monitor_get_geometry(monitor, &area);
+            if (area.width > 0 && area.height > 0)
+                app_window::clamp_into(area, sw, sh, x, y);
+        }
+        gtk_window_move(dialog, x, y);
     }
     gtk_widget_show_all(app->m_settings_popover);
     gtk_window_present(dialog);

@@ -644,6 +644,39 @@ TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain
     expect_centred();
 }
 
+TEST_F(SettingsWindowTest, OverANarrowWindowAtAScreenEdgeTheDialogStaysOnTheMonitor) {
+    open();
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(
+                                 gdk_display_get_default(), gtk_widget_get_window(app().window())),
+                             &area);
+    int sw = 0;
+    int sh = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog()), &sw, &sh);
+    ASSERT_GT(sw, 150);
+    struct Case {
+        const char* edge;
+        int x, y;           // the main window, 150 x 150
+        int want_x, want_y; // the dialog
+    } cases[] = {
+        {"top left", area.x, area.y, area.x, area.y},
+        {"bottom right", area.x + area.width - 150, area.y + area.height - 150,
+         area.x + area.width - sw, area.y + area.height - sh},
+    };
+    gtk_window_resize(GTK_WINDOW(app().window()), 150, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        gtk_window_move(GTK_WINDOW(app().window()), c.x, c.y);
+        fixture::pump_events();
+        click_gear();
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(GTK_WINDOW(dialog()), &x, &y);
+        EXPECT_EQ(x, c.want_x);
+        EXPECT_EQ(y, c.want_y);
+    }
+}
+
 TEST_F(SettingsWindowTest, TheApplicationTakesItsSettingsWindowAndPendingRebuildAlong) {
     open();
     GtkWidget* window = dialog();
