@@ -285,9 +285,11 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        gtk_combo_box_set_active_id(combo(c.row), c.current);
+        GtkComboBox* before = combo(c.row);
+        gtk_combo_box_set_active_id(before, c.current);
         fixture::pump_events();
         EXPECT_EQ(writes.take(), 0);
+        EXPECT_EQ(combo(c.row), before) << "nothing was rebuilt";
         gtk_combo_box_set_active_id(combo(c.row), c.other);
         fixture::pump_events();
         EXPECT_EQ(writes.take(), 1);
@@ -432,6 +434,14 @@ TEST_F(SettingsWindowTest, ColourRowsEditTheVariantInEffectAndFlipWithTheTheme) 
     pick(colour_button("bg"), 1.0, 0.0, 0.0);
     EXPECT_EQ(settings().bg_light, "#FF0000");
     EXPECT_EQ(settings().bg_dark, "#0000FF");
+
+    // And from light to dark again.
+    gtk_combo_box_set_active_id(combo("Theme"), "dark");
+    fixture::pump_events();
+    EXPECT_TRUE(AppTestAccess::dark(app()));
+    for (GtkWidget* b : colour_buttons())
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "dark")), 1);
+    EXPECT_EQ(shown(colour_button("bg")), "#0000FF");
 }
 
 TEST_F(SettingsWindowTest, APickedColourIsStoredWithItsHashAndStylesTheWindowAtOnce) {
