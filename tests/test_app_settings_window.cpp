@@ -759,6 +759,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         fixture::pump_events();
         EXPECT_EQ(I18n::instance().effective_language(), "de");
         EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(children(box())[1])), "Spalten");
+        EXPECT_EQ(text_of(children(children(box())[8])[1]).rfind("Diese Software", 0), 0u);
         gchar* tooltip = gtk_widget_get_tooltip_text(AppTestAccess::gear_button(app()));
         EXPECT_STREQ(tooltip, "Einstellungen");
         g_free(tooltip);
