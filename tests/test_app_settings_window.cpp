@@ -721,6 +721,8 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
                       },
                       true});
     const std::string old_settings = "{\n  \"theme\": \"light\"\n}\n";
+    const std::string old_geometry =
+        "{\"x\":10,\"y\":20,\"width\":300,\"height\":400,\"num_columns\":2}\n";
     for (const Block& b : blocks) {
         SCOPED_TRACE(b.name);
         // The owner of every file ignores permissions.
@@ -729,9 +731,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         TempTree home;
         setenv("HOME", home.root().c_str(), 1);
         home.write(SETTINGS_FILE, old_settings);
-        WindowManager::instance().save(10, 20, 300, 400, 2, false);
-        const std::string old_geometry = home.read(GEOMETRY_FILE);
-        ASSERT_FALSE(old_geometry.empty());
+        home.write(GEOMETRY_FILE, old_geometry);
         b.block(home.path(CONFIG_DIR));
         settings() = Settings{};
         SettingsStore::instance().load();
@@ -767,6 +767,8 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         fixture::pump_events();
         EXPECT_EQ(settings().bg_dark, Palette::dark_().background);
 
+        // Held geometry saves are tried too.
+        WindowManager::instance().flush();
         EXPECT_EQ(home.read(SETTINGS_FILE), old_settings);
         EXPECT_EQ(home.read(GEOMETRY_FILE), old_geometry);
         discard();
