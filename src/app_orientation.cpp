@@ -39,17 +39,12 @@ void App::rebuild_layout() {
     // The sizes and positions the window passes through until it settles are not the user's.
     m_freeze_geometry_save = true;
 
-    const bool was_horizontal = m_horizontal;
     m_horizontal = SettingsStore::instance().get().orientation == "horizontal";
     const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
-    // Without a switch (a new column count that needs another container) the count is the
-    // one just applied, also when the file could not take it.
-    if (m_horizontal != was_horizontal) {
-        if (stored.valid)
-            m_num_columns = stored.num_columns;
-        else if (m_horizontal)
-            m_num_columns = default_horizontal_columns();
-    }
+    if (stored.valid)
+        m_num_columns = stored.num_columns;
+    else if (m_horizontal)
+        m_num_columns = default_horizontal_columns();
 
     replace_content();
     // Shown before it is sized, so that the placement can measure what it needs.

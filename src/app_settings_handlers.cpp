@@ -74,13 +74,10 @@ void App::on_columns_plus(GtkWidget*, gpointer data) {
 
 void App::on_apply_columns(GtkWidget*, gpointer data) {
     App* app = static_cast<App*>(data);
-    const int cols = app->m_num_columns;
-    // The horizontal layout keeps one column in a grid and more in a box of rows.
-    const bool grid = app->m_core_grid && GTK_IS_GRID(app->m_core_grid);
-    if (app->m_horizontal && (cols == 1) != grid)
-        app->queue_rebuild_layout();
-    else
-        app->relayout_cores(cols);
+    // Between one and more horizontal columns this builds new content (another container),
+    // and either way it sizes the window for the count. A full layout rebuild would keep
+    // the window's old size instead: sixteen cards in a row in a window sized for four.
+    app->relayout_cores(app->m_num_columns);
     if (app->m_settings_popover)
         gtk_widget_hide(app->m_settings_popover);
 }

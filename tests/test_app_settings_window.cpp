@@ -366,8 +366,9 @@ TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
 }
 
 // In the horizontal layout one column is a grid row and more columns are boxes of rows, so a
-// change across 1 needs a new container; within either kind the cards only move.
-TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheLayout) {
+// change across 1 needs a new container; within either kind the cards only move. Either way
+// the window takes the size of the new count.
+TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
     struct Case {
         int from;
         int clicks; // positive: "+", negative: "−"
@@ -393,6 +394,20 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheLayout) {
         EXPECT_EQ(GTK_IS_GRID(grid) != 0, c.grid_after);
         EXPECT_TRUE(app().is_horizontal());
         EXPECT_EQ(WindowManager::instance().load(true).num_columns, expected);
+        int w = 0;
+        int h = 0;
+        int default_w = 0;
+        int default_h = 0;
+        gtk_window_get_size(GTK_WINDOW(app().window()), &w, &h);
+        app().default_horizontal_size(default_w, default_h);
+        EXPECT_EQ(w, default_w);
+        // Raised where the cards' own minimum needs more, but not the old 500.
+        EXPECT_GE(h, default_h);
+        EXPECT_LT(h, 500);
+        // Every card has a place in the new container.
+        for (const App::ClusterUI& cluster : AppTestAccess::clusters_ui(app()))
+            for (const App::CoreWidgets& core : cluster.cores)
+                EXPECT_TRUE(gtk_widget_is_ancestor(core.card, grid)) << core.cpu_index;
         if (old_grid)
             g_object_remove_weak_pointer(G_OBJECT(old_grid),
                                          reinterpret_cast<gpointer*>(&old_grid));
@@ -746,8 +761,8 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         pick(colour_button("bg"), 1.0, 0.0, 0.0);
         fixture::pump_events();
         EXPECT_EQ(window_background(), "#FF0000");
-        // From the one row of the new layout (nothing stored for it) to two columns: the
-        // rebuild cannot read the count back from the file.
+        // From the one row of the new layout (nothing stored for it) to two columns, which
+        // the file cannot take.
         EXPECT_EQ(app().num_columns(), 1);
         gtk_button_clicked(GTK_BUTTON(button("+")));
         gtk_button_clicked(GTK_BUTTON(button("Apply")));
