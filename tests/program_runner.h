@@ -99,8 +99,28 @@ inline long window_pid(Display* display, Window window) {
     return pid;
 }
 
+// Other tests' windows on the shared display can vanish between listing and reading them;
+// Xlib's default handler would end the whole test program on that BadWindow.
+class IgnoredXErrors {
+public:
+    explicit IgnoredXErrors(Display* display)
+        : m_display(display), m_previous(XSetErrorHandler(&ignore)) {}
+    ~IgnoredXErrors() {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
 // The viewable top-level windows that process `pid` has on the display.
 inline std::vector<Window> windows_of(Display* display, pid_t pid) {
+    const IgnoredXErrors vanished_windows(display);
     std::vector<Window> found;
     Window root = 0;
     Window parent = 0;
