@@ -87,7 +87,7 @@ void App::load_start_state() {
     I18n::instance().set_language(store.get().language);
     apply_text_direction();
     m_horizontal = store.get().orientation == "horizontal";
-    m_clusters = CpuTopology::detect(m_sys_metrics->get_core_count());
+    m_clusters = CpuTopology::detect(m_sys_metrics->get_cpu_numbers());
     const WindowGeometry geometry = WindowManager::instance().load(m_horizontal);
     m_num_columns = geometry.valid ? geometry.num_columns : 1;
 }

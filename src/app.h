@@ -31,6 +31,12 @@ public:
         std::vector<double> max_frequencies;
         double mem_used_gb = -1.0;
         double mem_total_gb = -1.0;
+
+        // The sampler has values and none for this CPU: it is offline and reports
+        // nothing. Before the first sample no CPU counts as offline.
+        bool cpu_offline(int cpu) const;
+        // The CPUs whose lines the last sample held.
+        int online_count() const;
     };
 
     // Widgets of one logical CPU's card.

@@ -272,7 +272,8 @@ gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
         const auto index = static_cast<size_t>(meta->cpu_index);
         if (index < cache.cores.size())
             history = &cache.cores[index].history;
-        if (index < cache.frequencies.size())
+        // An offline CPU may still show its policy's clock; it reports nothing here.
+        if (index < cache.frequencies.size() && !cache.cpu_offline(meta->cpu_index))
             mhz = cache.frequencies[index];
     }
 

@@ -36,7 +36,22 @@ void set_tooltip_if_changed(GtkWidget* widget, const char* text) {
         gtk_widget_set_tooltip_text(widget, text);
 }
 
+// What an offline CPU's card shows instead of a percentage.
+constexpr const char* NO_VALUE = "–";
+
 } // namespace
+
+bool App::Cache::cpu_offline(int cpu) const {
+    if (cores.empty())
+        return false;
+    return cpu < 0 || static_cast<size_t>(cpu) >= cores.size() ||
+           cores[static_cast<size_t>(cpu)].offline;
+}
+
+int App::Cache::online_count() const {
+    return static_cast<int>(
+        std::count_if(cores.begin(), cores.end(), [](const CoreStats& c) { return !c.offline; }));
+}
 
 void App::update() {
     if (!m_window)
@@ -77,17 +92,20 @@ void App::update() {
 
     for (ClusterUI& ui : m_clusters_ui) {
         for (CoreWidgets& core : ui.cores) {
-            const double u =
-                core.cpu_index >= 0 && static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
-                    ? m_cache.cores[core.cpu_index].usage
-                    : 0.0;
-            double r = 0;
-            double g = 0;
-            double b = 0;
-            usage_color(u, m_dark, r, g, b);
             char markup[64];
-            std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%.0f%%</span>",
-                          channel(r), channel(g), channel(b), u * 100.0);
+            if (m_cache.cpu_offline(core.cpu_index)) {
+                std::snprintf(markup, sizeof markup, "%s", NO_VALUE);
+            } else {
+                const double u = static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
+                                     ? m_cache.cores[core.cpu_index].usage
+                                     : 0.0;
+                double r = 0;
+                double g = 0;
+                double b = 0;
+                usage_color(u, m_dark, r, g, b);
+                std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%.0f%%</span>",
+                              channel(r), channel(g), channel(b), u * 100.0);
+            }
             if (core.pct_label)
                 set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
@@ -101,8 +119,9 @@ void App::update_info_line() {
         return;
     const I18n& i18n = I18n::instance();
     // Until the sampler's first sample the cache holds no CPUs; the count is known already.
-    const int logical = m_cache.cores.empty() ? m_sys_metrics->get_core_count()
-                                              : static_cast<int>(m_cache.cores.size());
+    // Afterwards the threads that run: those switched off (SMT off) are not counted.
+    const int logical =
+        m_cache.cores.empty() ? m_sys_metrics->get_core_count() : m_cache.online_count();
     const int physical = m_sys_metrics->get_physical_core_count();
 
     std::string long_form;

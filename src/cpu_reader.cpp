@@ -9,10 +9,6 @@
 
 namespace {
 
-bool is_per_cpu_line(std::string_view line) {
-    return line.size() > 3 && line.starts_with("cpu") && line[3] >= '0' && line[3] <= '9';
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -30,12 +26,9 @@ bool next_counter(std::string_view& rest, uint64_t& value) {
     return true;
 }
 
-CPUReader::RawStat parse_cpu_line(std::string_view line) {
+// The counters after the line's name; a missing or bad column leaves it and the rest 0.
+CPUReader::RawStat parse_counters(std::string_view rest) {
     CPUReader::RawStat stat;
-    size_t name_end = 0;
-    while (name_end < line.size() && !is_blank(line[name_end]))
-        ++name_end;
-    std::string_view rest = line.substr(name_end);
     uint64_t* counters[] = {&stat.user,   &stat.nice, &stat.system,  &stat.idle,
                             &stat.iowait, &stat.irq,  &stat.softirq, &stat.steal};
     for (uint64_t* counter : counters) {
@@ -45,6 +38,17 @@ CPUReader::RawStat parse_cpu_line(std::string_view line) {
         *counter = value;
     }
     return stat;
+}
+
+// Offline CPUs have no line, so their entries say so and lose their history.
+void mark_reporting(std::vector<CoreStats>& cores, const CPUReader::Sample& sample) {
+    cores.resize(sample.size());
+    for (size_t cpu = 0; cpu < sample.size(); ++cpu) {
+        if (!sample[cpu])
+            cores[cpu] = CoreStats{0.0, {}, true};
+        else
+            cores[cpu].offline = false;
+    }
 }
 
 void push_capped(std::deque<double>& history, double value) {
@@ -95,60 +99,82 @@ std::deque<double> CPUReader::get_total_history() const {
 
 int CPUReader::core_count() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_cores.size());
+    return static_cast<int>(std::count_if(m_cores.begin(), m_cores.end(),
+                                          [](const CoreStats& c) { return !c.offline; }));
 }
 
-std::vector<CPUReader::RawStat> CPUReader::parse_stat_text(std::string_view text) {
-    std::vector<RawStat> stats;
+CPUReader::Sample CPUReader::parse_stat_text(std::string_view text) {
+    Sample sample;
     while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (is_per_cpu_line(line))
-            stats.push_back(parse_cpu_line(line));
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        size_t name_end = 0;
+        while (name_end < line.size() && !is_blank(line[name_end]))
+            ++name_end;
+        // "cpuN" only: the aggregate "cpu" line and the other lines have no number.
+        const std::optional<int> cpu =
+            line.starts_with("cpu") ? kernel_files::parse_cpu_number(line.substr(3, name_end - 3))
+                                    : std::nullopt;
+        if (cpu) {
+            const auto index = static_cast<size_t>(*cpu);
+            if (sample.size() <= index)
+                sample.resize(index + 1);
+            if (!sample[index])
+                sample[index] = parse_counters(line.substr(name_end));
+        }
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 1);
     }
-    return stats;
+    return sample;
 }
 
-std::vector<CPUReader::RawStat> CPUReader::parse_proc_stat() const {
+CPUReader::Sample CPUReader::parse_proc_stat() const {
     auto text = kernel_files::read_text(m_stat_path);
-    return text ? parse_stat_text(*text) : std::vector<RawStat>{};
+    return text ? parse_stat_text(*text) : Sample{};
 }
 
 double CPUReader::calc_usage(const RawStat& prev, const RawStat& curr) {
-    auto total = [](const RawStat& s) {
-        return s.user + s.nice + s.system + s.idle + s.iowait + s.irq + s.softirq + s.steal;
-    };
-    auto idle = [](const RawStat& s) { return s.idle + s.iowait; };
-    const uint64_t dt = total(curr) - total(prev);
+    const uint64_t RawStat::*const fields[] = {
+        &RawStat::user,   &RawStat::nice, &RawStat::system,  &RawStat::idle,
+        &RawStat::iowait, &RawStat::irq,  &RawStat::softirq, &RawStat::steal};
+    uint64_t dt = 0;
+    for (const auto field : fields) {
+        if (curr.*field < prev.*field)
+            return 0.0;
+        dt += curr.*field - prev.*field;
+    }
     if (dt == 0)
         return 0.0;
-    const uint64_t busy = dt - (idle(curr) - idle(prev));
-    return std::min(1.0, static_cast<double>(busy) / static_cast<double>(dt));
+    const uint64_t idle = (curr.idle - prev.idle) + (curr.iowait - prev.iowait);
+    return std::min(1.0, static_cast<double>(dt - idle) / static_cast<double>(dt));
 }
 
 void CPUReader::take_first_sample() {
     m_prev_stats = parse_proc_stat();
     std::lock_guard lock(m_mutex);
-    m_cores.resize(m_prev_stats.size());
+    mark_reporting(m_cores, m_prev_stats);
 }
 
 void CPUReader::sample_once() {
-    std::vector<RawStat> current = parse_proc_stat();
-    const size_t n = std::min(current.size(), m_prev_stats.size());
+    Sample current = parse_proc_stat();
 
     std::lock_guard lock(m_mutex);
-    m_cores.resize(n);
+    mark_reporting(m_cores, current);
     double sum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double u = calc_usage(m_prev_stats[i], current[i]);
-        m_cores[i].usage = u;
-        push_capped(m_cores[i].history, u);
+    size_t compared = 0;
+    // Only lines of the same CPU number are compared; a CPU back online starts afresh.
+    const size_t n = std::min(current.size(), m_prev_stats.size());
+    for (size_t cpu = 0; cpu < n; ++cpu) {
+        if (!current[cpu] || !m_prev_stats[cpu])
+            continue;
+        const double u = calc_usage(*m_prev_stats[cpu], *current[cpu]);
+        m_cores[cpu].usage = u;
+        push_capped(m_cores[cpu].history, u);
         sum += u;
+        ++compared;
     }
-    m_total = n > 0 ? sum / static_cast<double>(n) : 0.0;
+    m_total = compared > 0 ? sum / static_cast<double>(compared) : 0.0;
     push_capped(m_total_history, m_total);
     m_prev_stats = std::move(current);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,10 +14,12 @@
 struct CoreStats {
     double usage = 0.0;         // 0.0 to 1.0 over the last interval
     std::deque<double> history; // oldest first, at most CPUReader::HISTORY_SIZE
+    bool offline = false;       // the CPU had no line in the last sample: it reports nothing
 };
 
 // Samples /proc/stat once a second on its own thread and turns the counter
-// differences into busy fractions per logical CPU.
+// differences into busy fractions per logical CPU. Everything is indexed by the
+// kernel's CPU number: the kernel leaves out the lines of offline CPUs.
 class CPUReader {
 public:
     static constexpr int HISTORY_SIZE = 60;
@@ -41,13 +44,21 @@ public:
     void start();
     void stop();
 
+    // Entry N is CPU N; an entry past the end or marked offline reports nothing.
     std::vector<CoreStats> get_cores() const;
+    // Mean of the CPUs that reported in both of the last two samples.
     double get_total() const;
     std::deque<double> get_total_history() const;
+    // The CPUs that had a line in the last sample.
     int core_count() const;
 
-    // The per-CPU lines of a /proc/stat text, in file order.
-    static std::vector<RawStat> parse_stat_text(std::string_view text);
+    // One sample: entry N holds the counters of the line "cpuN", nothing where the
+    // text has no such line; one entry more than the highest number found.
+    using Sample = std::vector<std::optional<RawStat>>;
+
+    static Sample parse_stat_text(std::string_view text);
+    // 0.0 when any counter ran backwards (the kernel's iowait can, and counters restart
+    // when a CPU comes back online): such a step tells nothing about the CPU's load.
     static double calc_usage(const RawStat& prev, const RawStat& curr);
 
     // One sampling step against the previous sample; the thread calls this once a second.
@@ -57,7 +68,7 @@ public:
 
 private:
     void read_loop();
-    std::vector<RawStat> parse_proc_stat() const;
+    Sample parse_proc_stat() const;
 
     const std::string m_stat_path;
     std::thread m_thread;
@@ -66,5 +77,5 @@ private:
     std::vector<CoreStats> m_cores;
     double m_total = 0.0;
     std::deque<double> m_total_history;
-    std::vector<RawStat> m_prev_stats;
+    Sample m_prev_stats;
 };

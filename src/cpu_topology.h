@@ -8,8 +8,8 @@ struct CpuCluster {
     std::string name_key;         // English name, also the translation key
     int name_index = -1;          // the number of "Cluster %d", from 1; -1 when unnumbered
     int color_index = 0;          // group colour slot 0..3
-    std::vector<int> cpu_indices; // ascending
-    double max_freq_mhz = 0.0;    // 0 when no maximum clock could be read
+    std::vector<int> cpu_indices; // the kernel's CPU numbers, ascending
+    double max_freq_mhz = 0.0;    // highest of its CPUs; 0 when none could be read
 
     // Translated on every call, so a change of language shows at the next rebuild.
     std::string display_name() const;
@@ -18,6 +18,8 @@ struct CpuCluster {
 // Groups the logical CPUs by core type on hybrid processors, else by maximum clock.
 class CpuTopology {
 public:
-    // Highest-clocked cluster first; empty when cpu_count <= 0. root holds sys/.
-    static std::vector<CpuCluster> detect(int cpu_count, const std::string& root = "/");
+    // cpus: the kernel's CPU numbers, ascending (SystemMetrics::get_cpu_numbers()).
+    // Highest-clocked cluster first; empty without CPUs. root holds sys/.
+    static std::vector<CpuCluster> detect(const std::vector<int>& cpus,
+                                          const std::string& root = "/");
 };

@@ -1,5 +1,6 @@
 #include "kernel_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -116,6 +117,48 @@ std::optional<int64_t> parse_i64(std::string_view text) {
 
 std::optional<int32_t> parse_i32(std::string_view text) {
     return parse_number<int32_t>(text);
+}
+
+std::optional<int> parse_cpu_number(std::string_view digits) {
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9')
+        return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value > MAX_CPU_NUMBER)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<int>> parse_cpu_list(std::string_view text) {
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    // Ranges first, merged, so repeated ranges cannot grow the list beyond the CPUs.
+    std::vector<std::pair<int, int>> ranges;
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view part = text.substr(0, comma);
+        const size_t dash = part.find('-');
+        const std::optional<int> first = parse_cpu_number(part.substr(0, dash));
+        const std::optional<int> last =
+            dash == std::string_view::npos ? first : parse_cpu_number(part.substr(dash + 1));
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        ranges.emplace_back(*first, *last);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return std::nullopt;
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<int> cpus;
+    int next = 0; // the lowest CPU not yet listed
+    for (const auto& [first, last] : ranges) {
+        for (int cpu = std::max(first, next); cpu <= last; ++cpu)
+            cpus.push_back(cpu);
+        next = std::max(next, last + 1);
+    }
+    return cpus;
 }
 
 std::optional<uint64_t> read_u64_file(const std::string& path) {

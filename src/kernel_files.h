@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // Every reader of /proc and /sys resolves its paths below one root directory, so
 // a whole machine can be described by a small tree of files.
@@ -33,6 +34,18 @@ std::optional<std::string> read_small_file(const std::string& path);
 std::optional<uint64_t> parse_u64(std::string_view text);
 std::optional<int64_t> parse_i64(std::string_view text);
 std::optional<int32_t> parse_i32(std::string_view text);
+
+// The highest CPU number taken from kernel text: kernels are built for at most 8192
+// CPUs, and a damaged file must not size the per-CPU lists by an absurd number.
+constexpr int MAX_CPU_NUMBER = 8191;
+
+// The number of a CPU as the kernel spells it in "cpu12": decimal digits only, at
+// most MAX_CPU_NUMBER. Nothing for anything else.
+std::optional<int> parse_cpu_number(std::string_view digits);
+
+// A kernel CPU list such as "0-15,88-103\n": the CPUs ascending, each once. An empty
+// line is the empty list; nothing for text that is no such list.
+std::optional<std::vector<int>> parse_cpu_list(std::string_view text);
 
 // A directory whose files are opened relative to it, which spares the kernel walking
 // the same leading path again for each of hundreds of CPUs. Held for one pass only.

@@ -6,6 +6,7 @@
 #include "system_metrics_name.h"
 #include "system_metrics_sensors.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -14,10 +15,18 @@ bool exists_or_false(const std::string& path) {
     return kernel_files::path_exists(path).value_or(false);
 }
 
+// Any CPU, not only CPU 0: the first CPUs can be offline and without their files.
+bool some_cpu_has(const std::string& root, const std::vector<int>& cpus, const char* tail) {
+    return std::any_of(cpus.begin(), cpus.end(), [&](int cpu) {
+        return exists_or_false(metrics::cpu_file(root, cpu, tail));
+    });
+}
+
 } // namespace
 
 SystemMetrics::SystemMetrics(std::string root) : m_root(std::move(root)) {
     m_cpu_name = read_cpu_name();
+    m_cpu_numbers = metrics::read_cpu_numbers(m_root);
     m_core_count = read_core_count();
     m_physical_core_count = read_physical_core_count();
     m_max_frequencies = read_max_frequencies(m_core_count);
@@ -66,9 +75,9 @@ void SystemMetrics::sample_once() {
     bool thermal = false;
     if (m_has_throttle_counter) {
         // Any new throttle event since the last pass counts, whatever the temperature.
-        const int64_t count = read_throttle_count();
-        const int64_t prev = std::exchange(m_prev_throttle_count, count);
-        thermal = prev >= 0 && prev < count;
+        std::vector<int64_t> counts = read_throttle_counts();
+        thermal = metrics::throttle_counter_rose(m_prev_throttle_counts, counts);
+        m_prev_throttle_counts = std::move(counts);
     } else if (temp >= 0.0 && m_temp_limit > 0.0) {
         thermal = temp >= m_temp_limit - THROTTLE_MARGIN_C;
     }
@@ -105,6 +114,11 @@ std::vector<double> SystemMetrics::get_max_frequencies() const {
 std::string SystemMetrics::get_cpu_name() const {
     std::lock_guard lock(m_mutex);
     return m_cpu_name;
+}
+
+std::vector<int> SystemMetrics::get_cpu_numbers() const {
+    std::lock_guard lock(m_mutex);
+    return m_cpu_numbers;
 }
 
 int32_t SystemMetrics::get_core_count() const {
@@ -150,9 +164,9 @@ void SystemMetrics::detect_sensors() {
         m_prev_energy_time = std::chrono::steady_clock::now();
     }
 
-    m_has_cpufreq = exists_or_false(metrics::cpu_file(m_root, 0, metrics::CUR_FREQ_TAIL));
-    m_has_throttle_counter = exists_or_false(metrics::cpu_file(m_root, 0, metrics::THROTTLE_TAIL));
-    m_prev_throttle_count = read_throttle_count();
+    m_has_cpufreq = some_cpu_has(m_root, m_cpu_numbers, metrics::CUR_FREQ_TAIL);
+    m_has_throttle_counter = some_cpu_has(m_root, m_cpu_numbers, metrics::THROTTLE_TAIL);
+    m_prev_throttle_counts = read_throttle_counts();
     detect_temp_limit();
 }
 
@@ -179,17 +193,20 @@ double SystemMetrics::read_power() {
 }
 
 std::vector<double> SystemMetrics::read_frequencies() const {
-    return m_has_cpufreq ? metrics::read_current_clocks(m_root) : std::vector<double>{};
+    return m_has_cpufreq ? metrics::read_current_clocks(m_root, m_cpu_numbers)
+                         : std::vector<double>{};
 }
 
 std::vector<double> SystemMetrics::read_max_frequencies(int core_count) {
-    return metrics::read_max_clocks(m_root, core_count);
+    if (core_count <= 0)
+        return {};
+    return metrics::read_max_clocks(m_root, m_cpu_numbers);
 }
 
-int64_t SystemMetrics::read_throttle_count() const {
+std::vector<int64_t> SystemMetrics::read_throttle_counts() const {
     if (!m_has_throttle_counter)
-        return -1;
-    return metrics::sum_throttle_counts(m_root, m_core_count);
+        return {};
+    return metrics::read_throttle_counts(m_root, m_cpu_numbers);
 }
 
 std::string SystemMetrics::read_cpu_name() {
@@ -197,11 +214,11 @@ std::string SystemMetrics::read_cpu_name() {
 }
 
 int32_t SystemMetrics::read_core_count() {
-    return metrics::count_cpu_entries(m_root);
+    return static_cast<int32_t>(m_cpu_numbers.size());
 }
 
 int32_t SystemMetrics::read_physical_core_count() {
-    return metrics::count_physical_cores(m_root);
+    return metrics::count_physical_cores(m_root, m_cpu_numbers);
 }
 
 void SystemMetrics::read_memory(double& used_gb, double& total_gb) const {

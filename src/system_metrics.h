@@ -39,6 +39,9 @@ public:
     std::vector<double> get_frequencies() const;
     std::vector<double> get_max_frequencies() const;
     std::string get_cpu_name() const;
+    // The kernel's numbers of the logical CPUs, ascending; the per-CPU lists above are
+    // indexed by these numbers. Fixed after construction.
+    std::vector<int> get_cpu_numbers() const;
     int32_t get_core_count() const;
     int32_t get_physical_core_count() const;
     double get_memory_used_gb() const;
@@ -54,7 +57,7 @@ private:
     double read_power();
     std::vector<double> read_frequencies() const;
     std::vector<double> read_max_frequencies(int core_count);
-    int64_t read_throttle_count() const;
+    std::vector<int64_t> read_throttle_counts() const;
     std::string read_cpu_name();
     int32_t read_core_count();
     int32_t read_physical_core_count();
@@ -72,6 +75,7 @@ private:
     double m_mem_used_gb = -1.0;
     double m_mem_total_gb = -1.0;
     std::string m_cpu_name;
+    std::vector<int> m_cpu_numbers;
     int32_t m_core_count = 0;
     int32_t m_physical_core_count = 0;
     std::string m_temp_path;
@@ -82,7 +86,7 @@ private:
     bool m_thermal_throttling = false;
     double m_temp_limit = -1.0;
     bool m_has_throttle_counter = false;
-    int64_t m_prev_throttle_count = -1;
+    std::vector<int64_t> m_prev_throttle_counts; // per CPU, as read by the previous pass
     uint64_t m_prev_energy = 0;
     std::chrono::steady_clock::time_point m_prev_energy_time{};
 };

@@ -2,7 +2,7 @@
 
 #include "kernel_files.h"
 
-#include <limits>
+#include <algorithm>
 #include <optional>
 
 namespace metrics {
@@ -27,46 +27,63 @@ std::optional<T> read_cpu_number(const kernel_files::OpenDir& cpus, int cpu, con
 
 } // namespace
 
-std::vector<double> read_current_clocks(const std::string& root) {
-    const kernel_files::OpenDir cpus(kernel_files::join(root, CPU_DIR));
-    std::vector<double> mhz;
-    for (int cpu = 0;; ++cpu) {
+namespace {
+
+size_t per_cpu_size(const std::vector<int>& cpus) {
+    return cpus.empty() ? 0 : static_cast<size_t>(cpus.back()) + 1;
+}
+
+} // namespace
+
+std::vector<double> read_current_clocks(const std::string& root, const std::vector<int>& cpus) {
+    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    std::vector<double> mhz(per_cpu_size(cpus), -1.0);
+    bool any = false;
+    for (int cpu : cpus) {
         const std::optional<uint64_t> khz =
-            read_cpu_number(cpus, cpu, CUR_FREQ_TAIL, kernel_files::parse_u64);
+            read_cpu_number(dir, cpu, CUR_FREQ_TAIL, kernel_files::parse_u64);
         if (!khz)
-            break;
-        mhz.push_back(static_cast<double>(*khz) / 1000.0);
-    }
-    return mhz;
-}
-
-std::vector<double> read_max_clocks(const std::string& root, int core_count) {
-    std::vector<double> mhz;
-    if (core_count <= 0)
-        return mhz;
-    const kernel_files::OpenDir cpus(kernel_files::join(root, CPU_DIR));
-    mhz.reserve(static_cast<size_t>(core_count));
-    for (int cpu = 0; cpu < core_count; ++cpu) {
-        const std::optional<uint64_t> khz =
-            read_cpu_number(cpus, cpu, MAX_FREQ_TAIL, kernel_files::parse_u64);
-        mhz.push_back(khz ? static_cast<double>(*khz) / 1000.0 : 0.0);
-    }
-    return mhz;
-}
-
-int64_t sum_throttle_counts(const std::string& root, int core_count) {
-    const kernel_files::OpenDir cpus(kernel_files::join(root, CPU_DIR));
-    int64_t sum = 0;
-    for (int cpu = 0; cpu < core_count; ++cpu) {
-        const std::optional<int64_t> count =
-            read_cpu_number(cpus, cpu, THROTTLE_TAIL, kernel_files::parse_i64);
-        if (!count)
             continue;
-        if (__builtin_add_overflow(sum, *count, &sum))
-            sum = *count > 0 ? std::numeric_limits<int64_t>::max()
-                             : std::numeric_limits<int64_t>::min();
+        mhz[static_cast<size_t>(cpu)] = static_cast<double>(*khz) / 1000.0;
+        any = true;
     }
-    return sum;
+    if (!any)
+        mhz.clear();
+    return mhz;
+}
+
+std::vector<double> read_max_clocks(const std::string& root, const std::vector<int>& cpus) {
+    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    std::vector<double> mhz(per_cpu_size(cpus), 0.0);
+    for (int cpu : cpus) {
+        const std::optional<uint64_t> khz =
+            read_cpu_number(dir, cpu, MAX_FREQ_TAIL, kernel_files::parse_u64);
+        if (khz)
+            mhz[static_cast<size_t>(cpu)] = static_cast<double>(*khz) / 1000.0;
+    }
+    return mhz;
+}
+
+std::vector<int64_t> read_throttle_counts(const std::string& root, const std::vector<int>& cpus) {
+    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    std::vector<int64_t> counts(per_cpu_size(cpus), -1);
+    for (int cpu : cpus) {
+        const std::optional<int64_t> count =
+            read_cpu_number(dir, cpu, THROTTLE_TAIL, kernel_files::parse_i64);
+        // The kernel counts up from 0; a negative value is a damaged file.
+        if (count && *count >= 0)
+            counts[static_cast<size_t>(cpu)] = *count;
+    }
+    return counts;
+}
+
+bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr) {
+    const size_t n = std::min(prev.size(), curr.size());
+    for (size_t cpu = 0; cpu < n; ++cpu) {
+        if (prev[cpu] >= 0 && curr[cpu] > prev[cpu])
+            return true;
+    }
+    return false;
 }
 
 double power_between(uint64_t prev_uj, std::chrono::steady_clock::time_point prev_time,

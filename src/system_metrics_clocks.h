@@ -17,15 +17,23 @@ constexpr const char* THROTTLE_TAIL = "/thermal_throttle/core_throttle_count";
 // root + "/sys/devices/system/cpu/cpu" + cpu + tail.
 std::string cpu_file(const std::string& root, int cpu, const char* tail);
 
-// Current clocks in MHz of CPU 0, 1, ... up to the first one without a readable file.
-std::vector<double> read_current_clocks(const std::string& root);
+// Per-CPU lists are indexed by the kernel's CPU number, so a value always reaches the
+// card of its own CPU; cpus lists the numbers to read, ascending, and the lists have
+// one entry more than the highest of them.
 
-// Exactly core_count maxima in MHz, 0.0 for a CPU without a readable file.
-std::vector<double> read_max_clocks(const std::string& root, int core_count);
+// Current clocks in MHz, -1.0 for a CPU without a readable file (an offline CPU, or
+// a number the kernel does not use); empty when no CPU has one.
+std::vector<double> read_current_clocks(const std::string& root, const std::vector<int>& cpus);
 
-// Sum of the per-CPU throttle event counters of CPUs 0 to core_count - 1; unreadable
-// ones add nothing. Saturates instead of overflowing on absurd counter values.
-int64_t sum_throttle_counts(const std::string& root, int core_count);
+// Maximum clocks in MHz, 0.0 for a CPU without a readable file; empty without CPUs.
+std::vector<double> read_max_clocks(const std::string& root, const std::vector<int>& cpus);
+
+// Thermal throttle event counters, -1 for a CPU without a readable one.
+std::vector<int64_t> read_throttle_counts(const std::string& root, const std::vector<int>& cpus);
+
+// Whether a CPU's counter rose since the previous reading. A CPU is compared only with
+// its own last value, and one whose counter has just appeared is not compared at all.
+bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr);
 
 // Average watts between two energy readings in microjoules; -1.0 when the counter did
 // not advance (wrapped or stood still) or no time passed.

@@ -35,8 +35,10 @@ bool split_meminfo_line(std::string_view line, std::string_view& key, uint64_t& 
 
 } // namespace
 
-bool is_cpu_entry(const std::string& name) {
-    return name.size() > 3 && name.starts_with("cpu") && name[3] >= '0' && name[3] <= '9';
+std::optional<int> cpu_entry_number(std::string_view name) {
+    if (!name.starts_with("cpu"))
+        return std::nullopt;
+    return kernel_files::parse_cpu_number(name.substr(3));
 }
 
 MemoryFigures parse_meminfo(std::string_view meminfo) {
@@ -77,32 +79,47 @@ MemoryFigures parse_meminfo(std::string_view meminfo) {
     return figures;
 }
 
-int32_t count_cpu_entries(const std::string& root) {
-    int32_t count = 0;
-    kernel_files::for_each_entry(kernel_files::join(root, CPU_DIR),
-                                 [&](const std::string& name, const auto&) {
-                                     if (is_cpu_entry(name))
-                                         ++count;
-                                     return true;
-                                 });
-    return count;
+std::vector<int> read_cpu_numbers(const std::string& root) {
+    const std::string dir = kernel_files::join(root, CPU_DIR);
+    const std::optional<std::string> present = kernel_files::read_text(dir + "/present");
+    if (present) {
+        std::optional<std::vector<int>> cpus = kernel_files::parse_cpu_list(*present);
+        if (cpus && !cpus->empty())
+            return std::move(*cpus);
+    }
+    std::vector<int> cpus;
+    kernel_files::for_each_entry(dir, [&](const std::string& name, const auto&) {
+        if (const std::optional<int> cpu = cpu_entry_number(name))
+            cpus.push_back(*cpu);
+        return true;
+    });
+    std::sort(cpus.begin(), cpus.end());
+    return cpus;
 }
 
-int32_t count_physical_cores(const std::string& root) {
-    std::set<std::pair<int32_t, int32_t>> unique_cores;
-    kernel_files::for_each_entry(
-        kernel_files::join(root, CPU_DIR), [&](const std::string& name, const std::string& entry) {
-            if (!is_cpu_entry(name))
-                return true;
-            const auto pkg = kernel_files::read_small_file(entry + "/topology/physical_package_id");
-            const auto core = kernel_files::read_small_file(entry + "/topology/core_id");
-            if (!pkg || !core)
-                return true;
-            unique_cores.emplace(kernel_files::parse_i32(*pkg).value_or(0),
-                                 kernel_files::parse_i32(*core).value_or(0));
-            return true;
-        });
-    return static_cast<int32_t>(unique_cores.size());
+int32_t count_physical_cores(const std::string& root, const std::vector<int>& cpus) {
+    const std::string dir = kernel_files::join(root, CPU_DIR);
+    // A core id is unique only within its die, book or drawer; a sibling set is unique.
+    std::set<std::vector<int>> sibling_sets;
+    std::set<std::pair<int32_t, int32_t>> package_cores;
+    for (int cpu : cpus) {
+        const std::string topology = dir + "/cpu" + std::to_string(cpu) + "/topology/";
+        std::optional<std::string> siblings = kernel_files::read_text(topology + "core_cpus_list");
+        if (!siblings)
+            siblings = kernel_files::read_text(topology + "thread_siblings_list");
+        std::optional<std::vector<int>> set =
+            siblings ? kernel_files::parse_cpu_list(*siblings) : std::nullopt;
+        if (set && !set->empty()) {
+            sibling_sets.insert(std::move(*set));
+            continue;
+        }
+        const auto pkg = kernel_files::read_small_file(topology + "physical_package_id");
+        const auto core = kernel_files::read_small_file(topology + "core_id");
+        if (pkg && core)
+            package_cores.emplace(kernel_files::parse_i32(*pkg).value_or(0),
+                                  kernel_files::parse_i32(*core).value_or(0));
+    }
+    return static_cast<int32_t>(!sibling_sets.empty() ? sibling_sets.size() : package_cores.size());
 }
 
 MemoryFigures read_memory(const std::string& root) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Core counts and memory figures.
 namespace metrics {
@@ -15,13 +16,19 @@ struct MemoryFigures {
     double total_gb = -1.0;
 };
 
-// "cpu" followed by a digit: the per-CPU entries of /sys/devices/system/cpu.
-bool is_cpu_entry(const std::string& name);
+// The CPU number of an entry of /sys/devices/system/cpu ("cpu12"); nothing for the
+// other entries (cpufreq, cpuidle, online and the like).
+std::optional<int> cpu_entry_number(std::string_view name);
 // Used and total memory of a /proc/meminfo text; both -1.0 without a total.
 MemoryFigures parse_meminfo(std::string_view meminfo);
 
-int32_t count_cpu_entries(const std::string& root);
-int32_t count_physical_cores(const std::string& root);
+// The numbers of the CPUs the kernel knows, ascending: its "present" list, or where
+// that cannot be read, the CPU entries. Offline CPUs are included; the numbers need
+// not run from 0 without gaps.
+std::vector<int> read_cpu_numbers(const std::string& root);
+// Distinct sets of hardware threads that share a core, among the given CPUs; where no
+// CPU has a sibling list, distinct (package, core id) pairs. Offline CPUs have neither.
+int32_t count_physical_cores(const std::string& root, const std::vector<int>& cpus);
 MemoryFigures read_memory(const std::string& root);
 
 } // namespace metrics

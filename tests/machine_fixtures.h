@@ -10,25 +10,44 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace machine_fixtures {
+
+// CPU numbers from to to - 1.
+inline std::vector<int> cpu_range(int from, int to) {
+    std::vector<int> cpus;
+    for (int cpu = from; cpu < to; ++cpu)
+        cpus.push_back(cpu);
+    return cpus;
+}
 
 inline std::string cpu_dir(int cpu) {
     return "sys/devices/system/cpu/cpu" + std::to_string(cpu);
 }
 
-// The entries beside the cpuN directories that a real kernel lists.
-inline void write_cpu_dir_extras(const TempTree& t) {
+// The entries beside the cpuN directories that a real kernel lists, with its CPU lists
+// ("0-15"); online defaults to all present CPUs, possible to the present ones.
+inline void write_cpu_dir_extras(const TempTree& t, const std::string& present,
+                                 const std::string& online = "", const std::string& possible = "") {
     t.mkdir("sys/devices/system/cpu/cpufreq");
     t.mkdir("sys/devices/system/cpu/cpuidle");
-    t.write("sys/devices/system/cpu/online", "0-1\n");
-    t.write("sys/devices/system/cpu/possible", "0-1\n");
+    t.write("sys/devices/system/cpu/present", present + "\n");
+    t.write("sys/devices/system/cpu/online", (online.empty() ? present : online) + "\n");
+    t.write("sys/devices/system/cpu/possible", (possible.empty() ? present : possible) + "\n");
     t.write("sys/devices/system/cpu/kernel_max", "8191\n");
 }
 
 inline void write_topology(const TempTree& t, int cpu, int package, int core) {
     t.write(cpu_dir(cpu) + "/topology/physical_package_id", std::to_string(package) + "\n");
     t.write(cpu_dir(cpu) + "/topology/core_id", std::to_string(core) + "\n");
+}
+
+// The hardware threads that share the CPU's core, as a CPU list ("0-1", "3,131"), in
+// the file of current kernels and in the older one that they still write.
+inline void write_siblings(const TempTree& t, int cpu, const std::string& list) {
+    t.write(cpu_dir(cpu) + "/topology/core_cpus_list", list + "\n");
+    t.write(cpu_dir(cpu) + "/topology/thread_siblings_list", list + "\n");
 }
 
 inline void write_cur_freq(const TempTree& t, int cpu, uint64_t khz) {
@@ -43,8 +62,16 @@ inline void write_throttle_count(const TempTree& t, int cpu, int64_t count) {
     t.write(cpu_dir(cpu) + "/thermal_throttle/core_throttle_count", std::to_string(count) + "\n");
 }
 
-inline void write_cpu_type(const TempTree& t, int cpu, const std::string& type) {
-    t.write("sys/bus/cpu/devices/cpu" + std::to_string(cpu) + "/cpu_type", type + "\n");
+// "first-last", the kernel's spelling of a range in a CPU list.
+inline std::string cpu_list(int first, int last) {
+    return std::to_string(first) + "-" + std::to_string(last);
+}
+
+// The CPU lists of the performance and efficiency core PMUs of a hybrid x86 processor.
+inline void write_pmu_lists(const TempTree& t, const std::string& performance,
+                            const std::string& efficiency) {
+    t.write("sys/devices/cpu_core/cpus", performance + "\n");
+    t.write("sys/devices/cpu_atom/cpus", efficiency + "\n");
 }
 
 inline void write_energy(const TempTree& t, uint64_t microjoules) {
@@ -111,19 +138,21 @@ inline std::string meminfo(uint64_t total_kb, uint64_t free_kb, uint64_t availab
            " kB\nBuffers:          201480 kB\nCached:          4081232 kB\n";
 }
 
-// Intel laptop with 4 performance cores (CPUs 0-7, two threads each, type "intel_core",
-// 4700 MHz) and 8 efficiency cores (CPUs 8-15, type "intel_atom", 3400 MHz): 16 CPUs,
-// 12 physical cores. Zones acpitz (trip 0 critical 110 °C) and x86_pkg_temp (52.0 °C,
-// trip 0 passive at 0, trip 1 passive 100 °C), coretemp and acpitz monitors, readable
-// RAPL energy 123456789 µJ, throttle counters that sum to 7, 16 GiB with 4 GiB available.
+// Intel laptop with 4 performance cores (CPUs 0-7, two threads each, 4700 MHz) and 8
+// efficiency cores (CPUs 8-15, 3400 MHz) in the kernel's PMU lists: 16 CPUs, 12 cores. Zones acpitz
+// (trip 0 critical 110 °C) and x86_pkg_temp (52.0 °C, trip 0 passive at 0, trip 1 passive 100 °C),
+// coretemp and acpitz monitors, readable RAPL energy 123456789 µJ, throttle counters that sum to 7,
+// 16 GiB with 4 GiB available.
 inline void hybrid_laptop(const TempTree& t) {
     t.write("proc/cpuinfo", cpuinfo_blocks(16, "12th Gen Intel(R) Core(TM) i7-1260P"));
     t.write("proc/meminfo", meminfo(16777216, 2097152, 4194304));
-    write_cpu_dir_extras(t);
+    write_cpu_dir_extras(t, "0-15");
+    write_pmu_lists(t, "0-7", "8-15");
     for (int cpu = 0; cpu < 16; ++cpu) {
         const bool performance = cpu < 8;
         write_topology(t, cpu, 0, performance ? (cpu / 2) * 4 : 8 + cpu);
-        write_cpu_type(t, cpu, performance ? "intel_core" : "intel_atom");
+        const int first = performance ? cpu & ~1 : cpu;
+        write_siblings(t, cpu, performance ? cpu_list(first, first + 1) : std::to_string(cpu));
         write_max_freq(t, cpu, performance ? 4700000 : 3400000);
         write_cur_freq(t, cpu, performance ? 2100000 : 1400000);
         write_throttle_count(t, cpu, cpu == 0 ? 4 : cpu == 5 ? 3 : 0);
@@ -146,9 +175,11 @@ inline void hybrid_laptop(const TempTree& t) {
 inline void write_ryzen_cpus(const TempTree& t, int cpus, const std::string& model,
                              uint64_t max_khz) {
     t.write("proc/cpuinfo", cpuinfo_blocks(cpus, model));
-    write_cpu_dir_extras(t);
+    write_cpu_dir_extras(t, cpu_list(0, cpus - 1));
     for (int cpu = 0; cpu < cpus; ++cpu) {
-        write_topology(t, cpu, 0, cpu % (cpus / 2));
+        const int first = cpu % (cpus / 2);
+        write_topology(t, cpu, 0, first);
+        write_siblings(t, cpu, std::to_string(first) + "," + std::to_string(first + cpus / 2));
         write_max_freq(t, cpu, max_khz);
         write_cur_freq(t, cpu, 3600000 + static_cast<uint64_t>(cpu) * 1000);
     }
@@ -213,9 +244,10 @@ inline void arm_board(const TempTree& t) {
     t.write("proc/cpuinfo", cpuinfo);
     t.write("proc/meminfo", "MemTotal:        4194304 kB\nMemFree:         1048576 kB\n"
                             "Buffers:           32768 kB\n");
-    write_cpu_dir_extras(t);
+    write_cpu_dir_extras(t, "0-3");
     for (int cpu = 0; cpu < 4; ++cpu) {
         write_topology(t, cpu, 0, cpu);
+        write_siblings(t, cpu, std::to_string(cpu));
         write_cur_freq(t, cpu, 1500000);
         if (cpu != 3)
             write_max_freq(t, cpu, 1800000);
@@ -309,9 +341,10 @@ inline void bare_vm(const TempTree& t) {
 inline void server_256(const TempTree& t) {
     t.write("proc/cpuinfo", cpuinfo_blocks(256, "Intel(R) Xeon(R) Platinum 8380 CPU @ 2.30GHz"));
     t.write("proc/meminfo", meminfo(536870912, 268435456, 402653184));
-    write_cpu_dir_extras(t);
+    write_cpu_dir_extras(t, "0-255");
     for (int cpu = 0; cpu < 256; ++cpu) {
         write_topology(t, cpu, (cpu / 64) % 2, cpu % 64);
+        write_siblings(t, cpu, std::to_string(cpu % 128) + "," + std::to_string(cpu % 128 + 128));
         write_max_freq(t, cpu, 3500000);
         write_cur_freq(t, cpu, 2300000 + static_cast<uint64_t>(cpu % 7) * 100000);
         write_throttle_count(t, cpu, 0);
@@ -323,6 +356,171 @@ inline void server_256(const TempTree& t) {
         t.write(coretemp + "/temp1_crit", "100000\n");
     }
     write_energy(t, 987654321);
+}
+
+// A /proc/stat of the given online CPUs as the kernel writes it: only their lines, in
+// ascending order. After `round` seconds CPU n has been busy load_of(n) of the time,
+// so every CPU's load tells which line it came from.
+inline double load_of(int cpu) {
+    return (cpu % 10 + 1) / 10.0;
+}
+inline std::string proc_stat(const std::vector<int>& online, uint64_t round) {
+    std::string lines;
+    uint64_t busy_sum = 0;
+    uint64_t idle_sum = 0;
+    for (int cpu : online) {
+        const uint64_t busy = static_cast<uint64_t>(cpu % 10 + 1) * 10 * round;
+        const uint64_t idle = 100 * round - busy;
+        busy_sum += busy;
+        idle_sum += idle;
+        lines += "cpu" + std::to_string(cpu) + " " + std::to_string(busy) + " 0 0 " +
+                 std::to_string(idle) + " 0 0 0 0 0 0\n";
+    }
+    return "cpu  " + std::to_string(busy_sum) + " 0 0 " + std::to_string(idle_sum) +
+           " 0 0 0 0 0 0\n" + lines + "intr 0\nctxt 0\nbtime 1700000000\nprocesses 1\n";
+}
+
+// An offline CPU keeps its directory with an "online" file that reads 0; its topology,
+// throttle counter and readable clock files are gone.
+inline void write_offline_cpu(const TempTree& t, int cpu) {
+    t.write(cpu_dir(cpu) + "/online", "0\n");
+}
+
+// An online CPU alone on its core, with its clocks and a throttle counter at 0.
+inline void write_online_cpu(const TempTree& t, int cpu, int core, uint64_t max_khz,
+                             uint64_t cur_khz) {
+    t.write(cpu_dir(cpu) + "/online", "1\n");
+    write_topology(t, cpu, 0, core);
+    write_siblings(t, cpu, std::to_string(cpu));
+    write_max_freq(t, cpu, max_khz);
+    write_cur_freq(t, cpu, cur_khz);
+    write_throttle_count(t, cpu, 0);
+}
+
+// Eight cores whose two threads have adjacent numbers (0 and 1, 2 and 3, ...), with SMT
+// switched off: every odd CPU is offline and missing from /proc/stat. Even CPUs run at
+// 3100 + n MHz of 4500 MHz; each is alone on its core now.
+inline std::vector<int> smt_off_workstation(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(8, "Intel(R) Xeon(R) w3-2435"));
+    t.write("proc/meminfo", meminfo(33554432, 16777216, 25165824));
+    write_cpu_dir_extras(t, "0-15", "0,2,4,6,8,10,12,14");
+    t.write("sys/devices/system/cpu/smt/control", "off\n");
+    t.write("sys/devices/system/cpu/smt/active", "0\n");
+    std::vector<int> online;
+    for (int cpu = 0; cpu < 16; ++cpu) {
+        if (cpu % 2 == 1) {
+            write_offline_cpu(t, cpu);
+            continue;
+        }
+        online.push_back(cpu);
+        write_online_cpu(t, cpu, cpu / 2, 4500000, 3100000 + static_cast<uint64_t>(cpu) * 1000);
+    }
+    t.write("proc/stat", proc_stat(online, 1));
+    return online;
+}
+
+// Four cores without SMT, CPU 0 taken offline: CPUs 1-3 at 2000 + n MHz of 3500 MHz,
+// with throttle counters at 0.
+inline std::vector<int> cpu0_offline_desktop(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(3, "Intel(R) Core(TM) i5-7400 CPU @ 3.00GHz"));
+    t.write("proc/meminfo", meminfo(8388608, 4194304, 6291456));
+    write_cpu_dir_extras(t, "0-3", "1-3");
+    write_offline_cpu(t, 0);
+    const std::vector<int> online{1, 2, 3};
+    for (int cpu : online)
+        write_online_cpu(t, cpu, cpu, 3500000, 2000000 + static_cast<uint64_t>(cpu) * 1000);
+    t.write("proc/stat", proc_stat(online, 1));
+    return online;
+}
+
+// A partition of a large server: directories for 128 possible CPUs, of which 0-15 and
+// 88-103 are present, as four cores of eight threads (0-7, 8-15, 88-95, 96-103). CPU n
+// runs at 2000 + n MHz of 3800 MHz.
+inline std::vector<int> sparse_partition(const TempTree& t) {
+    t.write("proc/cpuinfo", power9_cpuinfo());
+    t.write("proc/meminfo", meminfo(67108864, 33554432, 50331648));
+    write_cpu_dir_extras(t, "0-15,88-103", "", "0-127");
+    std::vector<int> present;
+    for (int cpu = 0; cpu < 128; ++cpu) {
+        t.mkdir(cpu_dir(cpu));
+        if (cpu >= 16 && (cpu < 88 || cpu > 103))
+            continue;
+        present.push_back(cpu);
+        const int first = cpu / 8 * 8;
+        write_topology(t, cpu, 0, first);
+        write_siblings(t, cpu, cpu_list(first, first + 7));
+        write_max_freq(t, cpu, 3800000);
+        write_cur_freq(t, cpu, 2000000 + static_cast<uint64_t>(cpu) * 1000);
+    }
+    t.write("proc/stat", proc_stat(present, 1));
+    return present;
+}
+
+// Desktop hybrid on a mainline kernel: 8 performance cores with two threads at 5700 MHz
+// (CPUs 0-15, siblings adjacent) and 16 efficiency cores at 4600 MHz (CPUs 16-31),
+// known only from the PMU lists; no cpu_type files. 24 cores, 32 threads.
+inline void hybrid_desktop(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(32, "Intel(R) Core(TM) i9-14900K"));
+    t.write("proc/meminfo", meminfo(67108864, 33554432, 50331648));
+    write_cpu_dir_extras(t, "0-31");
+    write_pmu_lists(t, "0-15", "16-31");
+    for (int cpu = 0; cpu < 32; ++cpu) {
+        const bool performance = cpu < 16;
+        write_topology(t, cpu, 0, performance ? cpu / 2 * 4 : 16 + cpu);
+        write_siblings(t, cpu,
+                       performance ? cpu_list(cpu & ~1, (cpu & ~1) + 1) : std::to_string(cpu));
+        write_max_freq(t, cpu, performance ? 5700000 : 4600000);
+        write_cur_freq(t, cpu, performance ? 5500000 : 4200000);
+        write_throttle_count(t, cpu, 0);
+    }
+}
+
+// arm64 board with 2 little cores (CPUs 0-1, 2016 MHz, capacity 497) and 4 big ones
+// (CPUs 2-5, 2400 MHz, capacity 1024): the clocks alone are within one tier.
+inline void arm64_big_little(const TempTree& t) {
+    std::string cpuinfo;
+    for (int cpu = 0; cpu < 6; ++cpu)
+        cpuinfo += arm64_cpuinfo_block(cpu, "0x41", cpu < 2 ? "0xd03" : "0xd09");
+    t.write("proc/cpuinfo", cpuinfo);
+    t.write("proc/meminfo", meminfo(4194304, 1048576, 2097152));
+    write_cpu_dir_extras(t, "0-5");
+    for (int cpu = 0; cpu < 6; ++cpu) {
+        const bool little = cpu < 2;
+        write_topology(t, cpu, little ? 0 : 1, little ? cpu : cpu - 2);
+        write_siblings(t, cpu, std::to_string(cpu));
+        t.write(cpu_dir(cpu) + "/cpu_capacity", little ? "497\n" : "1024\n");
+        write_max_freq(t, cpu, little ? 2016000 : 2400000);
+        write_cur_freq(t, cpu, little ? 1000000 : 1800000);
+    }
+}
+
+// One AMD package of two dies with four cores each, two threads per core numbered n
+// and n + 8; core ids start again at 0 on each die. 8 cores, 16 threads.
+inline void multi_die_server(const TempTree& t) {
+    t.write("proc/cpuinfo", cpuinfo_blocks(16, "AMD EPYC 7262 8-Core Processor"));
+    t.write("proc/meminfo", meminfo(67108864, 33554432, 50331648));
+    write_cpu_dir_extras(t, "0-15");
+    for (int cpu = 0; cpu < 16; ++cpu) {
+        const int first = cpu % 8;
+        write_topology(t, cpu, 0, first % 4);
+        t.write(cpu_dir(cpu) + "/topology/die_id", std::to_string(first / 4) + "\n");
+        write_siblings(t, cpu, std::to_string(first) + "," + std::to_string(first + 8));
+        write_max_freq(t, cpu, 3400000);
+    }
+}
+
+// s390-like machine: 20 CPUs, one per core, package id -1 and core ids that repeat
+// (six distinct), in books and drawers. No cpufreq. 20 cores.
+inline void s390_like(const TempTree& t) {
+    t.write("proc/cpuinfo", "vendor_id       : IBM/S390\n# processors    : 20\n");
+    t.write("proc/meminfo", meminfo(16777216, 8388608, 12582912));
+    write_cpu_dir_extras(t, "0-19");
+    for (int cpu = 0; cpu < 20; ++cpu) {
+        write_topology(t, cpu, -1, cpu % 6);
+        t.write(cpu_dir(cpu) + "/topology/book_id", std::to_string(cpu / 10) + "\n");
+        t.write(cpu_dir(cpu) + "/topology/drawer_id", "0\n");
+        write_siblings(t, cpu, std::to_string(cpu));
+    }
 }
 
 // Malformed content for every numeric kernel file of broken_machine.

@@ -402,6 +402,32 @@ TEST_F(ChartWidgetTest, CoreChartBeyondTheCacheShowsOnlyBackgroundAndGrid) {
     g_object_unref(widget);
 }
 
+// The kernel may still report a clock for an offline CPU that shares its clock domain.
+TEST_F(ChartWidgetTest, OfflineCoreChartShowsNeitherGraphNorClock) {
+    CoreStats offline;
+    offline.offline = true;
+    AppTestAccess::cache(m_app).cores = {CoreStats{0.5, std::deque<double>(60, 0.5)}, offline};
+    AppTestAccess::cache(m_app).frequencies = {3000, 3000};
+    GtkWidget* widget = area(60, 40);
+    set_meta(widget, 1, 0);
+    Canvas drawn(60, 40);
+    App::draw_chart(widget, drawn.cr(), &m_app);
+    Canvas expected(60, 40);
+    paint(expected, {}, m_app.palette());
+    EXPECT_TRUE(drawn.same_as(expected));
+
+    // Back online, before its first value: the clock, still no graph.
+    AppTestAccess::cache(m_app).cores[1].offline = false;
+    Canvas online(60, 40);
+    App::draw_chart(widget, online.cr(), &m_app);
+    Canvas with_clock(60, 40);
+    App::paint_chart(with_clock.cr(), 60, 40, {}, AppTestAccess::group_color(m_app, 0),
+                     m_app.palette(), App::freq_texts(3000), -1.0);
+    EXPECT_TRUE(online.same_as(with_clock));
+    EXPECT_FALSE(online.same_as(expected));
+    g_object_unref(widget);
+}
+
 TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
     App::Cache& cache = AppTestAccess::cache(m_app);
     cache.total = 0.37;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -223,6 +224,12 @@ TEST_F(ReadoutTest, ThrottleCountsBusyCpusOnly) {
         {"unknown clocks ignored", {0.9, 0.9, 0.9}, {0, 1000, 2000}, {4000, 0, 4000}, 0.5},
         {"NaN usage ignored", {NAN, 0.9}, {1000, 3000}, {4000, 4000}, 0.25},
         {"beyond the shortest list", {0.9, 0.9}, {3000, 1000}, {4000}, 0.25},
+        // Lists indexed by CPU number: an offline CPU has no clock and no load.
+        {"offline CPU between busy ones",
+         {0.9, 0.0, 0.9},
+         {2000, -1, 3000},
+         {4000, 0, 4000},
+         0.375},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +308,7 @@ TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
 }
 
 TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
-    // Two cards beyond the two CPUs that the sampler knows.
+    // Two cards beyond the two CPUs that the sampler knows: they report nothing.
     build(8, {fixture::cluster(0, 4, 0)});
     AppTestAccess::set_cpu_reader(app(), fixture::sampled_reader(m_machine, {999, 500}, 3));
     app().update();
@@ -310,8 +317,8 @@ TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
     // 0.999 shows as 100% but keeps the colour of its own band.
     EXPECT_EQ(markup(cores[0].pct_label), "<span color='#e53319'>100%</span>");
     EXPECT_EQ(markup(cores[1].pct_label), "<span color='#cc9900'>50%</span>");
-    EXPECT_EQ(markup(cores[2].pct_label), "<span color='#199933'>0%</span>");
-    EXPECT_EQ(markup(cores[3].pct_label), "<span color='#199933'>0%</span>");
+    EXPECT_EQ(markup(cores[2].pct_label), "–");
+    EXPECT_EQ(markup(cores[3].pct_label), "–");
     EXPECT_EQ(cache().cores.size(), 2u);
     EXPECT_EQ(cache().cores[0].history.size(), 3u);
     EXPECT_NEAR(cache().total, 0.7495, 1e-9);
@@ -374,6 +381,64 @@ TEST_F(ReadoutTest, RefreshWithNothingKnown) {
     EXPECT_EQ(markup(AppTestAccess::throttle_label(app())), "");
     EXPECT_EQ(markup(AppTestAccess::clusters_ui(app())[0].cores[1].pct_label),
               "<span color='#199933'>0%</span>");
+}
+
+// Whole machines with offline or sparsely numbered CPUs, read by the real samplers: every
+// present CPU has a card with its own number and its own load; offline ones show a dash.
+TEST_F(ReadoutTest, EveryCardShowsItsOwnCpu) {
+    struct Case {
+        const char* name;
+        std::vector<int> (*build)(const TempTree&);
+        size_t cards;
+        const char* info;
+    } cases[] = {
+        {"SMT switched off", machine_fixtures::smt_off_workstation, 16, "8 Cores / RAM 8/32 GB"},
+        {"CPU 0 offline", machine_fixtures::cpu0_offline_desktop, 4, "3 Cores / RAM 2/8 GB"},
+        {"present CPUs 0-15 and 88-103", machine_fixtures::sparse_partition, 32,
+         "4 Cores / 32 Threads / RAM 16/64 GB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        TempTree machine;
+        const std::vector<int> online = c.build(machine);
+        auto metrics = std::make_unique<SystemMetrics>(machine.root());
+        metrics->sample_once();
+        AppTestAccess::set_clusters(
+            app(), CpuTopology::detect(metrics->get_cpu_numbers(), machine.root()));
+        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
+        auto reader = std::make_unique<CPUReader>(machine.root());
+        reader->take_first_sample();
+        machine.write("proc/stat", machine_fixtures::proc_stat(online, 2));
+        reader->sample_once();
+        AppTestAccess::set_cpu_reader(app(), std::move(reader));
+        AppTestAccess::set_columns(app(), 4);
+        AppTestAccess::make_window(app());
+        app().build_layout();
+        app().update();
+
+        size_t cards = 0;
+        for (const App::ClusterUI& ui : AppTestAccess::clusters_ui(app())) {
+            for (const App::CoreWidgets& core : ui.cores) {
+                SCOPED_TRACE(core.cpu_index);
+                ++cards;
+                EXPECT_EQ(gtk_label_get_text(GTK_LABEL(core.name_label)),
+                          "Core " + std::to_string(core.cpu_index + 1));
+                const bool is_online =
+                    std::find(online.begin(), online.end(), core.cpu_index) != online.end();
+                const std::string pct = markup(core.pct_label);
+                if (!is_online) {
+                    EXPECT_EQ(pct, "–");
+                    continue;
+                }
+                const int percent =
+                    static_cast<int>(std::lround(machine_fixtures::load_of(core.cpu_index) * 100));
+                EXPECT_NE(pct.find(">" + std::to_string(percent) + "%<"), std::string::npos) << pct;
+            }
+        }
+        EXPECT_EQ(cards, c.cards);
+        EXPECT_EQ(info_for(2000), c.info);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "cpu_reader.h"
+#include "machine_fixtures.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -28,7 +30,7 @@ std::string stat_text(int count, uint64_t step, uint64_t busy_per_step, uint64_t
     return text;
 }
 
-TEST(CpuReaderParse, TakesOnlyPerCpuLinesInFileOrder) {
+TEST(CpuReaderParse, KeysEveryPerCpuLineByItsNumber) {
     auto stats = CPUReader::parse_stat_text("cpu  10 0 0 10\n"
                                             "cpu0 1 2 3 4 5 6 7 8 100 200\n"
                                             "cpu1 9 9\n"
@@ -36,15 +38,41 @@ TEST(CpuReaderParse, TakesOnlyPerCpuLinesInFileOrder) {
                                             "intr 1 2 3\n"
                                             "cpu\n"
                                             "cpu7 5 6 7 8");
-    ASSERT_EQ(stats.size(), 3u);
-    EXPECT_EQ(stats[0].user, 1u);
-    EXPECT_EQ(stats[0].steal, 8u);
+    ASSERT_EQ(stats.size(), 8u);
+    ASSERT_TRUE(stats[0] && stats[1] && stats[7]);
+    EXPECT_EQ(stats[0]->user, 1u);
+    EXPECT_EQ(stats[0]->steal, 8u);
     // A short line keeps its missing counters at zero.
-    EXPECT_EQ(stats[1].nice, 9u);
-    EXPECT_EQ(stats[1].system, 0u);
-    EXPECT_EQ(stats[1].steal, 0u);
-    // The number after "cpu" is positional, not an index.
-    EXPECT_EQ(stats[2].idle, 8u);
+    EXPECT_EQ(stats[1]->nice, 9u);
+    EXPECT_EQ(stats[1]->system, 0u);
+    EXPECT_EQ(stats[1]->steal, 0u);
+    // CPUs 2 to 6 are offline: no line, no record, and CPU 7 keeps its own number.
+    for (int cpu = 2; cpu < 7; ++cpu)
+        EXPECT_FALSE(stats[cpu]) << cpu;
+    EXPECT_EQ(stats[7]->idle, 8u);
+}
+
+TEST(CpuReaderParse, NamesThatAreNoCpuNumber) {
+    struct Case {
+        const char* text;
+        size_t entries;
+    } cases[] = {
+        {"cpu3x 1 2 3\n", 0},
+        {"cpu-1 1 2 3\n", 0},
+        {"cpu+1 1 2 3\n", 0},
+        {"cpu99999999999999999999 1 2\n", 0},
+        {"cpu8192 1 2\n", 0}, // beyond any kernel's CPUs
+        {"cpu8191 1 2\n", 8192},
+        {"cpu02 1 2\n", 3},
+        // The first of two lines of one number counts.
+        {"cpu1 5 0\ncpu1 7 0\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto stats = CPUReader::parse_stat_text(c.text);
+        EXPECT_EQ(stats.size(), c.entries);
+    }
+    EXPECT_EQ(CPUReader::parse_stat_text("cpu1 5 0\ncpu1 7 0\n")[1]->user, 5u);
 }
 
 TEST(CpuReaderParse, GarbageStopsTheLineAtTheFirstBadColumn) {
@@ -66,10 +94,11 @@ TEST(CpuReaderParse, GarbageStopsTheLineAtTheFirstBadColumn) {
         ASSERT_EQ(stats.size(), c.entries);
         if (c.entries == 0)
             continue;
-        EXPECT_EQ(stats[0].user, c.user);
-        EXPECT_EQ(stats[0].nice, c.nice);
-        EXPECT_EQ(stats[0].system, c.system);
-        EXPECT_EQ(stats[0].idle, 0u);
+        ASSERT_TRUE(stats[0]);
+        EXPECT_EQ(stats[0]->user, c.user);
+        EXPECT_EQ(stats[0]->nice, c.nice);
+        EXPECT_EQ(stats[0]->system, c.system);
+        EXPECT_EQ(stats[0]->idle, 0u);
     }
 }
 
@@ -85,12 +114,22 @@ TEST(CpuReaderUsage, BusyFractionFromCounterDifferences) {
         {"iowait counts as idle", {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 50, 50, 0, 0, 0}, 0.0},
         {"quarter busy", {0, 0, 0, 0, 0, 0, 0, 0}, {10, 5, 5, 55, 20, 2, 2, 1}, 0.25},
         {"steal, irq and softirq are busy", {}, {0, 0, 0, 0, 0, 1, 1, 2}, 1.0},
-        {"counter wrapped past 2^64",
+        {"near the top of the range",
+         {max - 100, 0, 0, 0, 0, 0, 0, 0},
+         {max, 0, 0, 100, 0, 0, 0, 0},
+         0.5},
+        // A counter that ran backwards gives no busy time for the step, never a spike.
+        {"user ran back past zero",
          {max - 9, 0, 0, 0, 0, 0, 0, 0},
          {10, 0, 0, 20, 0, 0, 0, 0},
-         20.0 / 40.0},
-        {"idle ran backwards", {0, 0, 0, 100, 0, 0, 0, 0}, {50, 0, 0, 90, 0, 0, 0, 0}, 1.0},
-        {"total ran backwards", {100, 0, 0, 100, 0, 0, 0, 0}, {10, 0, 0, 100, 0, 0, 0, 0}, 1.0},
+         0.0},
+        {"idle ran backwards", {0, 0, 0, 100, 0, 0, 0, 0}, {50, 0, 0, 90, 0, 0, 0, 0}, 0.0},
+        {"iowait ran backwards", {0, 0, 0, 100, 9, 0, 0, 0}, {50, 0, 0, 200, 5, 0, 0, 0}, 0.0},
+        {"total ran backwards", {100, 0, 0, 100, 0, 0, 0, 0}, {10, 0, 0, 100, 0, 0, 0, 0}, 0.0},
+        {"counters restarted after hotplug, idle first",
+         {900, 0, 100, 5000, 20, 0, 0, 0},
+         {950, 0, 110, 40, 20, 0, 0, 0},
+         0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,8 +145,8 @@ TEST(CpuReaderUsage, GuestColumnsDoNotChangeTheResult) {
     auto guest =
         CPUReader::parse_stat_text("cpu0 10 0 10 80 0 0 0 0 70 70\ncpu1 30 0 10 160 0 0 0 0 5 9\n");
     ASSERT_EQ(guest.size(), 2u);
-    EXPECT_DOUBLE_EQ(CPUReader::calc_usage(plain[0], plain[1]),
-                     CPUReader::calc_usage(guest[0], guest[1]));
+    EXPECT_DOUBLE_EQ(CPUReader::calc_usage(*plain[0], *plain[1]),
+                     CPUReader::calc_usage(*guest[0], *guest[1]));
 }
 
 class CpuReaderSampling : public ::testing::Test {
@@ -127,6 +166,7 @@ TEST_F(CpuReaderSampling, FirstSampleGivesZeroEntriesWithoutHistory) {
     for (const CoreStats& core : cores) {
         EXPECT_EQ(core.usage, 0.0);
         EXPECT_TRUE(core.history.empty());
+        EXPECT_FALSE(core.offline);
     }
     EXPECT_EQ(reader.get_total(), 0.0);
     EXPECT_TRUE(reader.get_total_history().empty());
@@ -172,7 +212,7 @@ TEST_F(CpuReaderSampling, TotalIsTheMeanOfTheCpus) {
     EXPECT_EQ(reader.core_count(), 2);
 }
 
-TEST_F(CpuReaderSampling, CpuCountShrinksAndGrows) {
+TEST_F(CpuReaderSampling, HighestCpusGoingOfflineAndBack) {
     write_stat(stat_text(8, 1, 1, 1));
     CPUReader reader(m_tree.root());
     reader.take_first_sample();
@@ -185,18 +225,118 @@ TEST_F(CpuReaderSampling, CpuCountShrinksAndGrows) {
     ASSERT_EQ(cores.size(), 6u);
     for (const CoreStats& core : cores)
         EXPECT_EQ(core.history.size(), 2u);
+    EXPECT_EQ(reader.core_count(), 6);
 
-    // Growing back: the first step still sees only the six common lines.
+    // Back online: they report at once, but a value needs two samples of their own.
     write_stat(stat_text(8, 4, 1, 1));
     reader.sample_once();
-    EXPECT_EQ(reader.core_count(), 6);
+    EXPECT_EQ(reader.core_count(), 8);
+    cores = reader.get_cores();
+    ASSERT_EQ(cores.size(), 8u);
+    EXPECT_FALSE(cores[7].offline);
+    EXPECT_TRUE(cores[7].history.empty());
     write_stat(stat_text(8, 5, 1, 1));
     reader.sample_once();
     cores = reader.get_cores();
-    ASSERT_EQ(cores.size(), 8u);
     EXPECT_EQ(cores[0].history.size(), 4u);
     EXPECT_EQ(cores[6].history.size(), 1u);
     EXPECT_EQ(cores[7].history.size(), 1u);
+}
+
+// What a machine's /proc/stat holds when some CPUs are offline: the loads of the online
+// CPUs reach their own entries, the offline ones are marked and have nothing.
+TEST(CpuReaderOffline, EveryLoadOnItsOwnCpu) {
+    struct Case {
+        const char* name;
+        std::vector<int> (*build)(const TempTree&);
+        size_t entries;
+    } cases[] = {
+        {"SMT switched off, odd CPUs offline", machine_fixtures::smt_off_workstation, 15},
+        {"CPU 0 offline", machine_fixtures::cpu0_offline_desktop, 4},
+        {"present CPUs 0-15 and 88-103", machine_fixtures::sparse_partition, 104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const std::vector<int> online = c.build(tree);
+        CPUReader reader(tree.root());
+        reader.take_first_sample();
+        tree.write("proc/stat", machine_fixtures::proc_stat(online, 2));
+        reader.sample_once();
+
+        const std::vector<CoreStats> cores = reader.get_cores();
+        ASSERT_EQ(cores.size(), c.entries);
+        EXPECT_EQ(reader.core_count(), static_cast<int>(online.size()));
+        double sum = 0.0;
+        for (size_t cpu = 0; cpu < cores.size(); ++cpu) {
+            SCOPED_TRACE(cpu);
+            const bool is_online =
+                std::find(online.begin(), online.end(), static_cast<int>(cpu)) != online.end();
+            EXPECT_EQ(cores[cpu].offline, !is_online);
+            if (!is_online) {
+                EXPECT_EQ(cores[cpu].usage, 0.0);
+                EXPECT_TRUE(cores[cpu].history.empty());
+                continue;
+            }
+            const double load = machine_fixtures::load_of(static_cast<int>(cpu));
+            EXPECT_DOUBLE_EQ(cores[cpu].usage, load);
+            EXPECT_EQ(cores[cpu].history, std::deque<double>{load});
+            sum += load;
+        }
+        // The mean of the CPUs that report, not of the entries.
+        EXPECT_DOUBLE_EQ(reader.get_total(), sum / static_cast<double>(online.size()));
+    }
+}
+
+TEST_F(CpuReaderSampling, ACpuLeavingAndReturningStartsAfresh) {
+    write_stat("cpu0 0 0 0 0\ncpu1 0 0 0 0\ncpu2 0 0 0 0\n");
+    CPUReader reader(m_tree.root());
+    reader.take_first_sample();
+    write_stat("cpu0 50 0 0 50\ncpu1 90 0 0 10\ncpu2 20 0 0 80\n");
+    reader.sample_once();
+
+    // CPU 1 leaves: CPU 2 keeps its own values, not CPU 1's place.
+    write_stat("cpu0 100 0 0 100\ncpu2 40 0 0 160\n");
+    reader.sample_once();
+    auto cores = reader.get_cores();
+    ASSERT_EQ(cores.size(), 3u);
+    EXPECT_TRUE(cores[1].offline);
+    EXPECT_TRUE(cores[1].history.empty());
+    EXPECT_EQ(cores[2].history, (std::deque<double>{0.2, 0.2}));
+    EXPECT_DOUBLE_EQ(reader.get_total(), (0.5 + 0.2) / 2);
+
+    // It returns with counters that restarted: no comparison with its old line.
+    write_stat("cpu0 150 0 0 150\ncpu1 5 0 0 5\ncpu2 60 0 0 240\n");
+    reader.sample_once();
+    cores = reader.get_cores();
+    EXPECT_FALSE(cores[1].offline);
+    EXPECT_EQ(cores[1].usage, 0.0);
+    EXPECT_TRUE(cores[1].history.empty());
+    EXPECT_DOUBLE_EQ(reader.get_total(), (0.5 + 0.2) / 2);
+
+    write_stat("cpu0 200 0 0 200\ncpu1 80 0 0 30\ncpu2 80 0 0 320\n");
+    reader.sample_once();
+    cores = reader.get_cores();
+    EXPECT_EQ(cores[1].history, std::deque<double>{0.75});
+    EXPECT_EQ(cores[0].history.size(), 4u);
+}
+
+// Left and back within one interval, the CPU's line is there both times, but its idle
+// time restarted from zero while its busy time went on.
+TEST_F(CpuReaderSampling, CountersRunningBackwardsGiveNoSpike) {
+    write_stat("cpu0 1000 0 0 9000\ncpu1 1000 0 0 9000\n");
+    CPUReader reader(m_tree.root());
+    reader.take_first_sample();
+    write_stat("cpu0 1010 0 0 9090\ncpu1 1030 0 0 30\n");
+    reader.sample_once();
+    auto cores = reader.get_cores();
+    EXPECT_DOUBLE_EQ(cores[0].usage, 0.1);
+    EXPECT_EQ(cores[1].usage, 0.0);
+    EXPECT_EQ(cores[1].history, std::deque<double>{0.0});
+    // The new values are the baseline of the next step.
+    write_stat("cpu0 1020 0 0 9180\ncpu1 1060 0 0 100\n");
+    reader.sample_once();
+    EXPECT_DOUBLE_EQ(reader.get_cores()[1].usage, 0.3);
 }
 
 TEST_F(CpuReaderSampling, UnreadableFileEmptiesTheCoresAndRecoversTwoStepsLater) {
@@ -213,9 +353,11 @@ TEST_F(CpuReaderSampling, UnreadableFileEmptiesTheCoresAndRecoversTwoStepsLater)
     EXPECT_EQ(reader.get_total(), 0.0);
     EXPECT_EQ(reader.get_total_history().size(), 2u);
 
+    // The CPUs report again, but their values need a second sample.
     write_stat(stat_text(2, 3, 1, 1));
     reader.sample_once();
-    EXPECT_EQ(reader.core_count(), 0);
+    EXPECT_EQ(reader.core_count(), 2);
+    EXPECT_TRUE(reader.get_cores()[0].history.empty());
     write_stat(stat_text(2, 4, 1, 1));
     reader.sample_once();
     auto cores = reader.get_cores();

@@ -1,13 +1,13 @@
 #include "cpu_topology.h"
 #include "i18n.h"
 #include "machine_fixtures.h"
+#include "system_metrics_identity.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,10 +15,13 @@
 
 namespace {
 
-// The two files of one logical CPU; nullopt leaves the file out.
+using machine_fixtures::cpu_range;
+
+// The files of one logical CPU; nullopt leaves the file out.
 struct CpuFiles {
     std::optional<std::string> type;
     std::optional<std::string> max_freq;
+    std::optional<std::string> capacity = std::nullopt;
 };
 
 CpuFiles typed(const std::string& type, uint64_t khz) {
@@ -29,6 +32,9 @@ CpuFiles untyped(uint64_t khz) {
 }
 CpuFiles bare() {
     return {};
+}
+CpuFiles sized(uint64_t capacity, uint64_t khz) {
+    return {std::nullopt, std::to_string(khz) + "\n", std::to_string(capacity) + "\n"};
 }
 
 std::vector<CpuFiles> times(int count, const CpuFiles& cpu) {
@@ -47,6 +53,8 @@ void write_cpus(const TempTree& tree, const std::vector<CpuFiles>& cpus) {
         if (cpus[i].max_freq)
             tree.write("sys/devices/system/cpu/cpu" + n + "/cpufreq/cpuinfo_max_freq",
                        *cpus[i].max_freq);
+        if (cpus[i].capacity)
+            tree.write("sys/devices/system/cpu/cpu" + n + "/cpu_capacity", *cpus[i].capacity);
     }
 }
 
@@ -73,35 +81,17 @@ std::vector<Cluster> summary(const std::vector<CpuCluster>& clusters) {
     return result;
 }
 
-std::vector<Cluster> detect_in(const std::vector<CpuFiles>& cpus, int cpu_count) {
+// Detection over CPUs 0 to n - 1, n the number of CpuFiles.
+std::vector<Cluster> detect_in(const std::vector<CpuFiles>& cpus) {
     TempTree tree;
     write_cpus(tree, cpus);
-    return summary(CpuTopology::detect(cpu_count, tree.root()));
-}
-
-std::vector<Cluster> detect_in(const std::vector<CpuFiles>& cpus) {
-    return detect_in(cpus, static_cast<int>(cpus.size()));
-}
-
-// "cpu" and a number, not cpufreq, cpuidle and the like.
-bool is_cpu_entry(const std::string& name) {
-    return name.size() > 3 && name.starts_with("cpu") &&
-           name.find_first_not_of("0123456789", 3) == std::string::npos;
-}
-
-std::vector<int> range(int from, int to) {
-    std::vector<int> cpus;
-    for (int cpu = from; cpu < to; ++cpu)
-        cpus.push_back(cpu);
-    return cpus;
+    return summary(CpuTopology::detect(cpu_range(0, static_cast<int>(cpus.size())), tree.root()));
 }
 
 TEST(CpuTopology, NoCpusGiveNoClusters) {
-    std::vector<CpuFiles> machine = times(2, typed("intel_core", 4000000));
-    for (int count : {0, -1, INT_MIN}) {
-        SCOPED_TRACE(count);
-        EXPECT_TRUE(detect_in(machine, count).empty());
-    }
+    TempTree tree;
+    write_cpus(tree, times(2, typed("intel_core", 4000000)));
+    EXPECT_TRUE(CpuTopology::detect({}, tree.root()).empty());
 }
 
 struct GroupingCase {
@@ -119,7 +109,7 @@ TEST(CpuTopology, Grouping) {
         {"last CPU without a type file disables the core types",
          times(4, typed("intel_core", 4000000)) + times(3, typed("intel_atom", 4000000)) +
              std::vector{untyped(4000000)},
-         {{"CPU", -1, 0, range(0, 8), 4000.0}}},
+         {{"CPU", -1, 0, cpu_range(0, 8), 4000.0}}},
         {"an empty type file in the middle disables the core types",
          {typed("intel_core", 4000000), {"\n", "4000000\n"}, typed("intel_atom", 4000000)},
          {{"CPU", -1, 0, {0, 1, 2}, 4000.0}}},
@@ -136,6 +126,10 @@ TEST(CpuTopology, Grouping) {
          {{"Cluster %d", 1, 0, {1}, 5000.0},
           {"Cluster %d", 2, 1, {2}, 4000.0},
           {"Cluster %d", 3, 2, {0, 3}, 3000.0}}},
+        // The tier is the first CPU's clock; the header shows the fastest CPU's.
+        {"favoured cores above the tier's first clock",
+         {untyped(5000000), untyped(5200000), untyped(5000000), untyped(3800000)},
+         {{"Performance", -1, 0, {0, 1, 2}, 5200.0}, {"Efficiency", -1, 1, {3}, 3800.0}}},
         {"within a fifth is one tier",
          {untyped(4500000), untyped(4000000)},
          {{"CPU", -1, 0, {0, 1}, 4500.0}}},
@@ -169,10 +163,104 @@ TEST(CpuTopology, Grouping) {
           {"Cluster %d", 4, 3, {3}, 2000.0},
           {"Cluster %d", 5, 0, {1}, 1000.0}}},
         {"no clock anywhere", times(4, bare()), {{"CPU", -1, 0, {0, 1, 2, 3}, 0.0}}},
+        // arm64: capacities that differ make the clusters, even where the clocks are close.
+        {"two capacities",
+         times(2, sized(497, 2016000)) + times(4, sized(1024, 2400000)),
+         {{"Performance", -1, 0, {2, 3, 4, 5}, 2400.0}, {"Efficiency", -1, 1, {0, 1}, 2016.0}}},
+        {"a little core clocked above the big ones still ranks by capacity",
+         times(2, sized(485, 1896000)) + times(4, sized(1024, 1800000)),
+         {{"Performance", -1, 0, {2, 3, 4, 5}, 1800.0}, {"Efficiency", -1, 1, {0, 1}, 1896.0}}},
+        {"three capacities are numbered clusters",
+         {sized(1024, 3000000), sized(800, 2500000), sized(800, 2500000), sized(300, 2000000)},
+         {{"Cluster %d", 1, 0, {0}, 3000.0},
+          {"Cluster %d", 2, 1, {1, 2}, 2500.0},
+          {"Cluster %d", 3, 2, {3}, 2000.0}}},
+        {"one capacity everywhere leaves it to the clocks",
+         times(4, sized(1024, 1800000)),
+         {{"CPU", -1, 0, {0, 1, 2, 3}, 1800.0}}},
+        {"a CPU without a capacity joins the last cluster",
+         {sized(1024, 2400000), bare(), sized(1024, 2400000), sized(400, 1800000)},
+         {{"Performance", -1, 0, {0, 2}, 2400.0}, {"Efficiency", -1, 1, {1, 3}, 1800.0}}},
+        {"core types come before capacities",
+         {{"intel_core\n", "3000000\n", "400\n"}, {"intel_atom\n", "2000000\n", "1024\n"}},
+         {{"Performance", -1, 0, {0}, 3000.0}, {"Efficiency", -1, 1, {1}, 2000.0}}},
     };
     for (const GroupingCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detect_in(c.cpus), c.expected);
+    }
+}
+
+// Hybrid x86 on mainline kernels: the performance and efficiency cores' PMU lists.
+TEST(CpuTopology, PmuLists) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> performance;
+        std::optional<std::string> efficiency;
+        std::vector<CpuFiles> cpus;
+        std::vector<Cluster> expected;
+    };
+    const Case cases[] = {
+        // Within a fifth of each other, so the tiers alone would merge them.
+        {"close clocks",
+         "0-3\n",
+         "4-7\n",
+         times(4, untyped(5700000)) + times(4, untyped(4600000)),
+         {{"Performance", -1, 0, {0, 1, 2, 3}, 5700.0},
+          {"Efficiency", -1, 1, {4, 5, 6, 7}, 4600.0}}},
+        {"equal clocks leave the performance cores first",
+         "2-3\n",
+         "0-1\n",
+         times(4, untyped(4000000)),
+         {{"Performance", -1, 0, {2, 3}, 4000.0}, {"Efficiency", -1, 1, {0, 1}, 4000.0}}},
+        {"the clocks decide the order",
+         "0-1\n",
+         "2-3\n",
+         times(2, untyped(3000000)) + times(2, untyped(3500000)),
+         {{"Performance", -1, 0, {2, 3}, 3500.0}, {"Efficiency", -1, 1, {0, 1}, 3000.0}}},
+        // Offline CPUs are in neither list and have no readable clock.
+        {"CPUs in neither list join the last cluster",
+         "0,2\n",
+         "4-5\n",
+         {untyped(5000000), bare(), untyped(5000000), bare(), untyped(3800000), untyped(3800000)},
+         {{"Performance", -1, 0, {0, 2}, 5000.0}, {"Efficiency", -1, 1, {1, 3, 4, 5}, 3800.0}}},
+        {"no efficiency list",
+         "0-3\n",
+         std::nullopt,
+         times(4, untyped(4000000)),
+         {{"CPU", -1, 0, {0, 1, 2, 3}, 4000.0}}},
+        // All efficiency cores offline: the list is the kernel's empty line.
+        {"an empty efficiency list",
+         "0-3\n",
+         "\n",
+         times(4, untyped(4000000)),
+         {{"CPU", -1, 0, {0, 1, 2, 3}, 4000.0}}},
+        {"a list of CPUs that are not there",
+         "0-3\n",
+         "8-11\n",
+         times(4, untyped(4000000)),
+         {{"CPU", -1, 0, {0, 1, 2, 3}, 4000.0}}},
+        {"a damaged list",
+         "0-3\n",
+         "4-x\n",
+         times(4, untyped(4000000)) + times(4, bare()),
+         {{"CPU", -1, 0, cpu_range(0, 8), 4000.0}}},
+        {"core types come first",
+         "1\n",
+         "0\n",
+         {typed("b", 3000000), typed("a", 2000000)},
+         {{"Performance", -1, 0, {0}, 3000.0}, {"Efficiency", -1, 1, {1}, 2000.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        write_cpus(tree, c.cpus);
+        if (c.performance)
+            tree.write("sys/devices/cpu_core/cpus", *c.performance);
+        if (c.efficiency)
+            tree.write("sys/devices/cpu_atom/cpus", *c.efficiency);
+        const std::vector<int> cpus = cpu_range(0, static_cast<int>(c.cpus.size()));
+        EXPECT_EQ(summary(CpuTopology::detect(cpus, tree.root())), c.expected);
     }
 }
 
@@ -230,60 +318,82 @@ TEST(CpuTopology, MaxClockReading) {
 TEST(CpuTopology, MaxClockDirectoryInsteadOfFileReadsAsZero) {
     TempTree tree;
     tree.mkdir("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
-    auto clusters = CpuTopology::detect(1, tree.root());
+    auto clusters = CpuTopology::detect({0}, tree.root());
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0].max_freq_mhz, 0.0);
 }
 
-// Whole fake machines as the metrics tests see them.
+void smt_off_workstation(const TempTree& t) {
+    machine_fixtures::smt_off_workstation(t);
+}
+void sparse_partition(const TempTree& t) {
+    machine_fixtures::sparse_partition(t);
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Whole fake machines, with the CPU numbers that the metrics service finds on them.
 TEST(CpuTopology, WholeMachines) {
     struct Case {
         const char* name;
         void (*build)(const TempTree&);
-        int cpu_count;
         std::vector<Cluster> expected;
     } cases[] = {
         {"hybrid laptop",
          machine_fixtures::hybrid_laptop,
-         16,
-         {{"Performance", -1, 0, range(0, 8), 4700.0},
-          {"Efficiency", -1, 1, range(8, 16), 3400.0}}},
-        {"AMD desktop", machine_fixtures::amd_desktop, 16, {{"CPU", -1, 0, range(0, 16), 4850.0}}},
+         {{"Performance", -1, 0, cpu_range(0, 8), 4700.0},
+          {"Efficiency", -1, 1, cpu_range(8, 16), 3400.0}}},
+        {"hybrid desktop without core type files",
+         machine_fixtures::hybrid_desktop,
+         {{"Performance", -1, 0, cpu_range(0, 16), 5700.0},
+          {"Efficiency", -1, 1, cpu_range(16, 32), 4600.0}}},
+        {"AMD desktop", machine_fixtures::amd_desktop, {{"CPU", -1, 0, cpu_range(0, 16), 4850.0}}},
         {"ARM board, one CPU without a maximum clock",
          machine_fixtures::arm_board,
-         4,
-         {{"CPU", -1, 0, range(0, 4), 1800.0}}},
-        {"VM without /sys", machine_fixtures::bare_vm, 4, {{"CPU", -1, 0, range(0, 4), 0.0}}},
+         {{"CPU", -1, 0, cpu_range(0, 4), 1800.0}}},
+        {"arm64 big.LITTLE",
+         machine_fixtures::arm64_big_little,
+         {{"Performance", -1, 0, cpu_range(2, 6), 2400.0}, {"Efficiency", -1, 1, {0, 1}, 2016.0}}},
+        {"SMT switched off: the offline CPUs keep their cards",
+         smt_off_workstation,
+         {{"CPU", -1, 0, cpu_range(0, 16), 4500.0}}},
+        {"present CPUs 0-15 and 88-103",
+         sparse_partition,
+         {{"CPU", -1, 0, cpu_range(0, 16) + cpu_range(88, 104), 3800.0}}},
         {"256-CPU server",
          machine_fixtures::server_256,
-         256,
-         {{"CPU", -1, 0, range(0, 256), 3500.0}}},
+         {{"CPU", -1, 0, cpu_range(0, 256), 3500.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempTree tree;
         c.build(tree);
-        EXPECT_EQ(summary(CpuTopology::detect(c.cpu_count, tree.root())), c.expected);
+        const std::vector<int> cpus = metrics::read_cpu_numbers(tree.root());
+        EXPECT_EQ(summary(CpuTopology::detect(cpus, tree.root())), c.expected);
     }
 }
 
-TEST(CpuTopology, ThisMachineListsEveryCpuOnce) {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/system/cpu", error))
-        count += is_cpu_entry(entry.path().filename().string());
-    ASSERT_GT(count, 0);
+TEST(CpuTopology, WithoutSysfsOneClusterWithoutClock) {
+    TempTree tree;
+    machine_fixtures::bare_vm(tree);
+    EXPECT_EQ(summary(CpuTopology::detect(cpu_range(0, 4), tree.root())),
+              (std::vector<Cluster>{{"CPU", -1, 0, cpu_range(0, 4), 0.0}}));
+}
 
-    std::vector<int> seen(static_cast<size_t>(count), 0);
-    for (const CpuCluster& cluster : CpuTopology::detect(count)) {
+TEST(CpuTopology, ThisMachineListsEveryCpuOnce) {
+    const std::vector<int> cpus = metrics::read_cpu_numbers("/");
+    ASSERT_FALSE(cpus.empty());
+    std::vector<int> seen;
+    for (const CpuCluster& cluster : CpuTopology::detect(cpus)) {
         EXPECT_FALSE(cluster.cpu_indices.empty());
-        for (int cpu : cluster.cpu_indices) {
-            ASSERT_GE(cpu, 0);
-            ASSERT_LT(cpu, count);
-            ++seen[static_cast<size_t>(cpu)];
-        }
+        EXPECT_TRUE(std::is_sorted(cluster.cpu_indices.begin(), cluster.cpu_indices.end()));
+        seen.insert(seen.end(), cluster.cpu_indices.begin(), cluster.cpu_indices.end());
     }
-    EXPECT_EQ(seen, std::vector<int>(static_cast<size_t>(count), 1));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, cpus);
 }
 
 struct NameCase {

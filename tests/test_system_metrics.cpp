@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,7 +81,7 @@ TEST(SystemMetrics, ValuesThatStopBeingReadableBecomeNotAvailable) {
     metrics.sample_once();
     EXPECT_EQ(metrics.get_temperature(), -1.0);
     EXPECT_EQ(metrics.get_power(), -1.0);
-    EXPECT_TRUE(metrics.get_frequencies().empty());
+    EXPECT_EQ(metrics.get_frequencies(), (std::vector<double>{-1.0, 2000.0}));
     EXPECT_EQ(metrics.get_memory_used_gb(), -1.0);
     EXPECT_EQ(metrics.get_memory_total_gb(), -1.0);
 }
@@ -155,22 +158,45 @@ TEST(SystemMetrics, FirstPassComparesWithTheConstructionBaseline) {
     EXPECT_TRUE(metrics.is_thermal_throttling());
 }
 
-// Only CPU 0 decides whether the counters exist; without its counter the temperature rules.
-TEST(SystemMetrics, CountersOfOtherCpusAloneLeaveItToTheTemperature) {
+// CPU 0 may be offline and without its counter; the other CPUs' counters still decide,
+// and the temperature is not looked at.
+TEST(SystemMetrics, CountersOfOtherCpusAloneDecide) {
     struct Case {
         const char* milli;
+        int64_t next_count;
         bool throttling;
     };
-    const Case cases[] = {{"50000", false}, {"100000", true}};
+    const Case cases[] = {{"50000", 5, true}, {"100000", 0, false}};
     for (const Case& c : cases) {
         TempTree t;
         small_machine(t, c.milli);
         write_throttle_count(t, 1, 0);
         SystemMetrics metrics(t.root());
-        write_throttle_count(t, 1, 5);
+        write_throttle_count(t, 1, c.next_count);
         metrics.sample_once();
         EXPECT_EQ(metrics.is_thermal_throttling(), c.throttling) << c.milli;
     }
+}
+
+// A CPU whose counter appears (it came back online) is compared from its second pass on.
+TEST(SystemMetrics, ACounterThatJustAppearedIsNotARise) {
+    TempTree t;
+    small_machine(t, "40000");
+    write_throttle_count(t, 0, 10);
+    SystemMetrics metrics(t.root());
+    write_throttle_count(t, 1, 500);
+    metrics.sample_once();
+    EXPECT_FALSE(metrics.is_thermal_throttling());
+    write_throttle_count(t, 1, 501);
+    metrics.sample_once();
+    EXPECT_TRUE(metrics.is_thermal_throttling());
+    // It leaves again: no rise, and CPU 0 stays compared with its own value.
+    std::filesystem::remove_all(t.path("sys/devices/system/cpu/cpu1/thermal_throttle"));
+    metrics.sample_once();
+    EXPECT_FALSE(metrics.is_thermal_throttling());
+    write_throttle_count(t, 0, 11);
+    metrics.sample_once();
+    EXPECT_TRUE(metrics.is_thermal_throttling());
 }
 
 TEST(SystemMetrics, StopWithoutStartAndTwice) {
@@ -217,16 +243,28 @@ TEST(SystemMetrics, WorkerRepeatsItsPassAndStopEndsTheWait) {
     EXPECT_EQ(metrics.get_temperature(), 44.0);
 }
 
-TEST(SystemMetrics, DestroyingARunningServiceJoinsItsWorker) {
-    TempTree t;
-    small_machine(t, "41000");
-    {
-        SystemMetrics metrics(t.root());
-        metrics.start();
-        EXPECT_TRUE(eventually([&] { return metrics.get_temperature() == 41.0; }));
-    }
-    // Reaching this line means the destructor joined: a joinable thread would terminate.
-    SUCCEED();
+// In a child process: a worker left joinable ends it through std::terminate, and a
+// destructor that sleeps out the worker's wait ends it with code 3.
+TEST(SystemMetricsDeathTest, DestroyingARunningServiceJoinsItsWorker) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = 0;
+            {
+                TempTree t;
+                small_machine(t, "41000");
+                auto metrics = std::make_unique<SystemMetrics>(t.root());
+                metrics->start();
+                if (!eventually([&] { return metrics->get_temperature() == 41.0; }))
+                    code = 2;
+                const auto before = std::chrono::steady_clock::now();
+                metrics.reset();
+                if (std::chrono::steady_clock::now() - before >= SystemMetrics::PASS_INTERVAL / 2)
+                    code = 3;
+            }
+            std::_Exit(code);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(SystemMetrics, GettersCopyWhileAPassPublishes) {
@@ -254,6 +292,11 @@ TEST(SystemMetrics, GettersCopyWhileAPassPublishes) {
     EXPECT_EQ(metrics.get_frequencies().size(), 16u);
 }
 
+bool has_entries(const std::string& dir) {
+    std::error_code ec;
+    return std::filesystem::directory_iterator(dir, ec) != std::filesystem::directory_iterator();
+}
+
 TEST(SystemMetrics, ThisMachine) {
     SystemMetrics metrics;
     int cpu_entries = 0;
@@ -264,23 +307,48 @@ TEST(SystemMetrics, ThisMachine) {
             std::isdigit(static_cast<unsigned char>(name[3])))
             ++cpu_entries;
     }
+    // Where every CPU directory is a present CPU, as on x86.
     EXPECT_GT(metrics.get_core_count(), 0);
     EXPECT_EQ(metrics.get_core_count(), cpu_entries);
     EXPECT_GT(metrics.get_physical_core_count(), 0);
     EXPECT_LE(metrics.get_physical_core_count(), metrics.get_core_count());
     EXPECT_FALSE(metrics.get_cpu_name().empty());
-    EXPECT_EQ(metrics.get_max_frequencies().size(), static_cast<size_t>(metrics.get_core_count()));
-    const double limit = metrics.get_temp_limit();
-    EXPECT_TRUE(limit == 95.0 || (limit > 40.0 && limit < 130.0)) << limit;
+    const std::vector<int> cpus = metrics.get_cpu_numbers();
+    ASSERT_EQ(cpus.size(), static_cast<size_t>(metrics.get_core_count()));
+    EXPECT_EQ(metrics.get_max_frequencies().size(), static_cast<size_t>(cpus.back()) + 1);
 
+    std::ifstream energy("/sys/class/powercap/intel-rapl/intel-rapl:0/energy_uj");
+    uint64_t microjoules = 0;
+    const bool energy_readable = static_cast<bool>(energy >> microjoules);
+    // The counter moves about every millisecond; a tenth of a second gives a figure.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     metrics.sample_once();
     EXPECT_GT(metrics.get_memory_total_gb(), 0.0);
     EXPECT_GT(metrics.get_memory_used_gb(), 0.0);
     EXPECT_LE(metrics.get_memory_used_gb(), metrics.get_memory_total_gb());
     const double temp = metrics.get_temperature();
     EXPECT_TRUE(temp == -1.0 || (temp > -50.0 && temp < 150.0)) << temp;
-    EXPECT_TRUE(metrics.get_power() == -1.0 || metrics.get_power() >= 0.0);
-    EXPECT_LE(metrics.get_frequencies().size(), static_cast<size_t>(metrics.get_core_count()));
+    const double power = metrics.get_power();
+    if (energy_readable) {
+        EXPECT_GT(power, 0.0);
+        EXPECT_LT(power, 2000.0);
+    } else {
+        EXPECT_EQ(power, -1.0);
+    }
+
+    const double limit = metrics.get_temp_limit();
+    if (!has_entries("/sys/class/thermal") && !has_entries("/sys/class/hwmon")) {
+        EXPECT_EQ(limit, 95.0) << "no sensor on this machine";
+    } else {
+        EXPECT_GT(limit, 40.0);
+        EXPECT_LT(limit, 130.0);
+        // A machine running the tests is not above its own limit.
+        if (temp >= 0.0) {
+            EXPECT_GT(limit, temp);
+        }
+    }
+    const std::vector<double> clocks = metrics.get_frequencies();
+    EXPECT_TRUE(clocks.empty() || clocks.size() == static_cast<size_t>(cpus.back()) + 1);
 }
 
 } // namespace

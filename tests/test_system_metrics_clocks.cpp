@@ -12,71 +12,103 @@
 
 namespace {
 
+using machine_fixtures::cpu_range;
+
 using machine_fixtures::cpu_dir;
 using machine_fixtures::write_cur_freq;
 using machine_fixtures::write_max_freq;
 using machine_fixtures::write_throttle_count;
 
-TEST(CurrentClocks, StopAtTheFirstCpuWithoutAFile) {
+TEST(CurrentClocks, EveryCpuWithNotAvailableWhereAFileIsMissing) {
     TempTree t;
     for (int cpu = 0; cpu < 16; ++cpu) {
         t.mkdir(cpu_dir(cpu));
         if (cpu != 8)
-            write_cur_freq(t, cpu, 3400000);
+            write_cur_freq(t, cpu, 3400000 + static_cast<uint64_t>(cpu) * 1000);
     }
-    const std::vector<double> mhz = metrics::read_current_clocks(t.root());
-    ASSERT_EQ(mhz.size(), 8u);
+    const std::vector<double> mhz = metrics::read_current_clocks(t.root(), cpu_range(0, 16));
+    ASSERT_EQ(mhz.size(), 16u);
     EXPECT_DOUBLE_EQ(mhz[0], 3400.0);
+    EXPECT_EQ(mhz[8], -1.0);
+    // The CPUs after the gap keep their own clocks.
+    EXPECT_DOUBLE_EQ(mhz[9], 3409.0);
+    EXPECT_DOUBLE_EQ(mhz[15], 3415.0);
 }
 
-TEST(CurrentClocks, UnreadableValueEndsTheList) {
+TEST(CurrentClocks, UnreadableValueIsNotAvailable) {
     for (const char* bad : {"", "n/a\n", "-1\n", "18446744073709551616\n"}) {
         TempTree t;
         write_cur_freq(t, 0, 800000);
         t.write(cpu_dir(1) + "/cpufreq/scaling_cur_freq", bad);
-        write_cur_freq(t, 2, 800000);
-        EXPECT_EQ(metrics::read_current_clocks(t.root()), std::vector<double>{800.0}) << bad;
+        write_cur_freq(t, 2, 900000);
+        EXPECT_EQ(metrics::read_current_clocks(t.root(), cpu_range(0, 3)),
+                  (std::vector<double>{800.0, -1.0, 900.0}))
+            << bad;
     }
 }
 
-TEST(MaxClocks, OneEntryPerCpuWithZeroWhereUnreadable) {
+TEST(CurrentClocks, IndexedByCpuNumber) {
+    TempTree t;
+    write_cur_freq(t, 1, 1100000);
+    write_cur_freq(t, 4, 1400000);
+    write_cur_freq(t, 6, 1600000); // not one of the CPUs asked for
+    EXPECT_EQ(metrics::read_current_clocks(t.root(), {1, 4}),
+              (std::vector<double>{-1.0, 1100.0, -1.0, -1.0, 1400.0}));
+    // No CPU with a readable clock: no data at all.
+    EXPECT_TRUE(metrics::read_current_clocks(t.root(), {0, 2, 3}).empty());
+    EXPECT_TRUE(metrics::read_current_clocks(t.root(), {}).empty());
+}
+
+TEST(MaxClocks, OneEntryPerCpuNumberWithZeroWhereUnreadable) {
     TempTree t;
     write_max_freq(t, 0, 4700000);
     t.write(cpu_dir(1) + "/cpufreq/cpuinfo_max_freq", "garbage\n");
     write_max_freq(t, 3, 3400500);
-    EXPECT_EQ(metrics::read_max_clocks(t.root(), 4),
+    EXPECT_EQ(metrics::read_max_clocks(t.root(), cpu_range(0, 4)),
               (std::vector<double>{4700.0, 0.0, 0.0, 3400.5}));
-    // The count, not the files, decides the length.
-    EXPECT_EQ(metrics::read_max_clocks(t.root(), 1), std::vector<double>{4700.0});
-    EXPECT_TRUE(metrics::read_max_clocks(t.root(), 0).empty());
-    EXPECT_TRUE(metrics::read_max_clocks(t.root(), -3).empty());
+    // The CPUs asked for, not the files, decide which are read.
+    EXPECT_EQ(metrics::read_max_clocks(t.root(), {0}), std::vector<double>{4700.0});
+    EXPECT_EQ(metrics::read_max_clocks(t.root(), {3}),
+              (std::vector<double>{0.0, 0.0, 0.0, 3400.5}));
+    EXPECT_TRUE(metrics::read_max_clocks(t.root(), {}).empty());
 }
 
 TEST(MaxClocks, WithoutCpufreqAllZero) {
     TempTree t;
-    EXPECT_EQ(metrics::read_max_clocks(t.root(), 8), std::vector<double>(8, 0.0));
-    EXPECT_TRUE(metrics::read_current_clocks(t.root()).empty());
+    EXPECT_EQ(metrics::read_max_clocks(t.root(), cpu_range(0, 8)), std::vector<double>(8, 0.0));
+    EXPECT_TRUE(metrics::read_current_clocks(t.root(), cpu_range(0, 8)).empty());
 }
 
-TEST(ThrottleCount, SumsReadableCountersOfTheCountedCpus) {
+TEST(ThrottleCount, EachCpuItsOwnCounter) {
     TempTree t;
     write_throttle_count(t, 0, 3);
     t.write(cpu_dir(1) + "/thermal_throttle/core_throttle_count", "n/a\n");
     write_throttle_count(t, 2, 5);
-    write_throttle_count(t, 3, 100); // beyond the core count
-    EXPECT_EQ(metrics::sum_throttle_counts(t.root(), 3), 8);
-    EXPECT_EQ(metrics::sum_throttle_counts(t.root(), 0), 0);
+    write_throttle_count(t, 3, -7);  // damaged
+    write_throttle_count(t, 5, 100); // not asked for
+    EXPECT_EQ(metrics::read_throttle_counts(t.root(), cpu_range(0, 5)),
+              (std::vector<int64_t>{3, -1, 5, -1, -1}));
+    EXPECT_TRUE(metrics::read_throttle_counts(t.root(), {}).empty());
 }
 
-TEST(ThrottleCount, HugeCountersSaturateInsteadOfOverflowing) {
-    TempTree t;
-    const int64_t max = std::numeric_limits<int64_t>::max();
-    write_throttle_count(t, 0, max);
-    write_throttle_count(t, 1, 1);
-    EXPECT_EQ(metrics::sum_throttle_counts(t.root(), 2), max);
-    write_throttle_count(t, 0, std::numeric_limits<int64_t>::min());
-    write_throttle_count(t, 1, -1);
-    EXPECT_EQ(metrics::sum_throttle_counts(t.root(), 2), std::numeric_limits<int64_t>::min());
+TEST(ThrottleCount, OnlyACpuRisingAboveItsOwnLastValueCounts) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> prev, curr;
+        bool rose;
+    } cases[] = {
+        {"unchanged", {4, 0, 7}, {4, 0, 7}, false},
+        {"one CPU rose", {4, 0, 7}, {4, 1, 7}, true},
+        // A sum would see 4 + 0 -> 3 + 1 as no change.
+        {"one rose while another fell", {4, 0}, {3, 1}, true},
+        {"fell", {4, 0}, {2, 0}, false},
+        {"appeared on a CPU back online", {4, -1}, {4, 9}, false},
+        {"disappeared", {4, 9}, {4, -1}, false},
+        {"a CPU beyond the last reading", {4}, {4, 9}, false},
+        {"no reading before", {}, {4, 9}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(metrics::throttle_counter_rose(c.prev, c.curr), c.rose) << c.name;
 }
 
 TEST(Power, AverageOverTheTimeSinceTheBaseline) {

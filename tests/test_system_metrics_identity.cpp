@@ -1,3 +1,4 @@
+#include "machine_fixtures.h"
 #include "system_metrics_identity.h"
 #include "temp_tree.h"
 
@@ -5,66 +6,133 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(CoreCounts, CountCpuEntriesBesideOtherEntries) {
-    TempTree t;
-    for (int cpu = 0; cpu < 16; ++cpu)
-        t.mkdir("sys/devices/system/cpu/cpu" + std::to_string(cpu));
-    t.mkdir("sys/devices/system/cpu/cpufreq");
-    t.mkdir("sys/devices/system/cpu/cpuidle");
-    t.write("sys/devices/system/cpu/online", "0-15\n");
-    t.write("sys/devices/system/cpu/possible", "0-15\n");
-    // The kind of entry and what follows the digit are not looked at.
-    t.write("sys/devices/system/cpu/cpu1x", "");
-    t.mkdir("sys/devices/system/cpu/cpux");
-    EXPECT_EQ(metrics::count_cpu_entries(t.root()), 17);
+using machine_fixtures::cpu_range;
+
+TEST(CpuNumbers, ThePresentListOrElseTheCpuEntries) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> present;
+        std::vector<int> expected;
+    } cases[] = {
+        {"no present list: the entries", std::nullopt, cpu_range(0, 16)},
+        {"present list with gaps", "0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}},
+        // Some kernels keep directories for every possible CPU, present or not.
+        {"fewer present than entries", "0-7\n", cpu_range(0, 8)},
+        {"damaged present list", "0-3,x\n", cpu_range(0, 16)},
+        {"empty present list", "\n", cpu_range(0, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree t;
+        // Listed in no particular order, beside the other entries of the directory.
+        for (int cpu = 15; cpu >= 0; --cpu)
+            t.mkdir("sys/devices/system/cpu/cpu" + std::to_string(cpu));
+        t.mkdir("sys/devices/system/cpu/cpufreq");
+        t.mkdir("sys/devices/system/cpu/cpuidle");
+        t.write("sys/devices/system/cpu/online", "0-15\n");
+        t.write("sys/devices/system/cpu/possible", "0-15\n");
+        t.write("sys/devices/system/cpu/cpu1x", "");
+        t.mkdir("sys/devices/system/cpu/cpux");
+        if (c.present)
+            t.write("sys/devices/system/cpu/present", *c.present);
+        EXPECT_EQ(metrics::read_cpu_numbers(t.root()), c.expected);
+    }
 }
 
 TEST(CoreCounts, NoCpuDirectoryCountsNothing) {
     TempTree t;
-    EXPECT_EQ(metrics::count_cpu_entries(t.root()), 0);
-    EXPECT_EQ(metrics::count_physical_cores(t.root()), 0);
+    EXPECT_TRUE(metrics::read_cpu_numbers(t.root()).empty());
+    EXPECT_EQ(metrics::count_physical_cores(t.root(), {}), 0);
+    EXPECT_EQ(metrics::count_physical_cores(t.root(), cpu_range(0, 4)), 0);
 }
 
+// The topology files of one CPU; nullopt leaves a file out (offline CPUs have none).
 struct Topology {
-    int package;
-    int core;
+    std::optional<std::string> core_cpus_list;
+    std::optional<std::string> thread_siblings_list;
+    std::optional<int> package;
+    std::optional<int> core;
 };
 
-TEST(CoreCounts, PhysicalCoresAreDistinctPackageCorePairs) {
+Topology siblings(const std::string& list) {
+    return {list + "\n", list + "\n", 0, 0};
+}
+Topology old_kernel(const std::string& list) {
+    return {std::nullopt, list + "\n", 0, 0};
+}
+Topology pair(int package, int core) {
+    return {std::nullopt, std::nullopt, package, core};
+}
+Topology offline() {
+    return {};
+}
+
+TEST(CoreCounts, PhysicalCoresAreDistinctSiblingSets) {
     struct Case {
         const char* name;
-        std::vector<std::optional<Topology>> cpus; // nullopt: no topology files (offline)
+        std::vector<Topology> cpus;
         int expected;
     };
     const Case cases[] = {
-        {"two threads per core",
-         {Topology{0, 0}, Topology{0, 1}, Topology{0, 2}, Topology{0, 3}, Topology{0, 0},
-          Topology{0, 1}, Topology{0, 2}, Topology{0, 3}},
+        {"adjacent threads share a core",
+         {siblings("0-1"), siblings("0-1"), siblings("2-3"), siblings("2-3")},
+         2},
+        {"threads n and n + 2, in either spelling",
+         {siblings("0,2"), siblings("1,3"), siblings("0,2"), siblings("1,3")},
+         2},
+        {"an offline sibling leaves its core counted once",
+         {siblings("0"), offline(), siblings("2-3"), siblings("2-3")},
+         2},
+        // The core ids of two dies repeat; the sets do not.
+        {"core ids that repeat per die",
+         {{"0,2\n", "0,2\n", 0, 0},
+          {"1,3\n", "1,3\n", 0, 0},
+          {"0,2\n", "0,2\n", 0, 0},
+          {"1,3\n", "1,3\n", 0, 0}},
+         2},
+        {"older kernels: thread_siblings_list",
+         {old_kernel("0-1"), old_kernel("0-1"), old_kernel("2"), old_kernel("3")},
+         3},
+        {"no sibling lists: two threads per core",
+         {pair(0, 0), pair(0, 1), pair(0, 2), pair(0, 3), pair(0, 0), pair(0, 1), pair(0, 2),
+          pair(0, 3)},
          4},
-        {"two packages",
-         {Topology{0, 0}, Topology{0, 1}, Topology{0, 2}, Topology{0, 3}, Topology{1, 0},
-          Topology{1, 1}, Topology{1, 2}, Topology{1, 3}},
+        {"no sibling lists: two packages",
+         {pair(0, 0), pair(0, 1), pair(0, 2), pair(0, 3), pair(1, 0), pair(1, 1), pair(1, 2),
+          pair(1, 3)},
          8},
-        {"offline cpu3",
-         {Topology{0, 0}, Topology{0, 1}, Topology{0, 2}, std::nullopt, Topology{0, 4},
-          Topology{0, 5}, Topology{0, 6}, Topology{0, 7}},
+        {"no sibling lists: offline cpu3",
+         {pair(0, 0), pair(0, 1), pair(0, 2), offline(), pair(0, 4), pair(0, 5), pair(0, 6),
+          pair(0, 7)},
          7},
+        {"damaged sibling lists fall back to the pairs",
+         {{"x\n", "x\n", 0, 0}, {"\n", "\n", 0, 1}},
+         2},
+        {"only one of the pair files: not counted", {{std::nullopt, std::nullopt, 0, {}}}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempTree t;
         for (size_t i = 0; i < c.cpus.size(); ++i) {
             const std::string dir = "sys/devices/system/cpu/cpu" + std::to_string(i);
             t.mkdir(dir);
-            if (!c.cpus[i])
-                continue;
-            t.write(dir + "/topology/physical_package_id", std::to_string(c.cpus[i]->package));
-            t.write(dir + "/topology/core_id", std::to_string(c.cpus[i]->core) + "\n");
+            const Topology& cpu = c.cpus[i];
+            if (cpu.core_cpus_list)
+                t.write(dir + "/topology/core_cpus_list", *cpu.core_cpus_list);
+            if (cpu.thread_siblings_list)
+                t.write(dir + "/topology/thread_siblings_list", *cpu.thread_siblings_list);
+            if (cpu.package)
+                t.write(dir + "/topology/physical_package_id", std::to_string(*cpu.package));
+            if (cpu.core)
+                t.write(dir + "/topology/core_id", std::to_string(*cpu.core) + "\n");
         }
-        EXPECT_EQ(metrics::count_physical_cores(t.root()), c.expected) << c.name;
-        EXPECT_EQ(metrics::count_cpu_entries(t.root()), static_cast<int>(c.cpus.size())) << c.name;
+        const std::vector<int> cpus = metrics::read_cpu_numbers(t.root());
+        EXPECT_EQ(cpus.size(), c.cpus.size());
+        EXPECT_EQ(metrics::count_physical_cores(t.root(), cpus), c.expected);
     }
 }
 
@@ -74,9 +142,7 @@ TEST(CoreCounts, UnreadableTopologyValueCountsAsZero) {
     t.write("sys/devices/system/cpu/cpu0/topology/core_id", "garbage\n");
     t.write("sys/devices/system/cpu/cpu1/topology/physical_package_id", "0\n");
     t.write("sys/devices/system/cpu/cpu1/topology/core_id", "0\n");
-    // Only one of the two files: skipped.
-    t.write("sys/devices/system/cpu/cpu2/topology/physical_package_id", "0\n");
-    EXPECT_EQ(metrics::count_physical_cores(t.root()), 1);
+    EXPECT_EQ(metrics::count_physical_cores(t.root(), {0, 1}), 1);
 }
 
 TEST(Memory, FromTotalAndAvailableOrFree) {

@@ -19,6 +19,25 @@ std::vector<double> operator+(std::vector<double> a, const std::vector<double>& 
     return a;
 }
 
+// mhz on every even CPU of 0 to count - 1, 0.0 on the odd ones.
+std::vector<double> even_only(size_t count, double mhz) {
+    std::vector<double> clocks(count, 0.0);
+    for (size_t cpu = 0; cpu < count; cpu += 2)
+        clocks[cpu] = mhz;
+    return clocks;
+}
+
+// The machines with offline CPUs also return which CPUs are online; not needed here.
+void smt_off_workstation(const TempTree& t) {
+    machine_fixtures::smt_off_workstation(t);
+}
+void cpu0_offline_desktop(const TempTree& t) {
+    machine_fixtures::cpu0_offline_desktop(t);
+}
+void sparse_partition(const TempTree& t) {
+    machine_fixtures::sparse_partition(t);
+}
+
 struct MachineCase {
     const char* label;
     void (*build)(const TempTree&);
@@ -61,6 +80,22 @@ TEST(Machines, DetectionAndOnePass) {
          8.0},
         {"256-cpu server", machine_fixtures::server_256, "Intel Xeon Platinum 8380 CPU @ 2.30GHz",
          256, 128, repeat(256, 3500.0), 95.0, 61.0, 256, true, 128.0, 512.0},
+        // Offline CPUs count as logical CPUs, but not as cores of their own.
+        {"SMT switched off", smt_off_workstation, "Intel Xeon w3-2435", 16, 8,
+         even_only(16, 4500.0), 95.0, -1.0, 16, false, 8.0, 32.0},
+        {"CPU 0 offline", cpu0_offline_desktop, "Intel i5-7400 CPU @ 3.00GHz", 4, 3,
+         repeat(1, 0.0) + repeat(3, 3500.0), 95.0, -1.0, 4, false, 2.0, 8.0},
+        {"present CPUs 0-15 and 88-103", sparse_partition, "Unknown CPU", 32, 4,
+         repeat(16, 3800.0) + repeat(72, 0.0) + repeat(16, 3800.0), 95.0, -1.0, 104, false, 16.0,
+         64.0},
+        {"hybrid desktop", machine_fixtures::hybrid_desktop, "Intel i9-14900K", 32, 24,
+         repeat(16, 5700.0) + repeat(16, 4600.0), 95.0, -1.0, 32, false, 16.0, 64.0},
+        {"arm64 big.LITTLE", machine_fixtures::arm64_big_little, "Unknown CPU", 6, 6,
+         repeat(2, 2016.0) + repeat(4, 2400.0), 95.0, -1.0, 6, false, 2.0, 4.0},
+        {"multi-die server, core ids repeat per die", machine_fixtures::multi_die_server,
+         "AMD 7262 8-Core Processor", 16, 8, repeat(16, 3400.0), 95.0, -1.0, 0, false, 16.0, 64.0},
+        {"s390-like, package id -1", machine_fixtures::s390_like, "Unknown CPU", 20, 20,
+         repeat(20, 0.0), 95.0, -1.0, 0, false, 4.0, 16.0},
     };
     for (const MachineCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -86,6 +121,40 @@ TEST(Machines, DetectionAndOnePass) {
             EXPECT_EQ(metrics.get_power(), -1.0);
         EXPECT_FALSE(metrics.is_thermal_throttling());
         EXPECT_DOUBLE_EQ(metrics.get_memory_used_gb(), c.mem_used);
+    }
+}
+
+// The clock of kernel CPU n reaches entry n, whichever CPUs are offline or absent.
+TEST(Machines, ClocksOnTheirOwnCpus) {
+    struct Case {
+        const char* label;
+        void (*build)(const TempTree&);
+        int cpu;
+        double current;
+        double maximum;
+    } cases[] = {
+        {"SMT off, online", smt_off_workstation, 14, 3114.0, 4500.0},
+        {"SMT off, offline", smt_off_workstation, 13, -1.0, 0.0},
+        {"CPU 0 offline, CPU 0", cpu0_offline_desktop, 0, -1.0, 0.0},
+        {"CPU 0 offline, CPU 1", cpu0_offline_desktop, 1, 2001.0, 3500.0},
+        {"CPU 0 offline, CPU 3", cpu0_offline_desktop, 3, 2003.0, 3500.0},
+        {"sparse, before the gap", sparse_partition, 15, 2015.0, 3800.0},
+        {"sparse, not present", sparse_partition, 50, -1.0, 0.0},
+        {"sparse, after the gap", sparse_partition, 88, 2088.0, 3800.0},
+        {"sparse, last", sparse_partition, 103, 2103.0, 3800.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree t;
+        c.build(t);
+        SystemMetrics metrics(t.root());
+        metrics.sample_once();
+        const std::vector<double> current = metrics.get_frequencies();
+        const std::vector<double> maximum = metrics.get_max_frequencies();
+        ASSERT_LT(static_cast<size_t>(c.cpu), current.size());
+        ASSERT_LT(static_cast<size_t>(c.cpu), maximum.size());
+        EXPECT_DOUBLE_EQ(current[static_cast<size_t>(c.cpu)], c.current);
+        EXPECT_DOUBLE_EQ(maximum[static_cast<size_t>(c.cpu)], c.maximum);
     }
 }
 
