@@ -163,6 +163,10 @@ std::optional<CoreTypes> types_from_pmu_lists(const std::string& root, const std
 // a little core may be clocked above a big one.
 std::optional<CoreTypes> types_from_capacity(const kernel_files::OpenDir& dir,
                                              const std::vector<int>& cpus) {
+    // Kernels that publish capacities do so for every CPU, offline ones too; elsewhere
+    // one look spares a failed open per CPU.
+    if (read_cpu_u64(dir, cpus.front(), "/cpu_capacity") == 0)
+        return std::nullopt;
     std::map<uint64_t, std::vector<int>, std::greater<>> by_capacity;
     std::vector<int> rest;
     for (int cpu : cpus) {

@@ -1,5 +1,7 @@
 #include "app_widget_test.h"
 #include "i18n.h"
+#include "machine_fixtures.h"
+#include "system_metrics_identity.h"
 #include "widget_tree.h"
 #include "window_manager.h"
 
@@ -206,6 +208,22 @@ TEST_F(LayoutTest, FrequencyLabelOfASectionHeader) {
             EXPECT_TRUE(has_class(parts[2], "group-freq"));
         }
         g_object_unref(header);
+    }
+}
+
+// A hybrid desktop on a mainline kernel: no core-type files, close clocks, PMU lists.
+TEST_F(LayoutTest, SectionHeadersOfAHybridDesktop) {
+    TempTree machine;
+    machine_fixtures::hybrid_desktop(machine);
+    build(CpuTopology::detect(metrics::read_cpu_numbers(machine.root()), machine.root()), 4, false);
+    ASSERT_EQ(ui().size(), 2u);
+    const char* const expected[][2] = {{"Performance (16)", "5.700 GHz"},
+                                       {"Efficiency (16)", "4.600 GHz"}};
+    for (size_t k = 0; k < ui().size(); ++k) {
+        std::vector<GtkWidget*> parts = children(ui()[k].section_hdr);
+        ASSERT_EQ(parts.size(), 3u);
+        EXPECT_EQ(label_text(ui()[k].name_label), expected[k][0]);
+        EXPECT_EQ(label_text(parts[2]), expected[k][1]);
     }
 }
 
