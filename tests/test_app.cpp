@@ -152,7 +152,8 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     AppTestAccess::set_sys_metrics(m_app, std::make_unique<SystemMetrics>(machine.root()));
     m_app.load_start_state();
     ASSERT_EQ(m_app.num_columns(), 1);
-    AppTestAccess::set_cluster_list(m_app, CpuTopology::detect(256, machine.root()));
+    AppTestAccess::set_cluster_list(
+        m_app, CpuTopology::detect(machine_fixtures::cpu_range(0, 256), machine.root()));
     SettingsStore::instance().mutable_get().theme = "light";
     m_app.apply_theme();
     m_app.create_window();
