@@ -126,6 +126,7 @@ void App::create_window() {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_win_size_alloc), this);
+    install_close_shortcut(m_window, m_window);
 
     // Built first, so that the size and place of the window can take what it needs.
     build_layout();

@@ -123,6 +123,8 @@ public:
     static gboolean on_update(gpointer app);
     static void on_win_size_alloc(GtkWidget* widget, GdkRectangle* allocation, gpointer app);
     static void on_settings_clicked(GtkWidget* button, gpointer app);
+    // Ctrl+Q in `window` closes `closed` as its close button does.
+    static void install_close_shortcut(GtkWidget* window, GtkWidget* closed);
 
     // Settings window.
     GtkWidget* create_settings_popover();

@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app_accessible.h"
 #include "i18n.h"
 
 #include <algorithm>
@@ -23,6 +24,20 @@ GtkWidget* new_chart(int cpu_index, int color_index, gpointer app) {
 void remove_from_parent(GtkWidget* widget) {
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
         gtk_container_remove(GTK_CONTAINER(parent), widget);
+}
+
+// A grid lists its children last attached first, and a screen reader reads them in that
+// list's order: attaching from the end lets it read them as the eye does.
+struct Cell {
+    GtkWidget* widget;
+    int left;
+    int top;
+    int width;
+};
+
+void attach_in_reading_order(GtkGrid* grid, const std::vector<Cell>& cells) {
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        gtk_grid_attach(grid, it->widget, it->left, it->top, it->width, 1);
 }
 
 } // namespace
@@ -125,7 +140,8 @@ void App::replace_content() {
 }
 
 GtkWidget* App::create_total_panel(GtkWidget* header) {
-    GtkWidget* panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
+    GtkWidget* panel = app_accessible::readout_new(GTK_ORIENTATION_VERTICAL, 3);
+    app_accessible::set_name(panel, I18n::instance().tr("Total"));
     add_class(panel, "total-card");
     gtk_widget_set_hexpand(panel, TRUE);
     if (header)
@@ -137,6 +153,8 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
     add_class(gear, "gear-btn");
     gtk_button_set_relief(GTK_BUTTON(gear), GTK_RELIEF_NONE);
     gtk_widget_set_tooltip_text(gear, I18n::instance().tr("Settings"));
+    // Its label, a glyph, would be its name.
+    atk_object_set_name(gtk_widget_get_accessible(gear), I18n::instance().tr("Settings"));
     g_signal_connect(gear, "clicked", G_CALLBACK(on_settings_clicked), this);
     m_gear_button = gear;
     gtk_box_pack_start(GTK_BOX(top), gear, FALSE, FALSE, 0);
@@ -155,6 +173,7 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
     gtk_box_pack_start(GTK_BOX(panel), top, FALSE, FALSE, 0);
 
     m_total_chart = new_chart(-1, -1, this);
+    app_accessible::set_chart(panel, m_total_chart);
     gtk_widget_set_size_request(m_total_chart, -1, TOTAL_CHART_H);
     gtk_widget_set_hexpand(m_total_chart, TRUE);
     if (m_horizontal) {
@@ -167,7 +186,8 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
 }
 
 GtkWidget* App::create_section_header(const CpuCluster& cluster) {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+    // Read as one heading: its colour bar and labels say nothing more.
+    GtkWidget* box = app_accessible::box_new(GTK_ORIENTATION_HORIZONTAL, 5, ATK_ROLE_HEADING);
     add_class(box, "section-header");
     gtk_widget_set_hexpand(box, TRUE);
 
@@ -175,11 +195,14 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
     gtk_widget_set_size_request(bar, 3, 14);
     g_object_set_data(G_OBJECT(bar), "color_index", GINT_TO_POINTER(cluster.color_index));
     g_signal_connect(bar, "draw", G_CALLBACK(draw_color_bar), this);
+    app_accessible::hide(bar);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
     GtkWidget* name_label = gtk_label_new(section_title(cluster).c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
     add_class(name_label, "group-name");
+    app_accessible::hide(name_label);
+    app_accessible::set_name(box, name);
     gtk_box_pack_start(GTK_BOX(box), name_label, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(box), "name_label", name_label);
 
@@ -192,6 +215,8 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
         GtkWidget* freq_label = gtk_label_new(freq);
         gtk_label_set_xalign(GTK_LABEL(freq_label), 0.0f);
         add_class(freq_label, "group-freq");
+        app_accessible::hide(freq_label);
+        app_accessible::set_description(box, freq);
         gtk_box_pack_start(GTK_BOX(box), freq_label, FALSE, FALSE, 0);
     }
     return box;
@@ -205,13 +230,18 @@ std::string App::section_title(const CpuCluster& cluster) {
 }
 
 GtkWidget* App::create_core_card(int cpu_index, int color_index) {
-    GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    GtkWidget* card = app_accessible::readout_new(GTK_ORIENTATION_VERTICAL, 2);
     add_class(card, "core-card");
     gtk_widget_set_hexpand(card, TRUE);
     gtk_widget_set_vexpand(card, TRUE);
-
-    GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    // A screen reader user moves from card to card and hears each one's load.
+    gtk_widget_set_can_focus(card, TRUE);
     const std::string title = I18n::instance().trf("Core %d", cpu_index + 1);
+    app_accessible::set_name(card, title);
+
+    // The card's name and value say what its title and percentage show.
+    GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    app_accessible::hide(title_row);
     GtkWidget* name_label = gtk_label_new(title.c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
     gtk_label_set_ellipsize(GTK_LABEL(name_label), PANGO_ELLIPSIZE_END);
@@ -224,6 +254,7 @@ GtkWidget* App::create_core_card(int cpu_index, int color_index) {
     gtk_box_pack_start(GTK_BOX(card), title_row, FALSE, FALSE, 0);
 
     GtkWidget* chart = new_chart(cpu_index, color_index, this);
+    app_accessible::set_chart(card, chart);
     gtk_widget_set_size_request(chart, -1, 1);
     gtk_widget_set_hexpand(chart, TRUE);
     gtk_widget_set_vexpand(chart, TRUE);
@@ -250,30 +281,32 @@ void App::populate_core_grid(int n) {
     g_list_free(leftovers);
 
     if (!m_horizontal) {
-        GtkGrid* grid = GTK_GRID(m_core_grid);
+        std::vector<Cell> cells;
         int row = 0;
         for (ClusterUI& ui : m_clusters_ui) {
-            gtk_grid_attach(grid, ui.section_hdr, 0, row, cols, 1);
+            cells.push_back({ui.section_hdr, 0, row, cols});
             row += 1;
             ui.grid_row = row;
             const int count = static_cast<int>(ui.cores.size());
             for (int j = 0; j < count; ++j)
-                gtk_grid_attach(grid, ui.cores[j].card, j % cols, row + j / cols, 1, 1);
+                cells.push_back({ui.cores[j].card, j % cols, row + j / cols, 1});
             row += (count + cols - 1) / cols;
         }
+        attach_in_reading_order(GTK_GRID(m_core_grid), cells);
     } else if (m_num_columns == 1) {
-        GtkGrid* grid = GTK_GRID(m_core_grid);
+        std::vector<Cell> cells;
         int col = 0;
         for (ClusterUI& ui : m_clusters_ui) {
             const int count = static_cast<int>(ui.cores.size());
             if (count < 1)
                 continue;
-            gtk_grid_attach(grid, ui.section_hdr, col, 0, count, 1);
+            cells.push_back({ui.section_hdr, col, 0, count});
             ui.grid_row = 1;
             for (int j = 0; j < count; ++j)
-                gtk_grid_attach(grid, ui.cores[j].card, col + j, 1, 1, 1);
+                cells.push_back({ui.cores[j].card, col + j, 1, 1});
             col += count;
         }
+        attach_in_reading_order(GTK_GRID(m_core_grid), cells);
     } else {
         GtkBox* box = GTK_BOX(m_core_grid);
         int p = 0;

@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app_accessible.h"
 #include "i18n.h"
 #include "settings.h"
 
@@ -36,8 +37,17 @@ void set_tooltip_if_changed(GtkWidget* widget, const char* text) {
         gtk_widget_set_tooltip_text(widget, text);
 }
 
-// What an offline CPU's card shows instead of a percentage.
-constexpr const char* NO_VALUE = "–";
+// A clock as a listener hears it: to a tenth of a GHz, or in whole MHz below one GHz.
+std::string spoken_clock(double mhz) {
+    const std::vector<std::string> texts = App::freq_texts(mhz);
+    if (texts.empty())
+        return "";
+    return mhz >= 1000 ? texts[1] : texts[0];
+}
+
+double clock_of(const std::vector<double>& frequencies, int cpu) {
+    return cpu >= 0 && static_cast<size_t>(cpu) < frequencies.size() ? frequencies[cpu] : 0.0;
+}
 
 } // namespace
 
@@ -89,12 +99,19 @@ void App::update() {
     update_throttle_label();
     if (m_total_chart)
         gtk_widget_queue_draw(m_total_chart);
+    if (m_total_panel) {
+        app_accessible::set_load(m_total_panel, m_cache.total, false);
+        const auto fastest =
+            std::max_element(m_cache.frequencies.begin(), m_cache.frequencies.end());
+        app_accessible::set_description(
+            m_total_panel, spoken_clock(fastest == m_cache.frequencies.end() ? 0.0 : *fastest));
+    }
 
     for (ClusterUI& ui : m_clusters_ui) {
         for (CoreWidgets& core : ui.cores) {
             char markup[64];
             if (m_cache.cpu_offline(core.cpu_index)) {
-                std::snprintf(markup, sizeof markup, "%s", NO_VALUE);
+                std::snprintf(markup, sizeof markup, "%s", app_accessible::NO_VALUE);
             } else {
                 const double u = static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
                                      ? m_cache.cores[core.cpu_index].usage
@@ -110,6 +127,9 @@ void App::update() {
                 set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
                 gtk_widget_queue_draw(core.chart);
+            app_accessible::set_load(core.card, u, m_cache.cpu_offline(core.cpu_index));
+            app_accessible::set_description(
+                core.card, spoken_clock(clock_of(m_cache.frequencies, core.cpu_index)));
         }
     }
 }

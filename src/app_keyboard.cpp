@@ -1,0 +1,19 @@
+#include "app.h"
+
+namespace {
+
+gboolean on_close_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer window) {
+    // The same request as the window's close button, so the close saves as that one does.
+    gtk_window_close(GTK_WINDOW(window));
+    return TRUE;
+}
+
+} // namespace
+
+void App::install_close_shortcut(GtkWidget* window, GtkWidget* closed) {
+    GtkAccelGroup* group = gtk_accel_group_new();
+    gtk_accel_group_connect(group, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+                            g_cclosure_new(G_CALLBACK(on_close_shortcut), closed, nullptr));
+    gtk_window_add_accel_group(GTK_WINDOW(window), group);
+    g_object_unref(group);
+}

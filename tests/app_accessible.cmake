@@ -1,0 +1,17 @@
+# The real program as a screen reader meets it, through AT-SPI from Debian's python3-gi
+# (not whatever python3 comes first on PATH), on a display and a session bus of its own,
+# so no other test takes its keyboard focus or its accessibility bus.
+find_program(DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(XVFB_RUN xvfb-run)
+find_program(DBUS_RUN_SESSION dbus-run-session)
+if(DEBIAN_PYTHON3 AND XVFB_RUN AND DBUS_RUN_SESSION)
+    add_test(NAME app_atspi
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                     ${DBUS_RUN_SESSION} -- ${DEBIAN_PYTHON3}
+                     ${CMAKE_CURRENT_SOURCE_DIR}/app_atspi_walk.py $<TARGET_FILE:vantorel>)
+    set_tests_properties(app_atspi PROPERTIES TIMEOUT 300)
+    if(VANTOREL_SANITIZE MATCHES "address")
+        set_tests_properties(app_atspi PROPERTIES ENVIRONMENT
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+endif()

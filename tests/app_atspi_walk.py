@@ -1,0 +1,325 @@
+#!/usr/bin/python3
+"""The real program as a screen reader meets it.
+
+Starts vantorel (argument 1) with a fresh HOME in English and in Hebrew, walks its tree
+through AT-SPI on the accessibility bus of the session it runs in (the test starts it under
+its own Xvfb and session bus), and checks names, values, reading order, the mirrored
+geometry, that refreshes announce nothing but on the object the user is on, and the
+keyboard paths: focus to the gear, Tab to the cards, Ctrl+Q closing as the close button.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+LANGUAGES = {
+    "en": {"core": "Core %d", "total": "Total", "settings": "Settings", "rtl": False},
+    "he": {"core": "ליבה %d", "total": "סה״כ", "settings": "הגדרות", "rtl": True},
+}
+COLUMNS = 4
+KEY_TAB = 0xFF09
+KEY_Q = 0x71
+CONTROL_MASK = 1 << 2
+
+failures = []
+passes = 0
+
+
+def check(condition, what):
+    global passes
+    if condition:
+        passes += 1
+    else:
+        failures.append(what)
+        print("FAILED: " + what, flush=True)
+    return condition
+
+
+def pump(seconds):
+    """Runs the main loop, so AT-SPI events reach their listeners."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
+def wait_for(predicate, seconds=10.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        result = predicate()
+        if result:
+            return result
+        pump(0.05)
+    return predicate()
+
+
+def walk(node, depth=0, out=None):
+    """Every object below `node`, depth first, as a screen reader reads them."""
+    if out is None:
+        out = []
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        out.append((child, depth))
+        walk(child, depth + 1, out)
+    return out
+
+
+def role(node):
+    return node.get_role()
+
+
+def states(node):
+    return node.get_state_set()
+
+
+def value_of(node):
+    return (
+        Atspi.Value.get_minimum_value(node),
+        Atspi.Value.get_maximum_value(node),
+        Atspi.Value.get_current_value(node),
+        Atspi.Value.get_text(node),
+    )
+
+
+def x_of(node):
+    return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN).x
+
+
+def find_frame(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or app.get_process_id() != pid:
+            continue
+        for k in range(app.get_child_count()):
+            frame = app.get_child_at_index(k)
+            if frame is not None and role(frame) == Atspi.Role.FRAME:
+                return frame
+    return None
+
+
+def focused(objects):
+    return [n for n, _ in objects if states(n).contains(Atspi.StateType.FOCUSED)]
+
+
+def keystroke(keysym, modifiers=0):
+    if modifiers:
+        Atspi.generate_keyboard_event(modifiers, None, Atspi.KeySynthType.LOCKMODIFIERS)
+    Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+    if modifiers:
+        Atspi.generate_keyboard_event(modifiers, None, Atspi.KeySynthType.UNLOCKMODIFIERS)
+
+
+def burn(cpu, seconds):
+    """A busy loop on one CPU, so that CPU's card has a load that changes."""
+    code = (
+        "import os, time\n"
+        f"os.sched_setaffinity(0, {{{cpu}}})\n"
+        f"end = time.monotonic() + {seconds}\n"
+        "while time.monotonic() < end: pass\n"
+    )
+    return subprocess.Popen([sys.executable, "-c", code])
+
+
+class ValueEvents:
+    """Counts the value announcements per object name."""
+
+    def __init__(self):
+        self.by_name = {}
+        self.listener = Atspi.EventListener.new(self.on_event)
+        self.listener.register("object:property-change:accessible-value")
+
+    def on_event(self, event):
+        name = event.source.get_name() if event.source else ""
+        self.by_name[name] = self.by_name.get(name, 0) + 1
+
+    def clear(self):
+        self.by_name = {}
+
+    def close(self):
+        self.listener.deregister("object:property-change:accessible-value")
+
+
+def check_language(binary, code):
+    words = LANGUAGES[code]
+    tag = f"[{code}] "
+    home = tempfile.mkdtemp(prefix="vantorel-atspi-")
+    config = os.path.join(home, ".config", "Vantorel")
+    os.makedirs(config)
+    with open(os.path.join(config, "settings.json"), "w") as f:
+        json.dump({"language": code}, f)
+    with open(os.path.join(config, "geometry.json"), "w") as f:
+        json.dump({"x": 0, "y": 0, "width": 58 * COLUMNS + 8, "height": 700,
+                   "num_columns": COLUMNS}, f)
+    env = dict(os.environ, HOME=home)
+    env.pop("SNAP_USER_COMMON", None)
+    program = subprocess.Popen([binary], env=env)
+    try:
+        frame = wait_for(lambda: find_frame(program.pid))
+        if not check(frame is not None, tag + "the window is in the accessibility tree"):
+            return
+        check(frame.get_name() == "Vantorel", tag + "the window is named Vantorel")
+
+        def cards_ready():
+            objects = walk(frame)
+            return objects if any(role(n) == Atspi.Role.LEVEL_BAR and
+                                  n.get_name() != words["total"] for n, _ in objects) else None
+
+        objects = wait_for(cards_ready)
+        if not check(objects, tag + "the cards are in the tree"):
+            return
+        pump(1.5)  # one refresh at least
+
+        def index_of(predicate):
+            return next((i for i, (n, _) in enumerate(objects) if predicate(n)), -1)
+
+        total_at = index_of(lambda n: role(n) == Atspi.Role.LEVEL_BAR and
+                            n.get_name() == words["total"])
+        first_label = index_of(lambda n: role(n) == Atspi.Role.LABEL)
+        heading_at = index_of(lambda n: role(n) == Atspi.Role.HEADING)
+        check(total_at >= 0, tag + "the total panel is a level bar named " + words["total"])
+        check(0 <= first_label < total_at < heading_at,
+              tag + "the header's labels, then the total panel, then the cluster headers")
+        cpu_name = objects[first_label][0].get_name()
+        check(cpu_name != "", tag + "the processor name is a readable label")
+        info = next((n for n, _ in objects[first_label + 1:total_at]
+                     if role(n) == Atspi.Role.LABEL), None)
+        check(info is not None and info.get_name() != "",
+              tag + "the info line follows it as a readable label")
+
+        total = objects[total_at][0]
+        low, high, current, text = value_of(total)
+        check((low, high) == (0.0, 100.0) and 0 <= current <= 100 and
+              text == "%d%%" % current, tag + f"total load as a value: {current} {text!r}")
+        inside_total = walk(total)
+        gear = next((n for n, _ in inside_total if role(n) == Atspi.Role.PUSH_BUTTON), None)
+        check(gear is not None and gear.get_name() == words["settings"],
+              tag + "the gear is a button named " + words["settings"])
+        check(gear is not None and states(gear).contains(Atspi.StateType.FOCUSABLE),
+              tag + "the gear takes focus")
+        check(sum(1 for n, _ in inside_total if role(n) == Atspi.Role.LABEL) >= 2,
+              tag + "temperature, power and throttle are labels of the total panel")
+        check(any(role(n) == Atspi.Role.CHART and n.get_name() == words["total"]
+                  for n, _ in inside_total), tag + "the total chart is named")
+
+        # Each cluster header, then its cards in card order; nothing else in between.
+        after = objects[heading_at:]
+        clusters = []
+        for node, _ in after:
+            if role(node) == Atspi.Role.HEADING:
+                clusters.append((node.get_name(), []))
+            elif role(node) == Atspi.Role.LEVEL_BAR:
+                clusters[-1][1].append(node)
+        numbers = []
+        for name, cards in clusters:
+            announced = int(name.rsplit("(", 1)[1].rstrip(")")) if "(" in name else -1
+            check(announced == len(cards), tag + f"{name}: its {announced} cards follow it")
+            mine = []
+            for card in cards:
+                got = card.get_name()
+                number = next((k for k in range(1, 1025) if words["core"] % k == got), None)
+                check(number is not None, tag + f"card named in the language: {got!r}")
+                mine.append(number or 0)
+            check(mine == sorted(mine), tag + f"{name}: cards in card order {mine}")
+            numbers += mine
+        check(sorted(numbers) == list(range(1, len(numbers) + 1)) and len(numbers) >= 1,
+              tag + f"one card per CPU: {sorted(numbers)}")
+        cards = [c for _, cs in clusters for c in cs]
+        by_number = dict(zip(numbers, cards))
+        for card in cards:
+            low, high, current, text = value_of(card)
+            offline = not states(card).contains(Atspi.StateType.ENABLED)
+            shown = "–" if offline else "%d%%" % current
+            check((low, high) == (0.0, 100.0) and 0 <= current <= 100 and text == shown,
+                  tag + f"{card.get_name()}: load as a value {current} {text!r}")
+            check(card.get_child_count() == 1 and role(card.get_child_at_index(0)) ==
+                  Atspi.Role.CHART and card.get_child_at_index(0).get_name() ==
+                  card.get_name(), tag + f"{card.get_name()}: one named chart, nothing else")
+            check(states(card).contains(Atspi.StateType.FOCUSABLE),
+                  tag + f"{card.get_name()}: takes focus")
+        if 1 in by_number and 2 in by_number:
+            right_to_left = x_of(by_number[1]) > x_of(by_number[2])
+            check(right_to_left == words["rtl"],
+                  tag + "the geometry runs " + ("right to left" if words["rtl"] else
+                                                "left to right") + ", the order does not")
+
+        # Refreshes announce nothing of the cards while the user is on the gear.
+        events = ValueEvents()
+        cpu = min(os.sched_getaffinity(0))
+        busy_card = by_number.get(cpu + 1)
+        check(Atspi.Component.grab_focus(gear), tag + "the gear can be focused")
+        check(wait_for(lambda: states(gear).contains(Atspi.StateType.FOCUSED), 5),
+              tag + "the gear has the focus")
+        events.clear()
+        burner = burn(cpu, 2.5)
+        pump(2.2)
+        if busy_card is not None:
+            low, high, current, text = value_of(busy_card)
+            check(current >= 25, tag + f"a busy CPU's card reads its load: {current}")
+        burner.wait()
+        pump(2.0)
+        card_names = {c.get_name() for c in cards}
+        check(not any(name in card_names for name in events.by_name),
+              tag + f"no card announces its load while the gear has the focus: {events.by_name}")
+
+        # Tab moves on to the first card; its changes are announced, and only its.
+        keystroke(KEY_TAB)
+        first = by_number.get(1)
+        check(wait_for(lambda: first is not None and
+                       states(first).contains(Atspi.StateType.FOCUSED), 5),
+              tag + "Tab moves from the gear to the first card")
+        if busy_card is not None and Atspi.Component.grab_focus(busy_card):
+            wait_for(lambda: states(busy_card).contains(Atspi.StateType.FOCUSED), 5)
+            events.clear()
+            burner = burn(cpu, 2.5)
+            burner.wait()
+            pump(2.2)
+            others = {n: k for n, k in events.by_name.items()
+                      if n in card_names and n != busy_card.get_name()}
+            check(events.by_name.get(busy_card.get_name(), 0) >= 1 and not others,
+                  tag + f"only the focused card announces its changes: {events.by_name}")
+        events.close()
+
+        # Ctrl+Q closes as the close button does: the geometry is saved, the exit is clean.
+        os.remove(os.path.join(config, "geometry.json"))
+        keystroke(KEY_Q, CONTROL_MASK)
+        try:
+            status = program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, tag + f"Ctrl+Q ends the program normally: {status}")
+        try:
+            with open(os.path.join(config, "geometry.json")) as f:
+                saved = f.read()
+        except OSError:
+            saved = ""
+        check('"width":' in saved and f'"num_columns":{COLUMNS}' in saved,
+              tag + f"Ctrl+Q saved the geometry: {saved!r}")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
+def main():
+    binary = sys.argv[1]
+    for code in LANGUAGES:
+        check_language(binary, code)
+    print(f"{passes} passed, {len(failures)} failed", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
