@@ -1,6 +1,7 @@
 #include "app_accessible.h"
 #include "app_widget_test.h"
 #include "i18n.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,21 @@ TEST_F(AccessibleTest, CardsAreReadAfterTheirHeaderInCardOrder) {
         EXPECT_EQ(names, (std::vector<std::string>{"Performance (3)", "Core 1", "Core 2", "Core 3",
                                                    "Performance (2)", "Core 4", "Core 5"}));
     }
+}
+
+TEST_F(AccessibleTest, AnOrientationSwitchBuildsReadableContent) {
+    build(fixture::clusters({2}), {420, 0});
+    Settings& settings = SettingsStore::instance().mutable_get();
+    settings.orientation = "horizontal";
+    app().rebuild_layout();
+    settings = Settings{};
+    ASSERT_TRUE(app().is_horizontal());
+    app().update();
+    AtkObject* object = acc(card(0));
+    EXPECT_EQ(atk_object_get_role(object), ATK_ROLE_LEVEL_BAR);
+    EXPECT_EQ(text_of(atk_object_get_name(object)), "Core 1");
+    EXPECT_EQ(reading(object).text, "42%");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(AppTestAccess::total_panel(app())))), "Total");
 }
 
 TEST_F(AccessibleTest, ChangesAreAnnouncedOnlyWhereTheFocusIs) {
