@@ -1,14 +1,24 @@
 // One full refresh of the window: update() and the painting of every chart into
 // offscreen surfaces, for a 64- and a 256-CPU machine. Needs an X display (Xvfb).
+// BM_RefreshWithBridge compares the accessibility bridge's share: run it under a session
+// bus (dbus-run-session) and once more with NO_AT_BRIDGE=1, which keeps the bridge out.
 
 #include "app_fixture.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,6 +86,51 @@ struct Refresh {
             cairo_t* cr = cairo_create(surfaces[i]);
             App::draw_chart(charts[i], cr, &app);
             cairo_destroy(cr);
+        }
+    }
+};
+
+// A screen reader's stand-in in a child process: it walks the whole tree, so that every
+// accessible object exists, and listens to the events a screen reader listens to.
+struct ScreenReader {
+    pid_t pid = -1;
+    int objects = 0;
+
+    // Runs the main loop meanwhile: the bridge answers the walk from there.
+    bool start() {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        const std::string app = std::to_string(getpid());
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl("/usr/bin/python3", "python3", VANTOREL_BENCH_DIR "/screen_reader_stub.py",
+                  app.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        std::string said;
+        for (int i = 0; i < 30000 && said.find('\n') == std::string::npos; ++i) {
+            while (gtk_events_pending())
+                gtk_main_iteration();
+            char buffer[64];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n > 0)
+                said.append(buffer, static_cast<size_t>(n));
+            else if (n == 0)
+                break;
+            usleep(1000);
+        }
+        close(out[0]);
+        return std::sscanf(said.c_str(), "ready %d", &objects) == 1 && objects > 1;
+    }
+    ~ScreenReader() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
         }
     }
 };
@@ -149,11 +204,49 @@ void BM_PaintOneChart(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
+// One refresh in which every percentage changes, and the main-loop work it leaves (the
+// window's own relayout and repaint, and the bridge sends its events from there); with a
+// stand-in screen reader when the second argument is 1. "objects" counts what the
+// reader's walk found; "refresh_ms" is update() and the painting of every chart alone,
+// "loop_ms" the main loop's share.
+void BM_RefreshWithBridge(benchmark::State& state) {
+    if (!display_ready(state))
+        return;
+    Refresh refresh(static_cast<int>(state.range(0)), 16);
+    ScreenReader reader;
+    if (state.range(1) == 1 && !reader.start()) {
+        state.SkipWithError("no accessibility bus: needs a session bus and no NO_AT_BRIDGE");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration refreshing{};
+    Clock::duration looping{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        AppTestAccess::swap_cpu_reader(refresh.app, refresh.other);
+        refresh.app.update();
+        refresh.paint_all();
+        const Clock::time_point refreshed = Clock::now();
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        refreshing += refreshed - start;
+        looping += Clock::now() - refreshed;
+    }
+    auto per_iteration_ms = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["objects"] = reader.objects;
+    state.counters["refresh_ms"] = per_iteration_ms(refreshing);
+    state.counters["loop_ms"] = per_iteration_ms(looping);
+}
+
 BENCHMARK(BM_PaintOneChart)->ArgsProduct({{0, 1, 2, 3}, {30, 120}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRefresh)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRefreshAllChanged)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshWithBridge)->Args({256, 0})->Args({256, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
