@@ -125,6 +125,8 @@ public:
     static void on_settings_clicked(GtkWidget* button, gpointer app);
     // Ctrl+Q in `window` closes `closed` as its close button does.
     static void install_close_shortcut(GtkWidget* window, GtkWidget* closed);
+    // Escape closes the settings window; Ctrl+Q there closes the monitor.
+    void install_settings_keys(GtkWidget* settings_window);
 
     // Settings window.
     GtkWidget* create_settings_popover();
@@ -150,6 +152,8 @@ public:
     GtkWidget* create_section_header(const CpuCluster& cluster);
     // A section header's name: the cluster's name and its number of CPUs.
     static std::string section_title(const CpuCluster& cluster);
+    // Tooltip and accessible name of the gear, in the language in effect.
+    static void name_gear(GtkWidget* gear);
     GtkWidget* create_core_card(int cpu_index, int color_index);
     void populate_core_grid(int n);
     // Between one and more columns of the horizontal layout the content is rebuilt, so

@@ -8,6 +8,14 @@ gboolean on_close_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpo
     return TRUE;
 }
 
+gboolean on_settings_key(GtkWidget* window, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    // As its close button: hidden, for the gear to show again.
+    gtk_window_close(GTK_WINDOW(window));
+    return TRUE;
+}
+
 } // namespace
 
 void App::install_close_shortcut(GtkWidget* window, GtkWidget* closed) {
@@ -16,4 +24,10 @@ void App::install_close_shortcut(GtkWidget* window, GtkWidget* closed) {
                             g_cclosure_new(G_CALLBACK(on_close_shortcut), closed, nullptr));
     gtk_window_add_accel_group(GTK_WINDOW(window), group);
     g_object_unref(group);
+}
+
+void App::install_settings_keys(GtkWidget* settings_window) {
+    g_signal_connect(settings_window, "key-press-event", G_CALLBACK(on_settings_key), nullptr);
+    if (m_window)
+        install_close_shortcut(settings_window, m_window);
 }

@@ -152,9 +152,7 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
     add_class(gear, "flat");
     add_class(gear, "gear-btn");
     gtk_button_set_relief(GTK_BUTTON(gear), GTK_RELIEF_NONE);
-    gtk_widget_set_tooltip_text(gear, I18n::instance().tr("Settings"));
-    // Its label, a glyph, would be its name.
-    atk_object_set_name(gtk_widget_get_accessible(gear), I18n::instance().tr("Settings"));
+    name_gear(gear);
     g_signal_connect(gear, "clicked", G_CALLBACK(on_settings_clicked), this);
     m_gear_button = gear;
     gtk_box_pack_start(GTK_BOX(top), gear, FALSE, FALSE, 0);
@@ -198,11 +196,12 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
     app_accessible::hide(bar);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
-    GtkWidget* name_label = gtk_label_new(section_title(cluster).c_str());
+    const std::string title = section_title(cluster);
+    GtkWidget* name_label = gtk_label_new(title.c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
     add_class(name_label, "group-name");
     app_accessible::hide(name_label);
-    app_accessible::set_name(box, name);
+    app_accessible::set_name(box, title);
     gtk_box_pack_start(GTK_BOX(box), name_label, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(box), "name_label", name_label);
 
@@ -220,6 +219,13 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
         gtk_box_pack_start(GTK_BOX(box), freq_label, FALSE, FALSE, 0);
     }
     return box;
+}
+
+void App::name_gear(GtkWidget* gear) {
+    const char* settings = I18n::instance().tr("Settings");
+    gtk_widget_set_tooltip_text(gear, settings);
+    // Its label, a glyph, would be its name.
+    atk_object_set_name(gtk_widget_get_accessible(gear), settings);
 }
 
 std::string App::section_title(const CpuCluster& cluster) {

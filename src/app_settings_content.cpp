@@ -63,6 +63,8 @@ GtkWidget* combo_row(const char* label,
         gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(combo), wrap_width);
     gtk_combo_box_set_active_id(GTK_COMBO_BOX(combo), active.c_str());
     g_signal_connect(combo, "changed", on_changed, app);
+    // A screen reader names the drop-down by its label.
+    gtk_label_set_mnemonic_widget(GTK_LABEL(name), combo);
     gtk_box_pack_end(GTK_BOX(row), combo, FALSE, FALSE, 0);
     return row;
 }
@@ -145,6 +147,9 @@ GtkWidget* App::color_row(const char* label, const char* hex, GCallback on_set, 
     gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(button), FALSE);
     add_class(button, "color-swatch");
     g_signal_connect(button, "color-set", on_set, data);
+    // Named by its row, not by the colour chooser's title.
+    gtk_label_set_mnemonic_widget(GTK_LABEL(name), button);
+    atk_object_set_name(gtk_widget_get_accessible(button), label);
     gtk_box_pack_end(GTK_BOX(row), button, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(row), "button", button);
     return row;
@@ -228,6 +233,15 @@ void App::build_settings_content(GtkWidget* box) {
     g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_colors), this);
     gtk_box_pack_start(GTK_BOX(colours), reset, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(m_colors_expander), colours);
+    // A closed expander still lets Tab into its hidden rows; kept insensitive while
+    // closed, they take no focus.
+    gtk_widget_set_sensitive(colours, FALSE);
+    g_signal_connect(m_colors_expander, "notify::expanded",
+                     G_CALLBACK(+[](GObject* expander, GParamSpec*, gpointer rows) {
+                         gtk_widget_set_sensitive(
+                             GTK_WIDGET(rows), gtk_expander_get_expanded(GTK_EXPANDER(expander)));
+                     }),
+                     colours);
     gtk_box_pack_start(content, m_colors_expander, FALSE, FALSE, 0);
 
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);

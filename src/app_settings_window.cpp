@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app_accessible.h"
 #include "app_window.h"
 #include "i18n.h"
 #include "settings.h"
@@ -15,6 +16,9 @@ GtkWidget* App::create_settings_popover() {
     gtk_window_set_keep_above(dialog, TRUE);
     // Built once: closing only hides it, and the gear shows it again.
     g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    install_settings_keys(window);
+    // Read as the dialog it is, not as a second main window.
+    atk_object_set_role(gtk_widget_get_accessible(window), ATK_ROLE_DIALOG);
     // Should it go with its parent, no pointer into it may outlive it.
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                          App* app = static_cast<App*>(data);
@@ -121,17 +125,21 @@ void App::retranslate() {
     if (m_settings_popover)
         gtk_widget_set_direction(m_settings_popover, direction);
     if (m_gear_button)
-        gtk_widget_set_tooltip_text(m_gear_button, i18n.tr("Settings"));
+        name_gear(m_gear_button);
+    app_accessible::set_name(m_total_panel, i18n.tr("Total"));
 
     for (size_t i = 0; i < m_clusters_ui.size() && i < m_clusters.size(); ++i) {
         ClusterUI& ui = m_clusters_ui[i];
+        const std::string section = section_title(m_clusters[i]);
         if (ui.name_label)
-            gtk_label_set_text(GTK_LABEL(ui.name_label), section_title(m_clusters[i]).c_str());
+            gtk_label_set_text(GTK_LABEL(ui.name_label), section.c_str());
+        app_accessible::set_name(ui.section_hdr, section);
         for (CoreWidgets& core : ui.cores) {
+            const std::string title = i18n.trf("Core %d", core.cpu_index + 1);
+            app_accessible::set_name(core.card, title);
             if (!core.name_label)
                 continue;
-            gtk_label_set_text(GTK_LABEL(core.name_label),
-                               i18n.trf("Core %d", core.cpu_index + 1).c_str());
+            gtk_label_set_text(GTK_LABEL(core.name_label), title.c_str());
             core.short_label = false;
         }
     }

@@ -21,12 +21,17 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 LANGUAGES = {
-    "en": {"core": "Core %d", "total": "Total", "settings": "Settings", "rtl": False},
-    "he": {"core": "ליבה %d", "total": "סה״כ", "settings": "הגדרות", "rtl": True},
+    "en": {"core": "Core %d", "total": "Total", "settings": "Settings", "colors": "Colors",
+           "apply": "Apply", "rtl": False},
+    "he": {"core": "ליבה %d", "total": "סה״כ", "settings": "הגדרות", "colors": "צבעים",
+           "apply": "החלה", "rtl": True},
 }
 COLUMNS = 4
 KEY_TAB = 0xFF09
 KEY_Q = 0x71
+KEY_SPACE = 0x20
+KEY_RETURN = 0xFF0D
+KEY_ESCAPE = 0xFF1B
 CONTROL_MASK = 1 << 2
 
 failures = []
@@ -112,6 +117,71 @@ def find_frame(pid):
 
 def focused(objects):
     return [n for n, _ in objects if states(n).contains(Atspi.StateType.FOCUSED)]
+
+
+def find_settings(pid, name):
+    """The settings window, while it shows."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or app.get_process_id() != pid:
+            continue
+        for k in range(app.get_child_count()):
+            window = app.get_child_at_index(k)
+            if (window is not None and window.get_name() == name and
+                    states(window).contains(Atspi.StateType.SHOWING)):
+                return window
+    return None
+
+
+def controls(window):
+    """What a user can act on in the window as it shows now. A drop-down's focus is on a
+    button inside it that the tree leaves out, so the drop-down counts for it."""
+    shown = (Atspi.StateType.SHOWING, Atspi.StateType.SENSITIVE)
+    return [n for n, _ in walk(window) if all(states(n).contains(s) for s in shown) and
+            (states(n).contains(Atspi.StateType.FOCUSABLE) or role(n) == Atspi.Role.COMBO_BOX)]
+
+
+class FocusEvents:
+    """Follows the focus as a screen reader does: by its events."""
+
+    def __init__(self):
+        self.current = None
+        self.listener = Atspi.EventListener.new(self.on_event)
+        self.listener.register("object:state-changed:focused")
+
+    def on_event(self, event):
+        if event.detail1 != 1 or event.source is None:
+            return
+        # A drop-down takes the focus on a button of its own (inside a box of its own),
+        # which screen readers present as the drop-down.
+        self.current = event.source
+        node = event.source.get_parent()
+        for _ in range(2):
+            if node is None:
+                break
+            if role(node) == Atspi.Role.COMBO_BOX:
+                self.current = node
+                break
+            node = node.get_parent()
+
+    def close(self):
+        self.listener.deregister("object:state-changed:focused")
+
+
+def tab_through(focus):
+    """Presses Tab until the focus comes back; the controls it stopped on, in order."""
+    seen = []
+    for _ in range(80):
+        before = focus.current
+        keystroke(KEY_TAB)
+        wait_for(lambda: focus.current != before, 2)
+        now = focus.current
+        if now is None or (seen and now == seen[0]):
+            break
+        if now not in seen:
+            seen.append(now)
+    return seen
 
 
 def keystroke(keysym, modifiers=0):
@@ -292,7 +362,62 @@ def check_language(binary, code):
                   tag + f"only the focused card announces its changes: {events.by_name}")
         events.close()
 
-        # Ctrl+Q closes as the close button does: the geometry is saved, the exit is clean.
+        # The settings window from the keyboard: the gear opens it, Tab reaches every control
+        # (the colours once their expander is opened with Space), a button works with Space,
+        # Escape closes it.
+        check(Atspi.Component.grab_focus(gear) and
+              wait_for(lambda: states(gear).contains(Atspi.StateType.FOCUSED), 5),
+              tag + "the focus is back on the gear")
+        focus = FocusEvents()
+        keystroke(KEY_SPACE)
+        settings = wait_for(lambda: find_settings(program.pid, words["settings"]), 5)
+        if check(settings is not None, tag + "Space on the gear opens the settings window"):
+            check(role(settings) == Atspi.Role.DIALOG, tag + "the settings window is a dialog")
+            reached = tab_through(focus)
+            expander = next((n for n in reached if n.get_name() == words["colors"]), None)
+            if check(expander is not None, tag + "Tab reaches the colours expander"):
+                Atspi.Component.grab_focus(expander)
+                wait_for(lambda: states(expander).contains(Atspi.StateType.FOCUSED), 5)
+                keystroke(KEY_SPACE)
+                check(wait_for(lambda: states(expander).contains(Atspi.StateType.EXPANDED), 5),
+                      tag + "Space opens the colours")
+                reached += [n for n in tab_through(focus) if n not in reached]
+            missing = [f"{n.get_role_name()} {n.get_name()!r}" for n in controls(settings)
+                       if n not in reached]
+            check(len(reached) >= 10 and not missing,
+                  tag + f"Tab reaches all {len(reached)} controls; missed: {missing}")
+            unseen = [f"{n.get_role_name()} {n.get_name()!r}" for n in reached
+                      if not states(n).contains(Atspi.StateType.SHOWING)]
+            check(not unseen, tag + f"Tab stops at nothing that cannot be seen: {unseen}")
+            check(all(n.get_name() for n in reached if role(n) == Atspi.Role.PUSH_BUTTON),
+                  tag + "every button of the settings window has a name")
+            apply = next((n for n in reached if n.get_name() == words["apply"]), None)
+            if check(apply is not None, tag + "Tab reaches Apply"):
+                Atspi.Component.grab_focus(apply)
+                wait_for(lambda: states(apply).contains(Atspi.StateType.FOCUSED), 5)
+                keystroke(KEY_SPACE)
+                check(wait_for(lambda: find_settings(program.pid, words["settings"]) is None, 5),
+                      tag + "Space on Apply applies and closes the settings window")
+            Atspi.Component.grab_focus(gear)
+            wait_for(lambda: states(gear).contains(Atspi.StateType.FOCUSED), 5)
+            keystroke(KEY_RETURN)
+            check(wait_for(lambda: find_settings(program.pid, words["settings"]), 5),
+                  tag + "Enter on the gear opens the settings window again")
+            keystroke(KEY_ESCAPE)
+            check(wait_for(lambda: find_settings(program.pid, words["settings"]) is None, 5),
+                  tag + "Escape closes the settings window")
+
+        focus.close()
+
+        # Ctrl+Q closes as the close button does: the geometry is saved, the exit is clean;
+        # in Hebrew it is pressed in the settings window. The focus goes back to the main
+        # window as a window manager would give it back.
+        Atspi.Component.grab_focus(gear)
+        wait_for(lambda: states(gear).contains(Atspi.StateType.FOCUSED), 5)
+        if words["rtl"]:
+            keystroke(KEY_SPACE)
+            check(wait_for(lambda: find_settings(program.pid, words["settings"]), 5),
+                  tag + "the settings window is open for Ctrl+Q")
         os.remove(os.path.join(config, "geometry.json"))
         keystroke(KEY_Q, CONTROL_MASK)
         try:
