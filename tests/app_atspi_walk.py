@@ -353,13 +353,21 @@ def check_language(binary, code):
         if busy_card is not None and Atspi.Component.grab_focus(busy_card):
             wait_for(lambda: states(busy_card).contains(Atspi.StateType.FOCUSED), 5)
             events.clear()
+            # Busy, then idle: its load changes, unless other work keeps that CPU busy
+            # throughout, which the readings tell.
             burner = burn(cpu, 2.5)
+            readings = set()
+            for _ in range(45):
+                pump(0.1)
+                readings.add(Atspi.Value.get_current_value(busy_card))
             burner.wait()
-            pump(2.2)
+            pump(0.5)
             others = {n: k for n, k in events.by_name.items()
                       if n in card_names and n != busy_card.get_name()}
-            check(events.by_name.get(busy_card.get_name(), 0) >= 1 and not others,
-                  tag + f"only the focused card announces its changes: {events.by_name}")
+            heard = events.by_name.get(busy_card.get_name(), 0)
+            check((heard >= 1 or len(readings) == 1) and not others,
+                  tag + f"only the focused card announces its changes {sorted(readings)}: "
+                  f"{events.by_name}")
         events.close()
 
         # The settings window from the keyboard: the gear opens it, Tab reaches every control
