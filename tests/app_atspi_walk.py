@@ -102,17 +102,21 @@ def x_of(node):
     return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN).x
 
 
-def find_frame(pid):
+def windows_of(pid):
+    """The top-level windows of the application of process `pid`."""
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is None or app.get_process_id() != pid:
             continue
         for k in range(app.get_child_count()):
-            frame = app.get_child_at_index(k)
-            if frame is not None and role(frame) == Atspi.Role.FRAME:
-                return frame
-    return None
+            window = app.get_child_at_index(k)
+            if window is not None:
+                yield window
+
+
+def find_frame(pid):
+    return next((w for w in windows_of(pid) if role(w) == Atspi.Role.FRAME), None)
 
 
 def focused(objects):
@@ -121,17 +125,8 @@ def focused(objects):
 
 def find_settings(pid, name):
     """The settings window, while it shows."""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for k in range(app.get_child_count()):
-            window = app.get_child_at_index(k)
-            if (window is not None and window.get_name() == name and
-                    states(window).contains(Atspi.StateType.SHOWING)):
-                return window
-    return None
+    return next((w for w in windows_of(pid) if w.get_name() == name and
+                 states(w).contains(Atspi.StateType.SHOWING)), None)
 
 
 def controls(window):

@@ -270,6 +270,36 @@ TEST_F(AccessibleTest, RenamingReachesTheChartAndSaysSoOnce) {
     EXPECT_EQ(text_of(atk_object_get_name(chart)), "Kern 1");
 }
 
+TEST_F(AccessibleTest, ANewLanguageRenamesWhatIsRead) {
+    build({fixture::cluster(0, 2, 0)}, {420, 0});
+    I18n::instance().set_language("he");
+    app().retranslate();
+    const std::string core = I18n::instance().trf("Core %d", 2);
+    const std::string performance = I18n::instance().tr("Performance");
+    I18n::instance().set_language("en");
+    App::apply_text_direction();
+    EXPECT_EQ(text_of(atk_object_get_name(acc(card(1)))), core);
+    EXPECT_EQ(text_of(atk_object_get_name(acc_children(acc(card(1)))[0])), core);
+    EXPECT_EQ(text_of(atk_object_get_name(acc(AppTestAccess::total_panel(app())))), "סה״כ");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(AppTestAccess::gear_button(app())))), "הגדרות");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(ui()[0].section_hdr))), performance + " (2)");
+}
+
+TEST_F(AccessibleTest, TheClosedColoursTakeNoFocus) {
+    build({fixture::cluster(0, 2, 0)}, {420, 0});
+    GtkWidget* settings = app().create_settings_popover();
+    GtkWidget* expander = AppTestAccess::colors_expander(app());
+    ASSERT_NE(expander, nullptr);
+    GtkWidget* rows = gtk_bin_get_child(GTK_BIN(expander));
+    EXPECT_FALSE(gtk_widget_is_sensitive(rows));
+    gtk_expander_set_expanded(GTK_EXPANDER(expander), TRUE);
+    EXPECT_TRUE(gtk_widget_is_sensitive(rows));
+    gtk_expander_set_expanded(GTK_EXPANDER(expander), FALSE);
+    EXPECT_FALSE(gtk_widget_is_sensitive(rows));
+    EXPECT_EQ(atk_object_get_role(acc(settings)), ATK_ROLE_DIALOG);
+    gtk_widget_destroy(settings);
+}
+
 TEST(AccessibleLoadText, AsTheCardShowsIt) {
     struct Case {
         double fraction;
