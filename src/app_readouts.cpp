@@ -110,12 +110,13 @@ void App::update() {
     for (ClusterUI& ui : m_clusters_ui) {
         for (CoreWidgets& core : ui.cores) {
             char markup[64];
-            if (m_cache.cpu_offline(core.cpu_index)) {
+            const bool offline = m_cache.cpu_offline(core.cpu_index);
+            const double u = !offline && static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
+                                 ? m_cache.cores[core.cpu_index].usage
+                                 : 0.0;
+            if (offline) {
                 std::snprintf(markup, sizeof markup, "%s", app_accessible::NO_VALUE);
             } else {
-                const double u = static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
-                                     ? m_cache.cores[core.cpu_index].usage
-                                     : 0.0;
                 double r = 0;
                 double g = 0;
                 double b = 0;
@@ -127,7 +128,7 @@ void App::update() {
                 set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
                 gtk_widget_queue_draw(core.chart);
-            app_accessible::set_load(core.card, u, m_cache.cpu_offline(core.cpu_index));
+            app_accessible::set_load(core.card, u, offline);
             app_accessible::set_description(
                 core.card, spoken_clock(clock_of(m_cache.frequencies, core.cpu_index)));
         }
