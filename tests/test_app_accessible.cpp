@@ -156,6 +156,27 @@ TEST_F(AccessibleTest, AnOfflineCpusCardSaysSo) {
     EXPECT_EQ(reading(offline).text, "–");
     EXPECT_TRUE(has_state(acc(card(1)), ATK_STATE_ENABLED));
     EXPECT_EQ(reading(acc(card(1))).text, "100%");
+
+    // The kernel leaves out the line of an offline CPU between two that report.
+    auto stat_text = [](int round) {
+        auto line = [&](int cpu, int busy) {
+            return "cpu" + std::to_string(cpu) + " " + std::to_string(busy * round) + " 0 0 " +
+                   std::to_string((1000 - busy) * round) + " 0 0 0 0 0 0\n";
+        };
+        return "cpu  0 0 0 0 0 0 0 0 0 0\n" + line(0, 500) + line(2, 100);
+    };
+    TempTree stat;
+    stat.write("proc/stat", stat_text(1));
+    auto reader = std::make_unique<CPUReader>(stat.root());
+    reader->take_first_sample();
+    stat.write("proc/stat", stat_text(2));
+    reader->sample_once();
+    AppTestAccess::set_cpu_reader(app(), std::move(reader));
+    app().update();
+    EXPECT_FALSE(has_state(acc(card(1)), ATK_STATE_ENABLED));
+    EXPECT_EQ(reading(acc(card(1))).text, "–");
+    EXPECT_TRUE(has_state(acc(card(2)), ATK_STATE_ENABLED)) << "online again";
+    EXPECT_EQ(reading(acc(card(2))).text, "10%");
 }
 
 TEST_F(AccessibleTest, TotalPanelAndSectionHeaders) {
