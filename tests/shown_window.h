@@ -202,6 +202,7 @@ protected:
         AppTestAccess::set_columns(app(), columns);
         AppTestAccess::set_horizontal(app(), horizontal);
         AppTestAccess::make_window(app());
+        app().watch_visibility();
         int w = App::cards_width_for(columns);
         int h = 640;
         if (horizontal)
