@@ -53,6 +53,7 @@ App::~App() {
     remove_window_sources();
     release_content();
     release_theme();
+    release_visibility();
 }
 
 int App::run(int argc, char** argv) {
@@ -127,6 +128,7 @@ void App::create_window() {
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_win_size_alloc), this);
     install_close_shortcut(m_window, m_window);
+    watch_visibility();
 
     // Built first, so that the size and place of the window can take what it needs.
     build_layout();

@@ -173,6 +173,8 @@ public:
     // Charts.
     static gboolean draw_chart(GtkWidget* widget, cairo_t* cr, gpointer app);
     static gboolean draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer app);
+    // Handler of a card's or the total panel's "draw": only the chart when only it shows.
+    static gboolean draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart);
     static void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history,
                             const Rgb& accent, const Palette& pal,
                             const std::vector<std::string>& ghost, double pct);
@@ -181,6 +183,8 @@ public:
     static void draw_ghost_text(cairo_t* cr, int w, int h, const std::string& text, double size,
                                 const Palette& pal);
     Rgb group_color(int index) const;
+    // Asks for a repaint of what the chart shows differently from its last paint.
+    void queue_chart_redraw(GtkWidget* chart) const;
 
     // Saves the window's position and size as the toolkit reports them, with the column
     // count, for the current layout.
@@ -206,6 +210,21 @@ public:
                                           const gchar* path, const gchar* interface,
                                           const gchar* signal, GVariant* parameters, gpointer app);
 
+    // Whether the window can be seen: not iconified, withdrawn or unmapped (another
+    // workspace), not fully covered, the screen not locked. While it cannot, refreshes
+    // draw nothing and change no label; the first one after it shows again is at once.
+    bool can_be_seen() const;
+    void watch_visibility();
+    // Drops the screen lock subscriptions; for the destructor.
+    void release_visibility();
+    static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer app);
+    static gboolean on_visibility(GtkWidget* widget, GdkEventVisibility* event, gpointer app);
+    static gboolean on_map_event(GtkWidget* widget, GdkEvent* event, gpointer app);
+    static gboolean on_unmap_event(GtkWidget* widget, GdkEvent* event, gpointer app);
+    static void on_screensaver_active(GDBusConnection* connection, const gchar* sender,
+                                      const gchar* path, const gchar* interface,
+                                      const gchar* signal, GVariant* parameters, gpointer app);
+
 private:
     friend struct AppTestAccess;
 
@@ -219,6 +238,14 @@ private:
     void remove_window_sources();
     static gboolean on_move_timeout(gpointer app);
     static gboolean on_settle_timeout(gpointer app);
+    // Why the window cannot be seen; each is set and cleared by its own event.
+    struct Hidden {
+        bool iconified = false;
+        bool unmapped = false;
+        bool covered = false;
+        bool screen_locked = false;
+    };
+    void set_hidden(bool& flag, bool hidden);
 
     GtkWidget* m_window = nullptr;
     GtkWidget* m_cpu_label = nullptr;
@@ -262,4 +289,9 @@ private:
     bool m_started = false;
     GtkWidget* m_gear_button = nullptr;
     guint m_settings_idle = 0;
+    Hidden m_hidden;
+    // A refresh was left out while the window could not be seen.
+    bool m_refresh_skipped = false;
+    GDBusConnection* m_screensaver_bus = nullptr;
+    guint m_screensaver_subs[2] = {0, 0};
 };

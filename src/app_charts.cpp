@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "chart_damage.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -143,6 +144,16 @@ struct ChartLayer {
     bool have_mhz = false;
     double mhz = 0.0;
     cairo_font_options_t* scratch = cairo_font_options_create();
+    // What the whole chart showed after its last paint, so a refresh repaints only what
+    // changed since.
+    bool shown = false;
+    int shown_w = 0;
+    int shown_h = 0;
+    bool shown_dark = false;
+    Rgb shown_accent;
+    double shown_mhz = 0.0;
+    std::string shown_percent;
+    std::deque<double> shown_history;
 
     ChartLayer() = default;
     ChartLayer(const ChartLayer&) = delete;
@@ -245,7 +256,48 @@ ChartLayer& layer_of(GtkWidget* widget) {
     return *layer;
 }
 
-// The palette is a fixed table per look; building it costs six strings per chart.
+// What a chart shows, from the cache.
+struct ChartInputs {
+    const std::deque<double>* history = nullptr;
+    double mhz = 0.0;
+    double pct = -1.0;
+};
+
+ChartInputs inputs_of(const App::Cache& cache, const ChartMeta& meta) {
+    static const std::deque<double> no_history;
+    ChartInputs in;
+    in.history = &no_history;
+    if (meta.cpu_index == -1) {
+        if (!cache.frequencies.empty())
+            in.mhz = *std::max_element(cache.frequencies.begin(), cache.frequencies.end());
+        in.history = &cache.total_history;
+        in.pct = cache.total;
+    } else if (meta.cpu_index >= 0) {
+        const auto index = static_cast<size_t>(meta.cpu_index);
+        if (index < cache.cores.size())
+            in.history = &cache.cores[index].history;
+        // An offline CPU may still show its policy's clock; it reports nothing here.
+        if (index < cache.frequencies.size() && !cache.cpu_offline(meta.cpu_index))
+            in.mhz = cache.frequencies[index];
+    }
+    return in;
+}
+
+// The overlay's text and band: two totals that print alike in the same colour look alike.
+std::string percent_look(double pct) {
+    if (!(pct >= 0))
+        return {};
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    App::usage_color(pct, false, r, g, b);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f%% %.2f", pct * 100.0, r + g + b);
+    return text;
+}
+
+// The overlay lies within this many rows from the top: 4 of margin and a size-12 text.
+constexpr int PERCENT_ROWS = 24;
 } // namespace
 
 gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -257,35 +309,67 @@ gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
     const int h = gtk_widget_get_allocated_height(widget);
     const Palette& pal = app->palette();
     const Rgb accent = app->group_color(meta->color_index);
-    const Cache& cache = app->m_cache;
-
-    static const std::deque<double> no_history;
-    const std::deque<double>* history = &no_history;
-    double mhz = 0.0;
-    double pct = -1.0;
-    if (meta->cpu_index == -1) {
-        if (!cache.frequencies.empty())
-            mhz = *std::max_element(cache.frequencies.begin(), cache.frequencies.end());
-        history = &cache.total_history;
-        pct = cache.total;
-    } else if (meta->cpu_index >= 0) {
-        const auto index = static_cast<size_t>(meta->cpu_index);
-        if (index < cache.cores.size())
-            history = &cache.cores[index].history;
-        // An offline CPU may still show its policy's clock; it reports nothing here.
-        if (index < cache.frequencies.size() && !cache.cpu_offline(meta->cpu_index))
-            mhz = cache.frequencies[index];
-    }
+    const ChartInputs in = inputs_of(app->m_cache, *meta);
 
     ChartLayer& layer = layer_of(widget);
-    layer.set_clock(mhz);
-    if (!layer.paint(cr, w, h, pal)) {
-        paint_chart(cr, w, h, *history, accent, pal, layer.ghost, pct);
-        return FALSE;
+    layer.set_clock(in.mhz);
+    if (layer.paint(cr, w, h, pal)) {
+        paint_graph(cr, w, h, *in.history, accent);
+        paint_percent(cr, w, in.pct, pal.dark);
+    } else {
+        paint_chart(cr, w, h, *in.history, accent, pal, layer.ghost, in.pct);
     }
-    paint_graph(cr, w, h, *history, accent);
-    paint_percent(cr, w, pct, pal.dark);
+    layer.shown = true;
+    layer.shown_w = w;
+    layer.shown_h = h;
+    layer.shown_dark = pal.dark;
+    layer.shown_accent = accent;
+    layer.shown_mhz = in.mhz;
+    layer.shown_percent = percent_look(in.pct);
+    layer.shown_history = *in.history;
     return FALSE;
+}
+
+void App::queue_chart_redraw(GtkWidget* chart) const {
+    const auto* meta = static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(chart), "meta"));
+    if (!meta)
+        return;
+    ChartLayer& layer = layer_of(chart);
+    const int w = gtk_widget_get_allocated_width(chart);
+    const int h = gtk_widget_get_allocated_height(chart);
+    const ChartInputs in = inputs_of(m_cache, *meta);
+    const Rgb accent = group_color(meta->color_index);
+    if (!layer.shown || layer.shown_w != w || layer.shown_h != h ||
+        layer.shown_dark != palette().dark || layer.shown_mhz != in.mhz ||
+        layer.shown_accent.r != accent.r || layer.shown_accent.g != accent.g ||
+        layer.shown_accent.b != accent.b) {
+        gtk_widget_queue_draw(chart);
+        return;
+    }
+    const chart_damage::Rows rows = chart_damage::changed_rows(layer.shown_history, *in.history, h);
+    if (!rows.empty())
+        gtk_widget_queue_draw_area(chart, 0, rows.top, w, rows.bottom - rows.top);
+    if (percent_look(in.pct) != layer.shown_percent)
+        gtk_widget_queue_draw_area(chart, 0, 0, w, std::min(h, PERCENT_ROWS));
+}
+
+gboolean App::draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart) {
+    // The chart paints every pixel of its area opaquely, so when nothing else is to be
+    // drawn the holder's background and border beneath it would only be painted over.
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip))
+        return FALSE;
+    GtkAllocation outer;
+    GtkAllocation inner;
+    gtk_widget_get_allocation(holder, &outer);
+    gtk_widget_get_allocation(GTK_WIDGET(chart), &inner);
+    const int x = inner.x - outer.x;
+    const int y = inner.y - outer.y;
+    if (clip.x < x || clip.y < y || clip.x + clip.width > x + inner.width ||
+        clip.y + clip.height > y + inner.height)
+        return FALSE;
+    gtk_container_propagate_draw(GTK_CONTAINER(holder), GTK_WIDGET(chart), cr);
+    return TRUE;
 }
 
 gboolean App::draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer data) {

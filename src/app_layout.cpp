@@ -21,6 +21,14 @@ GtkWidget* new_chart(int cpu_index, int color_index, gpointer app) {
     return chart;
 }
 
+// A percentage that changes its text asks for a new layout of the whole window; this box
+// settles it within itself while what it needs still fits the space it has.
+void keep_resizes_inside(GtkWidget* box) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_resize_mode(GTK_CONTAINER(box), GTK_RESIZE_QUEUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 void remove_from_parent(GtkWidget* widget) {
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
         gtk_container_remove(GTK_CONTAINER(parent), widget);
@@ -180,6 +188,7 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
     } else {
         gtk_box_pack_start(GTK_BOX(panel), m_total_chart, FALSE, FALSE, 0);
     }
+    g_signal_connect(panel, "draw", G_CALLBACK(draw_only_chart), m_total_chart);
     return panel;
 }
 
@@ -247,6 +256,7 @@ GtkWidget* App::create_core_card(int cpu_index, int color_index) {
 
     // The card's name and value say what its title and percentage show.
     GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    keep_resizes_inside(title_row);
     app_accessible::hide(title_row);
     GtkWidget* name_label = gtk_label_new(title.c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
@@ -265,6 +275,7 @@ GtkWidget* App::create_core_card(int cpu_index, int color_index) {
     gtk_widget_set_hexpand(chart, TRUE);
     gtk_widget_set_vexpand(chart, TRUE);
     gtk_box_pack_start(GTK_BOX(card), chart, TRUE, TRUE, 0);
+    g_signal_connect(card, "draw", G_CALLBACK(draw_only_chart), chart);
 
     g_object_set_data(G_OBJECT(card), "chart", chart);
     g_object_set_data(G_OBJECT(card), "name_label", name_label);

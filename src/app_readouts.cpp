@@ -66,6 +66,11 @@ int App::Cache::online_count() const {
 void App::update() {
     if (!m_window)
         return;
+    if (!can_be_seen()) {
+        m_refresh_skipped = true;
+        return;
+    }
+    m_refresh_skipped = false;
     m_cache.cores = m_cpu_reader->get_cores();
     m_cache.total = m_cpu_reader->get_total();
     m_cache.total_history = m_cpu_reader->get_total_history();
@@ -98,7 +103,7 @@ void App::update() {
     update_info_line();
     update_throttle_label();
     if (m_total_chart)
-        gtk_widget_queue_draw(m_total_chart);
+        queue_chart_redraw(m_total_chart);
     if (m_total_panel) {
         app_accessible::set_load(m_total_panel, m_cache.total, false);
         const auto fastest =
@@ -127,7 +132,7 @@ void App::update() {
             if (core.pct_label)
                 set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
-                gtk_widget_queue_draw(core.chart);
+                queue_chart_redraw(core.chart);
             app_accessible::set_load(core.card, u, offline);
             app_accessible::set_description(
                 core.card, spoken_clock(clock_of(m_cache.frequencies, core.cpu_index)));

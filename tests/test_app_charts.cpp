@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "settings.h"
+#include "shown_window.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -586,6 +588,46 @@ TEST_F(ChartWidgetTest, ColourBarIsARoundedStripInTheGroupColour) {
     EXPECT_LT(canvas.at(0, 0).a, 255) << "rounded corner";
     EXPECT_LT(canvas.at(0, 13).a, 255) << "rounded corner";
     g_object_unref(bar);
+}
+
+// The whole window as the display shows it, in both looks and both layouts.
+struct Look {
+    bool horizontal;
+    bool dark;
+    const char* name;
+};
+constexpr Look LOOKS[] = {{false, false, "vertical-light"},
+                          {false, true, "vertical-dark"},
+                          {true, false, "horizontal-light"},
+                          {true, true, "horizontal-dark"}};
+
+class WindowPixelsTest : public ShownWindowTest {};
+
+// The pictures were taken from the window before its painting was made cheaper; set
+// VANTOREL_RECORD_PIXELS to take them again after a change that is meant to be seen.
+TEST_F(WindowPixelsTest, LooksAsBeforeAtTheSameData) {
+    for (const Look& look : LOOKS) {
+        SCOPED_TRACE(look.name);
+        show(look.horizontal, look.dark, 4);
+        const Screenshot now = shot();
+        const std::string path =
+            std::string(VANTOREL_SOURCE_DIR) + "/tests/data/window-" + look.name + ".png";
+        if (std::getenv("VANTOREL_RECORD_PIXELS"))
+            now.save_png(path);
+        EXPECT_TRUE(same_pixels(now, Screenshot::load_png(path)));
+    }
+}
+
+TEST_F(WindowPixelsTest, EachRefreshShowsWhatAFullPaintShows) {
+    for (const Look& look : LOOKS) {
+        SCOPED_TRACE(look.name);
+        show(look.horizontal, look.dark, 4);
+        for (int round = 0; round < 4; ++round) {
+            refresh();
+            const Screenshot after = shot();
+            EXPECT_TRUE(same_pixels(after, fresh_shot())) << "refresh " << round;
+        }
+    }
 }
 
 } // namespace
