@@ -433,7 +433,10 @@ TEST_F(ReadoutTest, EveryCardShowsItsOwnCpu) {
                 }
                 const int percent =
                     static_cast<int>(std::lround(machine_fixtures::load_of(core.cpu_index) * 100));
-                EXPECT_NE(pct.find(">" + std::to_string(percent) + "%<"), std::string::npos) << pct;
+                // Appended, not added: GCC 12 at -O3 warns falsely (-Wrestrict) on ">" + string.
+                std::string shown = ">";
+                shown.append(std::to_string(percent)).append("%<");
+                EXPECT_NE(pct.find(shown), std::string::npos) << pct;
             }
         }
         EXPECT_EQ(cards, c.cards);
