@@ -7,7 +7,8 @@ build_packages=(build-essential cmake pkg-config libgtk-3-dev librsvg2-bin)
 run_packages=(zenity python3 xdg-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-bin
                desktop-file-utils clang-format python3 fonts-dejavu-core openbox appstream
-               lintian at-spi2-core python3-gi gir1.2-atspi-2.0)
+               lintian at-spi2-core python3-gi gir1.2-atspi-2.0
+               clang libclang-rt-14-dev)
 
 case "${1:-run}" in
     run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;

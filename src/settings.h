@@ -39,6 +39,8 @@ struct Settings {
 
     // Every colour back to its default; language, theme and orientation stay.
     void reset_colors();
+
+    friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The process's one settings record and its file "settings.json".

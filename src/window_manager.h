@@ -13,6 +13,8 @@ struct WindowGeometry {
     int num_columns = 4;
     // A stored set was found: its width is above 0.
     bool valid = false;
+
+    friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
 // Both layouts' geometry in "geometry.json". Saves follow a moving window at every configure

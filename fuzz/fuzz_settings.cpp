@@ -1,0 +1,72 @@
+// The settings file: any content loads into valid settings, and what loaded saves and
+// loads again to the same values.
+#include "fuzz_check.h"
+#include "i18n.h"
+#include "scratch_home.h"
+#include "settings.h"
+#include "theme.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const ScratchHome& home() {
+    static const ScratchHome home("settings");
+    return home;
+}
+
+bool is_colour(const std::string& text) {
+    Rgb ignored;
+    return hex_to_rgb(text, ignored);
+}
+
+bool is_language(const std::string& code) {
+    const auto languages = I18n::available();
+    return code == "auto" || std::any_of(languages.begin(), languages.end(),
+                                         [&](const LanguageInfo& l) { return l.code == code; });
+}
+
+bool is_valid(const Settings& s) {
+    const std::string colours[] = {s.bg_light, s.panel_light, s.text_light, s.gear_light,
+                                   s.bg_dark,  s.panel_dark,  s.text_dark,  s.gear_dark,
+                                   s.total,    s.groups[0],   s.groups[1],  s.groups[2],
+                                   s.groups[3]};
+    return is_language(s.language) &&
+           (s.theme == "auto" || s.theme == "light" || s.theme == "dark") &&
+           (s.orientation == "vertical" || s.orientation == "horizontal") &&
+           std::all_of(std::begin(colours), std::end(colours), is_colour);
+}
+
+// A record that no field of a loaded file can equal, so a value the second load does
+// not take shows.
+Settings blank() {
+    Settings s;
+    s.language = s.theme = s.orientation = "";
+    s.bg_light = s.panel_light = s.text_light = s.gear_light = "";
+    s.bg_dark = s.panel_dark = s.text_dark = s.gear_dark = "";
+    s.total = "";
+    s.groups.fill("");
+    return s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SettingsStore& store = SettingsStore::instance();
+    home().write_config("settings.json",
+                        std::string_view(reinterpret_cast<const char*>(data), size));
+    store.mutable_get() = Settings{};
+    store.load();
+    const Settings first = store.get();
+    fuzz_check(is_valid(first), "loaded settings hold only valid values");
+
+    store.save();
+    store.mutable_get() = blank();
+    store.load();
+    fuzz_check(store.get() == first, "saved settings load again to the same values");
+    return 0;
+}
