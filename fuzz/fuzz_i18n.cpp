@@ -17,7 +17,29 @@
 
 namespace {
 
-const char* const LOCALE_VARIABLES[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+// setenv keeps every value it was ever given, since a pointer from getenv may still be held;
+// over millions of inputs that grows the process without bound. putenv takes our own text,
+// which two buffers per variable keep alive while it is in the environment.
+class LocaleVariable {
+public:
+    explicit LocaleVariable(const char* name) : m_name(name) {}
+
+    void set(const std::string& value) {
+        m_current = 1 - m_current;
+        std::string& text = m_text[m_current];
+        text = m_name + "=" + value;
+        putenv(text.data());
+    }
+    void unset() { unsetenv(m_name.c_str()); }
+
+private:
+    std::string m_name;
+    std::string m_text[2];
+    int m_current = 0;
+};
+
+LocaleVariable LOCALE_VARIABLES[] = {LocaleVariable("LANGUAGE"), LocaleVariable("LC_ALL"),
+                                     LocaleVariable("LC_MESSAGES"), LocaleVariable("LANG")};
 
 std::vector<std::string> split_lines(std::string_view input) {
     std::vector<std::string> lines;
@@ -68,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
     for (size_t i = 0; i < std::size(LOCALE_VARIABLES); ++i) {
         if (i < lines.size())
-            setenv(LOCALE_VARIABLES[i], lines[i].c_str(), 1);
+            LOCALE_VARIABLES[i].set(lines[i]);
         else
-            unsetenv(LOCALE_VARIABLES[i]);
+            LOCALE_VARIABLES[i].unset();
     }
     fuzz_check(language_index(I18n::detect_system_language()) >= 0,
                "the locale always resolves to a catalogue language");
