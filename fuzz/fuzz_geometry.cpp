@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const WindowGeometry& mine = save_horizontal ? horizontal : vertical;
     const WindowGeometry& other = save_horizontal ? vertical : horizontal;
     manager.save(mine.x, mine.y, mine.width, mine.height, mine.num_columns, save_horizontal);
+    // Saves are coalesced: a held set loads as saved, and so does the file once written.
+    fuzz_check(manager.load(save_horizontal) == mine, "a held set loads as saved");
+    manager.flush();
     fuzz_check(manager.load(save_horizontal) == mine, "a saved set loads again the same");
     const WindowGeometry kept = manager.load(!save_horizontal);
     // Without a stored file the other set was the invalid default; it is written as
