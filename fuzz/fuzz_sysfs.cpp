@@ -37,6 +37,8 @@ void check_clusters(const std::vector<CpuCluster>& clusters, int cpu_count) {
         }
         fuzz_check(!c.display_name().empty(), "every cluster has a name");
     }
+    fuzz_check(seen.size() == static_cast<size_t>(std::max(cpu_count, 0)),
+               "every CPU has its card in a cluster");
 }
 
 void check_metrics(SystemMetrics& metrics) {

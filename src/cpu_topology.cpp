@@ -187,7 +187,8 @@ std::optional<CoreTypes> types_from_capacity(const kernel_files::OpenDir& dir,
 
 bool within_tier(khz f, khz tier) {
     khz difference = f > tier ? f - tier : tier - f;
-    return difference < tier / 5;
+    // Equal always matches: below 5 kHz a fifth rounds to 0, and the CPU would be lost.
+    return difference == 0 || difference < tier / 5;
 }
 
 const char* tier_name(size_t tier_count, size_t position) {
