@@ -3,12 +3,15 @@
 #include "kernel_files.h"
 #include "scratch_dir.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -26,7 +29,31 @@ bool starts_with_minus(std::string_view text) {
     return first != std::string_view::npos && text[first] == '-';
 }
 
+bool is_cpu_number(int cpu) {
+    return cpu >= 0 && cpu <= kernel_files::MAX_CPU_NUMBER;
+}
+
+// The digits without their leading zeros, "0" for zeros only.
+std::string without_leading_zeros(std::string_view digits) {
+    const size_t first = digits.find_first_not_of('0');
+    return std::string(first == std::string_view::npos ? "0" : digits.substr(first));
+}
+
+void check_cpu_lists(std::string_view text) {
+    if (const std::optional<int> cpu = kernel_files::parse_cpu_number(text))
+        fuzz_check(is_cpu_number(*cpu) && std::to_string(*cpu) == without_leading_zeros(text),
+                   "a CPU number is its digits");
+    if (const std::optional<std::vector<int>> cpus = kernel_files::parse_cpu_list(text)) {
+        fuzz_check(std::all_of(cpus->begin(), cpus->end(), is_cpu_number),
+                   "a CPU list holds CPU numbers only");
+        fuzz_check(std::adjacent_find(cpus->begin(), cpus->end(), std::greater_equal<>()) ==
+                       cpus->end(),
+                   "a CPU list ascends, each CPU once");
+    }
+}
+
 void check_parsers(std::string_view text) {
+    check_cpu_lists(text);
     // A stream wraps "-5" into a huge unsigned value; the parser refuses it instead.
     if (starts_with_minus(text))
         fuzz_check(!kernel_files::parse_u64(text), "an unsigned number has no minus sign");

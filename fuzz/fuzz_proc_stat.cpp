@@ -2,6 +2,7 @@
 // The input holds the two files, separated by a line "----".
 #include "cpu_reader.h"
 #include "fuzz_check.h"
+#include "kernel_files.h"
 #include "scratch_dir.h"
 
 #include <algorithm>
@@ -20,6 +21,16 @@ bool is_fraction(double v) {
     return v >= 0.0 && v <= 1.0;
 }
 
+void check_sample(const CPUReader::Sample& sample) {
+    fuzz_check(sample.size() <= static_cast<size_t>(kernel_files::MAX_CPU_NUMBER) + 1,
+               "no CPU number beyond the kernel's limit");
+    fuzz_check(sample.empty() || sample.back().has_value(), "the last entry is a CPU's line");
+}
+
+bool reports_in_both(const CPUReader::Sample& before, const CPUReader::Sample& after, size_t cpu) {
+    return cpu < before.size() && cpu < after.size() && before[cpu] && after[cpu];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,12 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view second =
         separator == std::string_view::npos ? first : input.substr(separator + 6);
 
-    const auto before = CPUReader::parse_stat_text(first);
-    const auto after = CPUReader::parse_stat_text(second);
-    const size_t common = std::min(before.size(), after.size());
-    for (size_t i = 0; i < common; ++i)
-        fuzz_check(is_fraction(CPUReader::calc_usage(before[i], after[i])),
-                   "a busy fraction lies in 0..1");
+    const CPUReader::Sample before = CPUReader::parse_stat_text(first);
+    const CPUReader::Sample after = CPUReader::parse_stat_text(second);
+    check_sample(before);
+    check_sample(after);
 
     CPUReader reader(root().path());
     root().write("proc/stat", first);
@@ -42,11 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root().write("proc/stat", second);
     reader.sample_once();
     const auto cores = reader.get_cores();
-    fuzz_check(cores.size() == common, "one entry per CPU of both samples");
-    for (const CoreStats& core : cores)
-        fuzz_check(is_fraction(core.usage) && core.history.size() == 1 &&
-                       core.history.back() == core.usage,
-                   "each CPU has one fraction in its history");
+    fuzz_check(cores.size() == after.size(), "one entry per CPU number of the last sample");
+    for (size_t cpu = 0; cpu < cores.size(); ++cpu) {
+        const CoreStats& core = cores[cpu];
+        fuzz_check(core.offline == !after[cpu], "a CPU without a line is offline");
+        if (reports_in_both(before, after, cpu))
+            fuzz_check(is_fraction(core.usage) && core.history.size() == 1 &&
+                           core.history.back() == core.usage,
+                       "a CPU in both samples has one fraction in its history");
+        else
+            fuzz_check(core.usage == 0.0 && core.history.empty(),
+                       "a CPU missing from either sample reports nothing");
+    }
     fuzz_check(is_fraction(reader.get_total()) && reader.get_total_history().size() == 1,
                "the total is a fraction with one value in its history");
     return 0;

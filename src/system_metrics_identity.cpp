@@ -94,6 +94,8 @@ std::vector<int> read_cpu_numbers(const std::string& root) {
         return true;
     });
     std::sort(cpus.begin(), cpus.end());
+    // "cpu07" beside "cpu7" is no CPU of its own.
+    cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
     return cpus;
 }
 

@@ -17,6 +17,7 @@ TEST(CpuNumbers, ThePresentListOrElseTheCpuEntries) {
         const char* name;
         std::optional<std::string> present;
         std::vector<int> expected;
+        const char* stray_entry = nullptr;
     } cases[] = {
         {"no present list: the entries", std::nullopt, cpu_range(0, 16)},
         {"present list with gaps", "0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}},
@@ -24,6 +25,8 @@ TEST(CpuNumbers, ThePresentListOrElseTheCpuEntries) {
         {"fewer present than entries", "0-7\n", cpu_range(0, 8)},
         {"damaged present list", "0-3,x\n", cpu_range(0, 16)},
         {"empty present list", "\n", cpu_range(0, 16)},
+        {"an entry that spells a number with a leading zero", std::nullopt, cpu_range(0, 16),
+         "cpu07"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,6 +42,8 @@ TEST(CpuNumbers, ThePresentListOrElseTheCpuEntries) {
         t.mkdir("sys/devices/system/cpu/cpux");
         if (c.present)
             t.write("sys/devices/system/cpu/present", *c.present);
+        if (c.stray_entry)
+            t.mkdir(std::string("sys/devices/system/cpu/") + c.stray_entry);
         EXPECT_EQ(metrics::read_cpu_numbers(t.root()), c.expected);
     }
 }
