@@ -1,5 +1,5 @@
-// Colour texts: hex_to_rgb on any text, rgb_to_hex on any three doubles, and both
-// round trips; mix_hex on any two texts.
+// Colour texts: hex_to_rgb and normalized_hex on any text, rgb_to_hex on any three doubles, and
+// both round trips; mix_hex on any two texts.
 #include "fuzz_check.h"
 #include "theme.h"
 
@@ -34,8 +34,10 @@ void check_parsed_text(const std::string& text) {
     Rgb parsed = untouched;
     if (!hex_to_rgb(text, parsed)) {
         fuzz_check(same(parsed, untouched), "a rejected text leaves the colour as it was");
+        fuzz_check(normalized_hex(text) == text, "a rejected text is not normalised");
         return;
     }
+    fuzz_check(normalized_hex(text) == rgb_to_hex(parsed), "an accepted text is normalised");
     fuzz_check(in_unit_range(parsed), "parsed channels lie in 0..1");
     const std::string hex = rgb_to_hex(parsed);
     fuzz_check(is_printed_colour(hex), "rgb_to_hex prints # and six upper-case digits");
