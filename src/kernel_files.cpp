@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kernel_files {
 
@@ -65,19 +67,34 @@ template <class T> std::optional<T> parse_number(std::string_view text) {
     return value;
 }
 
+// The start of an open file (from its very start when again), or nothing when the read
+// fails. One read: regular and sysfs files hand over all they hold at once, and only
+// the start matters. A second call to see the end would add a third to a pass's cost.
+std::optional<std::string> read_start(int fd, bool again) {
+    char buffer[SMALL_FILE_LIMIT];
+    ssize_t got = 0;
+    do {
+        got = again ? ::pread(fd, buffer, sizeof buffer, 0) : ::read(fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(got));
+}
+
 std::optional<std::string> read_small_file_at(int dir_fd, const char* path) {
     const int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    // One read: regular and sysfs files hand over all they hold at once, and only the
-    // start matters. A second call to see the end would add a third to a pass's cost.
-    char buffer[SMALL_FILE_LIMIT];
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
+    std::optional<std::string> text = read_start(fd, false);
     ::close(fd);
-    return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+    return text.value_or(std::string());
+}
+
+// A removed regular file still reads its old content through an open descriptor;
+// sysfs instead fails the read of a removed file.
+bool was_removed(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) != 0 || status.st_nlink == 0;
 }
 
 template <class T> std::optional<T> read_number_file(const std::string& path) {
@@ -105,6 +122,60 @@ std::optional<std::string> OpenDir::read_small_file(const std::string& relative)
     if (m_fd < 0)
         return std::nullopt;
     return read_small_file_at(m_fd, relative.c_str());
+}
+
+HeldFiles::HeldFiles(std::vector<std::string> paths)
+    : m_paths(std::move(paths)), m_fds(m_paths.size(), -1) {}
+
+HeldFiles::~HeldFiles() {
+    close_all();
+}
+
+HeldFiles::HeldFiles(HeldFiles&& other) noexcept
+    : m_paths(std::move(other.m_paths)), m_fds(std::move(other.m_fds)) {
+    other.m_paths.clear();
+    other.m_fds.clear();
+}
+
+HeldFiles& HeldFiles::operator=(HeldFiles&& other) noexcept {
+    if (this != &other) {
+        close_all();
+        m_paths = std::move(other.m_paths);
+        m_fds = std::move(other.m_fds);
+        other.m_paths.clear();
+        other.m_fds.clear();
+    }
+    return *this;
+}
+
+void HeldFiles::close_all() {
+    for (int& fd : m_fds) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+std::optional<std::string> HeldFiles::read(size_t index) {
+    int& fd = m_fds[index];
+    if (fd >= 0) {
+        if (!was_removed(fd)) {
+            if (std::optional<std::string> text = read_start(fd, true))
+                return text;
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    fd = ::open(m_paths[index].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> text = read_start(fd, false);
+    if (!text) {
+        // Opened but unreadable (a directory, say): tried afresh next time.
+        ::close(fd);
+        fd = -1;
+    }
+    return text.value_or(std::string());
 }
 
 std::optional<uint64_t> parse_u64(std::string_view text) {

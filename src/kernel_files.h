@@ -63,6 +63,31 @@ private:
     int m_fd;
 };
 
+// Files read again on every pass, each kept open between passes and re-read from its
+// start, which saves the kernel the open and close of hundreds of sysfs files. A file
+// whose read fails, or that was removed, is opened afresh at its next read, so a CPU
+// that goes offline and back is followed and a file that appears later is picked up.
+class HeldFiles {
+public:
+    explicit HeldFiles(std::vector<std::string> paths = {});
+    ~HeldFiles();
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+    HeldFiles(HeldFiles&& other) noexcept;
+    HeldFiles& operator=(HeldFiles&& other) noexcept;
+
+    size_t size() const { return m_paths.size(); }
+
+    // As read_small_file for the file at index.
+    std::optional<std::string> read(size_t index);
+
+private:
+    void close_all();
+
+    std::vector<std::string> m_paths;
+    std::vector<int> m_fds; // -1 where the file is not open
+};
+
 std::optional<uint64_t> read_u64_file(const std::string& path);
 std::optional<int64_t> read_i64_file(const std::string& path);
 std::optional<int32_t> read_i32_file(const std::string& path);

@@ -166,6 +166,10 @@ void SystemMetrics::detect_sensors() {
 
     m_has_cpufreq = some_cpu_has(m_root, m_cpu_numbers, metrics::CUR_FREQ_TAIL);
     m_has_throttle_counter = some_cpu_has(m_root, m_cpu_numbers, metrics::THROTTLE_TAIL);
+    if (m_has_cpufreq)
+        m_cur_freq_files = metrics::held_cpu_files(m_root, m_cpu_numbers, metrics::CUR_FREQ_TAIL);
+    if (m_has_throttle_counter)
+        m_throttle_files = metrics::held_cpu_files(m_root, m_cpu_numbers, metrics::THROTTLE_TAIL);
     m_prev_throttle_counts = read_throttle_counts();
     detect_temp_limit();
 }
@@ -192,8 +196,8 @@ double SystemMetrics::read_power() {
     return power;
 }
 
-std::vector<double> SystemMetrics::read_frequencies() const {
-    return m_has_cpufreq ? metrics::read_current_clocks(m_root, m_cpu_numbers)
+std::vector<double> SystemMetrics::read_frequencies() {
+    return m_has_cpufreq ? metrics::read_current_clocks(m_cur_freq_files, m_cpu_numbers)
                          : std::vector<double>{};
 }
 
@@ -203,10 +207,10 @@ std::vector<double> SystemMetrics::read_max_frequencies(int core_count) {
     return metrics::read_max_clocks(m_root, m_cpu_numbers);
 }
 
-std::vector<int64_t> SystemMetrics::read_throttle_counts() const {
+std::vector<int64_t> SystemMetrics::read_throttle_counts() {
     if (!m_has_throttle_counter)
         return {};
-    return metrics::read_throttle_counts(m_root, m_cpu_numbers);
+    return metrics::read_throttle_counts(m_throttle_files, m_cpu_numbers);
 }
 
 std::string SystemMetrics::read_cpu_name() {

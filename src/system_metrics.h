@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernel_files.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,9 +57,9 @@ private:
     void detect_temp_limit();
     double read_temperature() const;
     double read_power();
-    std::vector<double> read_frequencies() const;
+    std::vector<double> read_frequencies();
     std::vector<double> read_max_frequencies(int core_count);
-    std::vector<int64_t> read_throttle_counts() const;
+    std::vector<int64_t> read_throttle_counts();
     std::string read_cpu_name();
     int32_t read_core_count();
     int32_t read_physical_core_count();
@@ -87,6 +89,9 @@ private:
     double m_temp_limit = -1.0;
     bool m_has_throttle_counter = false;
     std::vector<int64_t> m_prev_throttle_counts; // per CPU, as read by the previous pass
+    // Held open by the worker between passes (and by detection before it exists).
+    kernel_files::HeldFiles m_cur_freq_files;
+    kernel_files::HeldFiles m_throttle_files;
     uint64_t m_prev_energy = 0;
     std::chrono::steady_clock::time_point m_prev_energy_time{};
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace metrics {
 
@@ -25,6 +26,13 @@ std::optional<T> read_cpu_number(const kernel_files::OpenDir& cpus, int cpu, con
     return text ? parse(*text) : std::nullopt;
 }
 
+template <class T>
+std::optional<T> read_held_number(kernel_files::HeldFiles& files, size_t index,
+                                  std::optional<T> (*parse)(std::string_view)) {
+    const std::optional<std::string> text = files.read(index);
+    return text ? parse(*text) : std::nullopt;
+}
+
 } // namespace
 
 namespace {
@@ -35,16 +43,29 @@ size_t per_cpu_size(const std::vector<int>& cpus) {
 
 } // namespace
 
+kernel_files::HeldFiles held_cpu_files(const std::string& root, const std::vector<int>& cpus,
+                                       const char* tail) {
+    std::vector<std::string> paths;
+    paths.reserve(cpus.size());
+    for (int cpu : cpus)
+        paths.push_back(cpu_file(root, cpu, tail));
+    return kernel_files::HeldFiles(std::move(paths));
+}
+
 std::vector<double> read_current_clocks(const std::string& root, const std::vector<int>& cpus) {
-    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    kernel_files::HeldFiles files = held_cpu_files(root, cpus, CUR_FREQ_TAIL);
+    return read_current_clocks(files, cpus);
+}
+
+std::vector<double> read_current_clocks(kernel_files::HeldFiles& files,
+                                        const std::vector<int>& cpus) {
     std::vector<double> mhz(per_cpu_size(cpus), -1.0);
     bool any = false;
-    for (int cpu : cpus) {
-        const std::optional<uint64_t> khz =
-            read_cpu_number(dir, cpu, CUR_FREQ_TAIL, kernel_files::parse_u64);
+    for (size_t i = 0; i < cpus.size(); ++i) {
+        const std::optional<uint64_t> khz = read_held_number(files, i, kernel_files::parse_u64);
         if (!khz)
             continue;
-        mhz[static_cast<size_t>(cpu)] = static_cast<double>(*khz) / 1000.0;
+        mhz[static_cast<size_t>(cpus[i])] = static_cast<double>(*khz) / 1000.0;
         any = true;
     }
     if (!any)
@@ -65,14 +86,18 @@ std::vector<double> read_max_clocks(const std::string& root, const std::vector<i
 }
 
 std::vector<int64_t> read_throttle_counts(const std::string& root, const std::vector<int>& cpus) {
-    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    kernel_files::HeldFiles files = held_cpu_files(root, cpus, THROTTLE_TAIL);
+    return read_throttle_counts(files, cpus);
+}
+
+std::vector<int64_t> read_throttle_counts(kernel_files::HeldFiles& files,
+                                          const std::vector<int>& cpus) {
     std::vector<int64_t> counts(per_cpu_size(cpus), -1);
-    for (int cpu : cpus) {
-        const std::optional<int64_t> count =
-            read_cpu_number(dir, cpu, THROTTLE_TAIL, kernel_files::parse_i64);
+    for (size_t i = 0; i < cpus.size(); ++i) {
+        const std::optional<int64_t> count = read_held_number(files, i, kernel_files::parse_i64);
         // The kernel counts up from 0; a negative value is a damaged file.
         if (count && *count >= 0)
-            counts[static_cast<size_t>(cpu)] = *count;
+            counts[static_cast<size_t>(cpus[i])] = *count;
     }
     return counts;
 }

@@ -33,6 +33,14 @@ public:
         std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
     }
 
+    // Puts a new file in the place of the old one, as an atomic rewrite does, so a
+    // descriptor still open on the old file no longer sees the path's content.
+    void replace(const std::string& relative, const std::string& content) const {
+        const std::string fresh = path(relative) + ".new";
+        std::ofstream(fresh, std::ios::binary | std::ios::trunc) << content;
+        std::filesystem::rename(fresh, path(relative));
+    }
+
     void mkdir(const std::string& relative) const {
         std::filesystem::create_directories(path(relative));
     }

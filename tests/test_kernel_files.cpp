@@ -1,7 +1,11 @@
 #include "kernel_files.h"
+#include "open_descriptors.h"
+#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +63,67 @@ TEST(CpuList, RepeatedRangesListEachCpuOnce) {
     ASSERT_TRUE(cpus);
     ASSERT_EQ(cpus->size(), 8192u);
     EXPECT_EQ(cpus->back(), 8191);
+}
+
+// Each step changes the file as a kernel or a test tree can, then reads it again
+// through the same held descriptor.
+TEST(HeldFiles, FollowAFileThroughEveryChange) {
+    TempTree t;
+    const std::string file = "sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq";
+    const std::string path = t.path(file);
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        std::optional<std::string> expected;
+    } steps[] = {
+        {"not there yet", [] {}, std::nullopt},
+        {"appears", [&] { t.write(file, "1000\n"); }, "1000\n"},
+        {"read again unchanged", [] {}, "1000\n"},
+        {"rewritten in place", [&] { t.write(file, "2000\n"); }, "2000\n"},
+        {"replaced", [&] { t.replace(file, "3000\n"); }, "3000\n"},
+        {"its directory removed",
+         [&] { std::filesystem::remove_all(t.path("sys/devices/system/cpu/cpu1/cpufreq")); },
+         std::nullopt},
+        {"created again", [&] { t.write(file, "4000\n"); }, "4000\n"},
+        {"removed", [&] { std::filesystem::remove(path); }, std::nullopt},
+        {"a directory in its place", [&] { std::filesystem::create_directory(path); }, ""},
+        {"a file again",
+         [&] {
+             std::filesystem::remove(path);
+             t.replace(file, "5000\n");
+         },
+         "5000\n"},
+    };
+    kernel_files::HeldFiles files({path});
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(files.read(0), step.expected) << step.change;
+    }
+}
+
+TEST(HeldFiles, StayOpenBetweenReadsAndCloseWithTheObject) {
+    TempTree t;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(t.path("file" + std::to_string(i)));
+        t.write("file" + std::to_string(i), std::to_string(i) + "\n");
+    }
+    const int before = open_descriptor_count();
+    {
+        kernel_files::HeldFiles files(paths);
+        for (int pass = 0; pass < 3; ++pass) {
+            for (size_t i = 0; i < paths.size(); ++i)
+                ASSERT_EQ(files.read(i), std::to_string(i) + "\n");
+            EXPECT_EQ(open_descriptor_count(), before + 4);
+        }
+        std::filesystem::remove(paths[1]);
+        EXPECT_EQ(files.read(1), std::nullopt);
+        EXPECT_EQ(open_descriptor_count(), before + 3);
+        kernel_files::HeldFiles moved = std::move(files);
+        EXPECT_EQ(moved.read(2), "2\n");
+        EXPECT_EQ(open_descriptor_count(), before + 3);
+    }
+    EXPECT_EQ(open_descriptor_count(), before);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "machine_fixtures.h"
+#include "open_descriptors.h"
 #include "system_metrics.h"
 #include "temp_tree.h"
 
@@ -41,6 +42,13 @@ void small_machine(const TempTree& t, const std::string& temp) {
         machine_fixtures::write_topology(t, cpu, 0, cpu);
         write_cur_freq(t, cpu, 2000000);
     }
+}
+
+// The small machine with a throttle counter on both CPUs.
+void machine_with_counters(const TempTree& t) {
+    small_machine(t, "40000");
+    write_throttle_count(t, 0, 10);
+    write_throttle_count(t, 1, 20);
 }
 
 void set_temp(const TempTree& t, const std::string& milli) {
@@ -197,6 +205,53 @@ TEST(SystemMetrics, ACounterThatJustAppearedIsNotARise) {
     write_throttle_count(t, 0, 11);
     metrics.sample_once();
     EXPECT_TRUE(metrics.is_thermal_throttling());
+}
+
+// The per-CPU files stay open between passes; an offline CPU's files vanish, and the
+// kernel writes new ones when it comes back.
+TEST(SystemMetrics, ACpuThatGoesOfflineAndBackIsFollowed) {
+    TempTree t;
+    machine_with_counters(t);
+    SystemMetrics metrics(t.root());
+    metrics.sample_once();
+    ASSERT_EQ(metrics.get_frequencies(), (std::vector<double>{2000.0, 2000.0}));
+
+    std::filesystem::remove_all(t.path("sys/devices/system/cpu/cpu1/cpufreq"));
+    std::filesystem::remove_all(t.path("sys/devices/system/cpu/cpu1/thermal_throttle"));
+    metrics.sample_once();
+    EXPECT_EQ(metrics.get_frequencies(), (std::vector<double>{2000.0, -1.0}));
+    EXPECT_FALSE(metrics.is_thermal_throttling());
+
+    write_cur_freq(t, 1, 2500000);
+    write_throttle_count(t, 1, 30);
+    metrics.sample_once();
+    EXPECT_EQ(metrics.get_frequencies(), (std::vector<double>{2000.0, 2500.0}));
+    EXPECT_FALSE(metrics.is_thermal_throttling());
+
+    // New files renamed over the old ones are read, not the held old ones.
+    t.replace(machine_fixtures::cpu_dir(1) + "/cpufreq/scaling_cur_freq", "3000000\n");
+    t.replace(machine_fixtures::cpu_dir(1) + "/thermal_throttle/core_throttle_count", "31\n");
+    metrics.sample_once();
+    EXPECT_EQ(metrics.get_frequencies(), (std::vector<double>{2000.0, 3000.0}));
+    EXPECT_TRUE(metrics.is_thermal_throttling());
+}
+
+TEST(SystemMetrics, DestroyingTheServiceClosesItsFiles) {
+    TempTree t;
+    machine_with_counters(t);
+    const int before = open_descriptor_count();
+    {
+        SystemMetrics metrics(t.root());
+        metrics.sample_once();
+        std::filesystem::remove_all(t.path("sys/devices/system/cpu/cpu0/cpufreq"));
+        metrics.sample_once();
+        write_cur_freq(t, 0, 1500000);
+        metrics.start();
+        EXPECT_TRUE(eventually([&] {
+            return metrics.get_frequencies() == std::vector<double>{1500.0, 2000.0};
+        }));
+    }
+    EXPECT_EQ(open_descriptor_count(), before);
 }
 
 TEST(SystemMetrics, StopWithoutStartAndTwice) {
