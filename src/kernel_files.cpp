@@ -170,8 +170,8 @@ std::optional<std::string> HeldFiles::read(size_t index) {
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> text = read_start(fd, false);
-    if (!text) {
-        // Opened but unreadable (a directory, say): tried afresh next time.
+    // Opened but unreadable (a directory, say): tried afresh next time.
+    if (!text || index >= MAX_HELD) {
         ::close(fd);
         fd = -1;
     }

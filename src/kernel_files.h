@@ -69,6 +69,10 @@ private:
 // that goes offline and back is followed and a file that appears later is picked up.
 class HeldFiles {
 public:
+    // Files past this many are opened and closed at each read, so that two lists on a
+    // machine of a thousand CPUs stay well below the usual limit of 1024 descriptors.
+    static constexpr size_t MAX_HELD = 192;
+
     explicit HeldFiles(std::vector<std::string> paths = {});
     ~HeldFiles();
     HeldFiles(const HeldFiles&) = delete;

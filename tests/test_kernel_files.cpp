@@ -126,4 +126,24 @@ TEST(HeldFiles, StayOpenBetweenReadsAndCloseWithTheObject) {
     EXPECT_EQ(open_descriptor_count(), before);
 }
 
+TEST(HeldFiles, HoldNoMoreThanTheirBudgetAndStillReadTheRest) {
+    TempTree t;
+    const size_t count = kernel_files::HeldFiles::MAX_HELD + 5;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < count; ++i) {
+        paths.push_back(t.path("file" + std::to_string(i)));
+        t.write("file" + std::to_string(i), std::to_string(i) + "\n");
+    }
+    const int before = open_descriptor_count();
+    kernel_files::HeldFiles files(paths);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(files.read(i), std::to_string(i) + "\n");
+        EXPECT_EQ(open_descriptor_count(),
+                  before + static_cast<int>(kernel_files::HeldFiles::MAX_HELD));
+    }
+    t.write("file" + std::to_string(count - 1), "changed\n");
+    EXPECT_EQ(files.read(count - 1), "changed\n");
+}
+
 } // namespace
