@@ -70,8 +70,8 @@ private:
 class HeldFiles {
 public:
     // Files past this many are opened and closed at each read, so that two lists on a
-    // machine of a thousand CPUs stay well below the usual limit of 1024 descriptors.
-    static constexpr size_t MAX_HELD = 192;
+    // machine of any size keep half of the usual limit of 1024 descriptors free.
+    static constexpr size_t MAX_HELD = 256;
 
     explicit HeldFiles(std::vector<std::string> paths = {});
     ~HeldFiles();
