@@ -41,14 +41,6 @@ const char* const DEFAULT_FILE = "{\n"
                                  "  \"group3\": \"#8066D9\"\n"
                                  "}\n";
 
-bool same(const Settings& a, const Settings& b) {
-    return a.language == b.language && a.theme == b.theme && a.orientation == b.orientation &&
-           a.bg_light == b.bg_light && a.panel_light == b.panel_light &&
-           a.text_light == b.text_light && a.gear_light == b.gear_light && a.bg_dark == b.bg_dark &&
-           a.panel_dark == b.panel_dark && a.text_dark == b.text_dark &&
-           a.gear_dark == b.gear_dark && a.total == b.total && a.groups == b.groups;
-}
-
 // Each test gets a fresh HOME and a store holding defaults.
 class SettingsFile : public ::testing::Test {
 protected:
@@ -69,7 +61,7 @@ protected:
 
 TEST_F(SettingsFile, NoFileKeepsDefaultsAndTheFirstSaveWritesTheFullLayout) {
     store().load();
-    EXPECT_TRUE(same(store().get(), Settings{}));
+    EXPECT_EQ(store().get(), Settings{});
     EXPECT_FALSE(std::filesystem::exists(m_home.path(FILE_PATH)));
     store().save();
     EXPECT_EQ(m_home.read(FILE_PATH), DEFAULT_FILE);
@@ -82,7 +74,7 @@ TEST_F(SettingsFile, EveryFieldSurvivesASaveAndALoad) {
     store().save();
     store().mutable_get() = Settings{};
     store().load();
-    EXPECT_TRUE(same(store().get(), changed));
+    EXPECT_EQ(store().get(), changed);
 }
 
 TEST_F(SettingsFile, InvalidValuesKeepTheCurrentOnes) {
@@ -163,7 +155,7 @@ TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
     Settings expected;
     expected.theme = "dark";
     expected.orientation = "horizontal";
-    EXPECT_TRUE(same(store().get(), expected));
+    EXPECT_EQ(store().get(), expected);
 }
 
 TEST_F(SettingsFile, SnapDirectoryWinsOverHome) {
@@ -223,7 +215,7 @@ void expect_one_of_the_variants(int round) {
     SettingsStore::instance().mutable_get() = Settings{};
     SettingsStore::instance().load();
     const Settings& s = SettingsStore::instance().get();
-    EXPECT_TRUE(same(s, kill_settings(0)) || same(s, kill_settings(1)))
+    EXPECT_TRUE(s == kill_settings(0) || s == kill_settings(1))
         << "round " << round << ": settings are neither the old nor the new values";
     for (bool horizontal : {false, true}) {
         const WindowGeometry g = WindowManager::instance().load(horizontal);
