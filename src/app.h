@@ -226,6 +226,23 @@ public:
                                       const gchar* signal, GVariant* parameters, gpointer app);
 
 private:
+    // Runs (this->*RUN)() once at the next idle moment, its source id kept in this->*ID
+    // until then; while one is pending, a second request adds nothing.
+    template <guint App::*ID, void (App::*RUN)()> void queue_idle_once() {
+        if (this->*ID)
+            return;
+        this->*ID = g_idle_add(
+            +[](gpointer data) -> gboolean {
+                App* app = static_cast<App*>(data);
+                app->*ID = 0;
+                (app->*RUN)();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    // The settings window's content built again, keeping the colour section open or shut.
+    void rebuild_settings_now();
+
     friend struct AppTestAccess;
 
     // Drops the extra references on the cards and section headers and forgets every widget

@@ -8,16 +8,7 @@
 
 void App::queue_rebuild_layout() {
     // The rebuild reads the orientation when it runs, so one pending rebuild serves every ask.
-    if (m_rebuild_idle)
-        return;
-    m_rebuild_idle = g_idle_add(
-        +[](gpointer data) -> gboolean {
-            App* app = static_cast<App*>(data);
-            app->m_rebuild_idle = 0;
-            app->rebuild_layout();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    queue_idle_once<&App::m_rebuild_idle, &App::rebuild_layout>();
 }
 
 void App::rebuild_layout() {

@@ -80,32 +80,27 @@ void App::on_settings_clicked(GtkWidget*, gpointer data) {
 
 void App::rebuild_settings_content() {
     // One pending rebuild reads the latest state, so a second request adds nothing.
-    if (!m_settings_box || m_settings_idle)
+    if (m_settings_box)
+        queue_idle_once<&App::m_settings_idle, &App::rebuild_settings_now>();
+}
+
+void App::rebuild_settings_now() {
+    if (!m_settings_box)
         return;
-    m_settings_idle = g_idle_add(
-        +[](gpointer data) -> gboolean {
-            App* app = static_cast<App*>(data);
-            app->m_settings_idle = 0;
-            if (!app->m_settings_box)
-                return G_SOURCE_REMOVE;
-            const bool expanded = app->m_colors_expander &&
-                                  gtk_expander_get_expanded(GTK_EXPANDER(app->m_colors_expander));
-            GList* children = gtk_container_get_children(GTK_CONTAINER(app->m_settings_box));
-            for (GList* it = children; it; it = it->next)
-                gtk_widget_destroy(GTK_WIDGET(it->data));
-            g_list_free(children);
-            app->m_colors_expander = nullptr;
-            app->m_col_label = nullptr;
-            app->build_settings_content(app->m_settings_box);
-            gtk_widget_show_all(app->m_settings_box);
-            if (app->m_colors_expander)
-                gtk_expander_set_expanded(GTK_EXPANDER(app->m_colors_expander), expanded);
-            if (app->m_settings_popover)
-                gtk_window_set_title(GTK_WINDOW(app->m_settings_popover),
-                                     I18n::instance().tr("Settings"));
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    const bool expanded =
+        m_colors_expander && gtk_expander_get_expanded(GTK_EXPANDER(m_colors_expander));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(m_settings_box));
+    for (GList* it = children; it; it = it->next)
+        gtk_widget_destroy(GTK_WIDGET(it->data));
+    g_list_free(children);
+    m_colors_expander = nullptr;
+    m_col_label = nullptr;
+    build_settings_content(m_settings_box);
+    gtk_widget_show_all(m_settings_box);
+    if (m_colors_expander)
+        gtk_expander_set_expanded(GTK_EXPANDER(m_colors_expander), expanded);
+    if (m_settings_popover)
+        gtk_window_set_title(GTK_WINDOW(m_settings_popover), I18n::instance().tr("Settings"));
 }
 
 void App::release_settings_window() {

@@ -117,16 +117,7 @@ void App::apply_theme() {
 
 void App::queue_apply_theme() {
     // One pending apply reads the latest settings, so a second request adds nothing.
-    if (m_theme_idle)
-        return;
-    m_theme_idle = g_idle_add(
-        +[](gpointer data) -> gboolean {
-            App* app = static_cast<App*>(data);
-            app->m_theme_idle = 0;
-            app->apply_theme();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    queue_idle_once<&App::m_theme_idle, &App::apply_theme>();
 }
 
 void App::watch_system_theme() {
