@@ -183,8 +183,17 @@ public:
     static void draw_ghost_text(cairo_t* cr, int w, int h, const std::string& text, double size,
                                 const Palette& pal);
     Rgb group_color(int index) const;
-    // Asks for a repaint of what the chart shows differently from its last paint.
-    void queue_chart_redraw(GtkWidget* chart) const;
+    // What a chart shows differently from its last paint, in its own coordinates: the
+    // rows its graph changed, or all of it.
+    struct StaleChart {
+        GtkWidget* chart = nullptr;
+        GdkRectangle areas[2] = {};
+        int count = 0;
+    };
+    StaleChart stale_chart(GtkWidget* chart) const;
+    // Repaints those areas at once, in one frame of their own, where the window shows
+    // them; without a window on the display it asks the toolkit for the repaint instead.
+    void repaint_charts(const std::vector<StaleChart>& stale);
 
     // Saves the window's position and size as the toolkit reports them, with the column
     // count, for the current layout.

@@ -330,27 +330,31 @@ gboolean App::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return FALSE;
 }
 
-void App::queue_chart_redraw(GtkWidget* chart) const {
+App::StaleChart App::stale_chart(GtkWidget* chart) const {
+    StaleChart stale;
+    stale.chart = chart;
     const auto* meta = static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(chart), "meta"));
     if (!meta)
-        return;
+        return stale;
     ChartLayer& layer = layer_of(chart);
     const int w = gtk_widget_get_allocated_width(chart);
     const int h = gtk_widget_get_allocated_height(chart);
+    auto add = [&](int y, int height) { stale.areas[stale.count++] = GdkRectangle{0, y, w, height}; };
     const ChartInputs in = inputs_of(m_cache, *meta);
     const Rgb accent = group_color(meta->color_index);
     if (!layer.shown || layer.shown_w != w || layer.shown_h != h ||
         layer.shown_dark != palette().dark || layer.shown_mhz != in.mhz ||
         layer.shown_accent.r != accent.r || layer.shown_accent.g != accent.g ||
         layer.shown_accent.b != accent.b) {
-        gtk_widget_queue_draw(chart);
-        return;
+        add(0, h);
+        return stale;
     }
     const chart_damage::Rows rows = chart_damage::changed_rows(layer.shown_history, *in.history, h);
     if (!rows.empty())
-        gtk_widget_queue_draw_area(chart, 0, rows.top, w, rows.bottom - rows.top);
+        add(rows.top, rows.bottom - rows.top);
     if (percent_look(in.pct) != layer.shown_percent)
-        gtk_widget_queue_draw_area(chart, 0, 0, w, std::min(h, PERCENT_ROWS));
+        add(0, std::min(h, PERCENT_ROWS));
+    return stale;
 }
 
 gboolean App::draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart) {

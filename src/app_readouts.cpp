@@ -102,8 +102,9 @@ void App::update() {
 
     update_info_line();
     update_throttle_label();
+    std::vector<StaleChart> stale;
     if (m_total_chart)
-        queue_chart_redraw(m_total_chart);
+        stale.push_back(stale_chart(m_total_chart));
     if (m_total_panel) {
         app_accessible::set_load(m_total_panel, m_cache.total, false);
         const auto fastest =
@@ -132,12 +133,13 @@ void App::update() {
             if (core.pct_label)
                 set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
-                queue_chart_redraw(core.chart);
+                stale.push_back(stale_chart(core.chart));
             app_accessible::set_load(core.card, u, offline);
             app_accessible::set_description(
                 core.card, spoken_clock(clock_of(m_cache.frequencies, core.cpu_index)));
         }
     }
+    repaint_charts(stale);
 }
 
 void App::update_info_line() {

@@ -1,0 +1,71 @@
+#include "app.h"
+
+namespace {
+
+struct Placed {
+    const App::StaleChart* stale;
+    int x;
+    int y;
+};
+
+void queue_with_the_toolkit(const App::StaleChart& stale) {
+    for (int i = 0; i < stale.count; ++i) {
+        const GdkRectangle& a = stale.areas[i];
+        gtk_widget_queue_draw_area(stale.chart, a.x, a.y, a.width, a.height);
+    }
+}
+
+} // namespace
+
+// The toolkit would repaint these areas by walking the whole window, every card and
+// panel it holds, for charts that cover their areas opaquely and overlap nothing: the
+// walk cost more than the charts. The frame below paints the same charts with the same
+// calls onto the same kind of surface, so the pixels are the ones the walk would give.
+void App::repaint_charts(const std::vector<StaleChart>& stale) {
+    GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
+    const bool on_display = surface && gtk_widget_get_mapped(m_window) &&
+                            gdk_window_is_viewable(surface);
+    std::vector<Placed> placed;
+    placed.reserve(stale.size());
+    cairo_region_t* region = cairo_region_create();
+    for (const StaleChart& s : stale) {
+        if (s.count == 0 || !s.chart)
+            continue;
+        int x = 0;
+        int y = 0;
+        if (!on_display || !gtk_widget_is_drawable(s.chart) ||
+            !gtk_widget_translate_coordinates(s.chart, m_window, 0, 0, &x, &y)) {
+            queue_with_the_toolkit(s);
+            continue;
+        }
+        placed.push_back({&s, x, y});
+        for (int i = 0; i < s.count; ++i) {
+            GdkRectangle a = s.areas[i];
+            a.x += x;
+            a.y += y;
+            cairo_region_union_rectangle(region, &a);
+        }
+    }
+    if (!placed.empty() && !cairo_region_is_empty(region)) {
+        GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
+        cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
+        for (const Placed& p : placed) {
+            if (!cr) {
+                queue_with_the_toolkit(*p.stale);
+                continue;
+            }
+            cairo_save(cr);
+            cairo_translate(cr, p.x, p.y);
+            for (int i = 0; i < p.stale->count; ++i) {
+                const GdkRectangle& a = p.stale->areas[i];
+                cairo_rectangle(cr, a.x, a.y, a.width, a.height);
+            }
+            cairo_clip(cr);
+            draw_chart(p.stale->chart, cr, this);
+            cairo_restore(cr);
+        }
+        if (frame)
+            gdk_window_end_draw_frame(surface, frame);
+    }
+    cairo_region_destroy(region);
+}
