@@ -19,12 +19,12 @@ void queue_with_the_toolkit(const App::StaleChart& stale) {
 
 // The toolkit would repaint these areas by walking the whole window, every card and
 // panel it holds, for charts that cover their areas opaquely and overlap nothing: the
-// walk cost more than the charts. The frame below paints the same charts with the same
-// calls onto the same kind of surface, so the pixels are the ones the walk would give.
+// walk cost more than the charts. The frame below draws just the charts, each as the walk
+// would, onto the same kind of surface, so the pixels are the ones the walk would give.
 void App::repaint_charts(const std::vector<StaleChart>& stale) {
     GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
-    const bool on_display = surface && gtk_widget_get_mapped(m_window) &&
-                            gdk_window_is_viewable(surface);
+    const bool on_display =
+        surface && gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
     std::vector<Placed> placed;
     placed.reserve(stale.size());
     cairo_region_t* region = cairo_region_create();
@@ -61,7 +61,7 @@ void App::repaint_charts(const std::vector<StaleChart>& stale) {
                 cairo_rectangle(cr, a.x, a.y, a.width, a.height);
             }
             cairo_clip(cr);
-            draw_chart(p.stale->chart, cr, this);
+            gtk_widget_draw(p.stale->chart, cr);
             cairo_restore(cr);
         }
         if (frame)

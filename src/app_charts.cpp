@@ -339,7 +339,9 @@ App::StaleChart App::stale_chart(GtkWidget* chart) const {
     ChartLayer& layer = layer_of(chart);
     const int w = gtk_widget_get_allocated_width(chart);
     const int h = gtk_widget_get_allocated_height(chart);
-    auto add = [&](int y, int height) { stale.areas[stale.count++] = GdkRectangle{0, y, w, height}; };
+    auto add = [&](int y, int height) {
+        stale.areas[stale.count++] = GdkRectangle{0, y, w, height};
+    };
     const ChartInputs in = inputs_of(m_cache, *meta);
     const Rgb accent = group_color(meta->color_index);
     if (!layer.shown || layer.shown_w != w || layer.shown_h != h ||
