@@ -1,5 +1,6 @@
-// One full refresh of the window: update() and the painting of every chart into
-// offscreen surfaces, for a 64- and a 256-CPU machine. Needs an X display (Xvfb).
+// One full refresh of the window, for a 64- and a 256-CPU machine: update() with new
+// data, which changes every label and paints every chart on the display, until the X
+// server has done it too. Needs an X display (Xvfb).
 // BM_RefreshWithBridge compares the accessibility bridge's share: run it under a session
 // bus (dbus-run-session) and once more with NO_AT_BRIDGE=1, which keeps the bridge out.
 
@@ -150,24 +151,16 @@ void BM_FullRefresh(benchmark::State& state) {
     state.counters["chart_px"] =
         static_cast<double>(gtk_widget_get_allocated_width(refresh.charts.back())) *
         gtk_widget_get_allocated_height(refresh.charts.back());
+    GdkDisplay* display = gdk_display_get_default();
     for (auto _ : state) {
-        refresh.app.update();
-        refresh.paint_all();
-    }
-}
-
-// Every percentage differs from the second before: the worst case of a busy machine.
-void BM_FullRefreshAllChanged(benchmark::State& state) {
-    if (!display_ready(state))
-        return;
-    Refresh refresh(static_cast<int>(state.range(0)), 16);
-    for (auto _ : state) {
+        // Every percentage and every history differs from the refresh before.
         AppTestAccess::swap_cpu_reader(refresh.app, refresh.other);
         refresh.app.update();
-        refresh.paint_all();
+        gdk_display_sync(display);
     }
 }
 
+// A refresh whose data did not change: nothing to paint, no label to set.
 void BM_UpdateOnly(benchmark::State& state) {
     if (!display_ready(state))
         return;
@@ -176,6 +169,8 @@ void BM_UpdateOnly(benchmark::State& state) {
         refresh.app.update();
 }
 
+// Every chart painted into an image surface of its own: the drawing alone, without
+// the display.
 void BM_PaintOnly(benchmark::State& state) {
     if (!display_ready(state))
         return;
@@ -207,7 +202,7 @@ void BM_PaintOneChart(benchmark::State& state) {
 // One refresh in which every percentage changes, and the main-loop work it leaves (the
 // window's own relayout and repaint, and the bridge sends its events from there); with a
 // stand-in screen reader when the second argument is 1. "objects" counts what the
-// reader's walk found; "refresh_ms" is update() and the painting of every chart alone,
+// reader's walk found; "refresh_ms" is update() with the painting of every chart alone,
 // "loop_ms" the main loop's share.
 void BM_RefreshWithBridge(benchmark::State& state) {
     if (!display_ready(state))
@@ -225,7 +220,6 @@ void BM_RefreshWithBridge(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         AppTestAccess::swap_cpu_reader(refresh.app, refresh.other);
         refresh.app.update();
-        refresh.paint_all();
         const Clock::time_point refreshed = Clock::now();
         while (gtk_events_pending())
             gtk_main_iteration();
@@ -243,7 +237,6 @@ void BM_RefreshWithBridge(benchmark::State& state) {
 
 BENCHMARK(BM_PaintOneChart)->ArgsProduct({{0, 1, 2, 3}, {30, 120}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRefresh)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRefreshAllChanged)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshWithBridge)->Args({256, 0})->Args({256, 1})->Unit(benchmark::kMillisecond);

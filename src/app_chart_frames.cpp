@@ -27,7 +27,8 @@ void App::repaint_charts(const std::vector<StaleChart>& stale) {
         surface && gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
     std::vector<Placed> placed;
     placed.reserve(stale.size());
-    cairo_region_t* region = cairo_region_create();
+    std::vector<cairo_rectangle_int_t> areas;
+    areas.reserve(stale.size() * 2);
     for (const StaleChart& s : stale) {
         if (s.count == 0 || !s.chart)
             continue;
@@ -43,9 +44,13 @@ void App::repaint_charts(const std::vector<StaleChart>& stale) {
             GdkRectangle a = s.areas[i];
             a.x += x;
             a.y += y;
-            cairo_region_union_rectangle(region, &a);
+            areas.push_back(a);
         }
     }
+    // Built in one step: joining a rectangle at a time costs quadratic time in the number
+    // of CPUs.
+    cairo_region_t* region =
+        cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
     if (!placed.empty() && !cairo_region_is_empty(region)) {
         GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
         cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
@@ -55,6 +60,9 @@ void App::repaint_charts(const std::vector<StaleChart>& stale) {
                 continue;
             }
             cairo_save(cr);
+            // The frame copies only its region to the window; each chart clipped to its own
+            // areas alone spares cairo intersecting them with the whole region every time.
+            cairo_reset_clip(cr);
             cairo_translate(cr, p.x, p.y);
             for (int i = 0; i < p.stale->count; ++i) {
                 const GdkRectangle& a = p.stale->areas[i];
