@@ -263,8 +263,7 @@ GtkWidget* App::create_core_card(int cpu_index, int color_index) {
     gtk_label_set_ellipsize(GTK_LABEL(name_label), PANGO_ELLIPSIZE_END);
     add_class(name_label, "core-label");
     gtk_box_pack_start(GTK_BOX(title_row), name_label, TRUE, TRUE, 0);
-    GtkWidget* pct_label = gtk_label_new(nullptr);
-    gtk_label_set_markup(GTK_LABEL(pct_label), "0%");
+    GtkWidget* pct_label = gtk_label_new("0%");
     add_class(pct_label, "pct-label");
     gtk_box_pack_end(GTK_BOX(title_row), pct_label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(card), title_row, FALSE, FALSE, 0);

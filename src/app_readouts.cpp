@@ -27,6 +27,27 @@ void set_text_if_changed(GtkWidget* label, const char* text) {
         gtk_label_set_text(GTK_LABEL(label), text);
 }
 
+// A percentage as text in one colour, or without one when `colour` is null: parsing the
+// same as markup each second cost more than the rest of the label's update.
+void set_percent(GtkWidget* label, const char* text, const char* colour) {
+    const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(label), "colour"));
+    if (!colour != !shown || (colour && std::strcmp(colour, shown) != 0)) {
+        PangoAttrList* attributes = nullptr;
+        PangoColor parsed;
+        if (colour && pango_color_parse(&parsed, colour)) {
+            attributes = pango_attr_list_new();
+            pango_attr_list_insert(
+                attributes, pango_attr_foreground_new(parsed.red, parsed.green, parsed.blue));
+        }
+        gtk_label_set_attributes(GTK_LABEL(label), attributes);
+        if (attributes)
+            pango_attr_list_unref(attributes);
+        g_object_set_data_full(G_OBJECT(label), "colour", colour ? g_strdup(colour) : nullptr,
+                               g_free);
+    }
+    set_text_if_changed(label, text);
+}
+
 // Setting a tooltip makes the toolkit query the pointer from the display server,
 // a round trip every second for a tooltip that reads the same.
 void set_tooltip_if_changed(GtkWidget* widget, const char* text) {
@@ -115,23 +136,24 @@ void App::update() {
 
     for (ClusterUI& ui : m_clusters_ui) {
         for (CoreWidgets& core : ui.cores) {
-            char markup[64];
             const bool offline = m_cache.cpu_offline(core.cpu_index);
             const double u = !offline && static_cast<size_t>(core.cpu_index) < m_cache.cores.size()
                                  ? m_cache.cores[core.cpu_index].usage
                                  : 0.0;
-            if (offline) {
-                std::snprintf(markup, sizeof markup, "%s", app_accessible::NO_VALUE);
-            } else {
+            if (core.pct_label && offline) {
+                set_percent(core.pct_label, app_accessible::NO_VALUE, nullptr);
+            } else if (core.pct_label) {
                 double r = 0;
                 double g = 0;
                 double b = 0;
                 usage_color(u, m_dark, r, g, b);
-                std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%.0f%%</span>",
-                              channel(r), channel(g), channel(b), u * 100.0);
+                char colour[8];
+                char text[16];
+                std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(r), channel(g),
+                              channel(b));
+                std::snprintf(text, sizeof text, "%.0f%%", u * 100.0);
+                set_percent(core.pct_label, text, colour);
             }
-            if (core.pct_label)
-                set_markup_if_changed(core.pct_label, markup);
             if (core.chart)
                 stale.push_back(stale_chart(core.chart));
             app_accessible::set_load(core.card, u, offline);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +89,25 @@ protected:
 
     App::Cache& cache() { return AppTestAccess::cache(app()); }
 
-    static std::string markup(GtkWidget* label) { return gtk_label_get_label(GTK_LABEL(label)); }
+    // The label's markup; a label of plain text in one colour reads as the markup of it.
+    static std::string markup(GtkWidget* label) {
+        const std::string text = gtk_label_get_label(GTK_LABEL(label));
+        PangoAttrList* attributes = gtk_label_get_attributes(GTK_LABEL(label));
+        if (!attributes)
+            return text;
+        PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+        const auto* colour = reinterpret_cast<const PangoAttrColor*>(
+            pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
+        std::string out = text;
+        if (colour) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour->color.red >> 8,
+                          colour->color.green >> 8, colour->color.blue >> 8);
+            out = std::string("<span color='") + hex + "'>" + text + "</span>";
+        }
+        pango_attr_iterator_destroy(it);
+        return out;
+    }
     static std::string tooltip(GtkWidget* widget) {
         gchar* text = gtk_widget_get_tooltip_text(widget);
         std::string out = text ? text : "<none>";
