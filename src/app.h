@@ -173,7 +173,8 @@ public:
     // Charts.
     static gboolean draw_chart(GtkWidget* widget, cairo_t* cr, gpointer app);
     static gboolean draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer app);
-    // Handler of a card's or the total panel's "draw": only the chart when only it shows.
+    // Handler of a card's or the total panel's "draw": only the chart when only it shows,
+    // and only the flat background and the children when nothing else lies in the clip.
     static gboolean draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart);
     static void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history,
                             const Rgb& accent, const Palette& pal,

@@ -359,9 +359,57 @@ App::StaleChart App::stale_chart(GtkWidget* chart) const {
     return stale;
 }
 
+namespace {
+
+bool contains(const GdkRectangle& outer, const GdkRectangle& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The holder's content box (inside border and padding) where its background is one opaque
+// colour and nothing else: false when its look paints more there (an image, a translucent
+// colour, a focus ring) or its rounded corners reach into that box.
+bool plain_content_box(GtkWidget* holder, GdkRectangle& box, GdkRGBA& colour) {
+    if (gtk_widget_has_visible_focus(holder))
+        return false;
+    GtkStyleContext* style = gtk_widget_get_style_context(holder);
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    GdkRGBA* background = nullptr;
+    cairo_pattern_t* image = nullptr;
+    int radius = 0;
+    gtk_style_context_get(style, state, "background-color", &background, "background-image", &image,
+                          "border-radius", &radius, nullptr);
+    const bool opaque = background && background->alpha >= 1.0;
+    if (background)
+        colour = *background;
+    gdk_rgba_free(background);
+    if (image)
+        cairo_pattern_destroy(image);
+    if (!opaque || image)
+        return false;
+    GtkBorder border;
+    GtkBorder padding;
+    gtk_style_context_get_border(style, state, &border);
+    gtk_style_context_get_padding(style, state, &padding);
+    const int inset_x = std::min<int>(border.left + padding.left, border.right + padding.right);
+    const int inset_y = std::min<int>(border.top + padding.top, border.bottom + padding.bottom);
+    // A corner's arc stays outside the box when the box's corner lies within the arc's
+    // inner circle: sqrt(2) * (radius - inset) <= radius - border.
+    const double reach = std::max(0, radius - std::min(inset_x, inset_y)) * M_SQRT2;
+    const int thinnest = std::min({border.left, border.right, border.top, border.bottom});
+    if (reach > radius - thinnest)
+        return false;
+    box.x = border.left + padding.left;
+    box.y = border.top + padding.top;
+    box.width = gtk_widget_get_allocated_width(holder) - box.x - border.right - padding.right;
+    box.height = gtk_widget_get_allocated_height(holder) - box.y - border.bottom - padding.bottom;
+    return box.width > 0 && box.height > 0;
+}
+
+} // namespace
+
 gboolean App::draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart) {
-    // The chart paints every pixel of its area opaquely, so when nothing else is to be
-    // drawn the holder's background and border beneath it would only be painted over.
     GdkRectangle clip;
     if (!gdk_cairo_get_clip_rectangle(cr, &clip))
         return FALSE;
@@ -369,12 +417,33 @@ gboolean App::draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart) {
     GtkAllocation inner;
     gtk_widget_get_allocation(holder, &outer);
     gtk_widget_get_allocation(GTK_WIDGET(chart), &inner);
-    const int x = inner.x - outer.x;
-    const int y = inner.y - outer.y;
-    if (clip.x < x || clip.y < y || clip.x + clip.width > x + inner.width ||
-        clip.y + clip.height > y + inner.height)
+    // The chart paints every pixel of its area opaquely, so when nothing else is to be
+    // drawn the holder's background and border beneath it would only be painted over.
+    // A focused holder draws its focus ring over the chart too.
+    const GdkRectangle chart_area{inner.x - outer.x, inner.y - outer.y, inner.width, inner.height};
+    if (contains(chart_area, clip) && !gtk_widget_has_visible_focus(holder)) {
+        gtk_container_propagate_draw(GTK_CONTAINER(holder), GTK_WIDGET(chart), cr);
+        return TRUE;
+    }
+    // A percentage or a readout that changed: within the content box the background is a
+    // flat colour, and its rounded outline and border would be traced for nothing.
+    GdkRectangle content;
+    GdkRGBA colour;
+    if (!plain_content_box(holder, content, colour) || !contains(content, clip))
         return FALSE;
-    gtk_container_propagate_draw(GTK_CONTAINER(holder), GTK_WIDGET(chart), cr);
+    gdk_cairo_set_source_rgba(cr, &colour);
+    cairo_paint(cr);
+    struct Drawing {
+        GtkContainer* holder;
+        cairo_t* cr;
+    } drawing{GTK_CONTAINER(holder), cr};
+    gtk_container_forall(
+        GTK_CONTAINER(holder),
+        [](GtkWidget* child, gpointer data) {
+            auto* d = static_cast<Drawing*>(data);
+            gtk_container_propagate_draw(d->holder, child, d->cr);
+        },
+        &drawing);
     return TRUE;
 }
 

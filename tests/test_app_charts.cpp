@@ -630,4 +630,23 @@ TEST_F(WindowPixelsTest, EachRefreshShowsWhatAFullPaintShows) {
     }
 }
 
+// The focus ring is drawn over the card: a refresh that redraws a percentage keeps it.
+TEST_F(WindowPixelsTest, AFocusedCardKeepsItsRingThroughRefreshes) {
+    show(false, false, 4);
+    GtkWidget* card = AppTestAccess::clusters_ui(app())[0].cores[0].card;
+    gdk_window_focus(gtk_widget_get_window(app().window()), GDK_CURRENT_TIME);
+    gtk_window_set_focus_visible(GTK_WINDOW(app().window()), TRUE);
+    gtk_widget_grab_focus(card);
+    for (int i = 0; i < 50 && !gtk_widget_has_visible_focus(card); ++i) {
+        settle();
+        g_usleep(2000);
+    }
+    ASSERT_TRUE(gtk_widget_has_visible_focus(card));
+    for (int round = 0; round < 4; ++round) {
+        refresh();
+        const Screenshot after = shot();
+        EXPECT_TRUE(same_pixels(after, fresh_shot())) << "refresh " << round;
+    }
+}
+
 } // namespace
