@@ -367,10 +367,10 @@ bool contains(const GdkRectangle& outer, const GdkRectangle& inner) {
            inner.y + inner.height <= outer.y + outer.height;
 }
 
-// The holder's content box (inside border and padding) where its background is one opaque
-// colour and nothing else: false when its look paints more there (an image, a translucent
-// colour, a focus ring) or its rounded corners reach into that box.
-bool plain_content_box(GtkWidget* holder, GdkRectangle& box, GdkRGBA& colour) {
+// Whether `clip` lies where the holder's look is its background colour alone: inside its
+// border, clear of the rounded corners, and with nothing else painted there (an image, a
+// translucent colour, a focus ring).
+bool clip_on_plain_background(GtkWidget* holder, const GdkRectangle& clip, GdkRGBA& colour) {
     if (gtk_widget_has_visible_focus(holder))
         return false;
     GtkStyleContext* style = gtk_widget_get_style_context(holder);
@@ -388,23 +388,43 @@ bool plain_content_box(GtkWidget* holder, GdkRectangle& box, GdkRGBA& colour) {
         cairo_pattern_destroy(image);
     if (!opaque || image)
         return false;
+
+    // The box inside the border; the margin lies within the allocation.
+    GtkBorder margin;
     GtkBorder border;
-    GtkBorder padding;
+    gtk_style_context_get_margin(style, state, &margin);
     gtk_style_context_get_border(style, state, &border);
-    gtk_style_context_get_padding(style, state, &padding);
-    const int inset_x = std::min<int>(border.left + padding.left, border.right + padding.right);
-    const int inset_y = std::min<int>(border.top + padding.top, border.bottom + padding.bottom);
-    // A corner's arc stays outside the box when the box's corner lies within the arc's
-    // inner circle: sqrt(2) * (radius - inset) <= radius - border.
-    const double reach = std::max(0, radius - std::min(inset_x, inset_y)) * M_SQRT2;
-    const int thinnest = std::min({border.left, border.right, border.top, border.bottom});
-    if (reach > radius - thinnest)
+    const int left = margin.left + border.left;
+    const int top = margin.top + border.top;
+    const int right = gtk_widget_get_allocated_width(holder) - margin.right - border.right;
+    const int bottom = gtk_widget_get_allocated_height(holder) - margin.bottom - border.bottom;
+    const int x0 = clip.x;
+    const int y0 = clip.y;
+    const int x1 = clip.x + clip.width;
+    const int y1 = clip.y + clip.height;
+    if (x0 < left || y0 < top || x1 > right || y1 > bottom)
         return false;
-    box.x = border.left + padding.left;
-    box.y = border.top + padding.top;
-    box.width = gtk_widget_get_allocated_width(holder) - box.x - border.right - padding.right;
-    box.height = gtk_widget_get_allocated_height(holder) - box.y - border.bottom - padding.bottom;
-    return box.width > 0 && box.height > 0;
+
+    // Within a corner's square the border's inner arc bounds the flat colour; a pixel
+    // short of it by one more than the arc's flattening keeps clear of the arc's pixels.
+    const int thinnest = std::min({border.left, border.right, border.top, border.bottom});
+    const double inner = std::max(0, radius - thinnest);
+    auto clear_of = [&](double cx, double cy, double px, double py) {
+        return std::hypot(px - cx, py - cy) <= inner - 1.0;
+    };
+    const double l = left + inner;
+    const double t = top + inner;
+    const double r = right - inner;
+    const double b = bottom - inner;
+    if (x0 < l && y0 < t && !clear_of(l, t, x0, y0))
+        return false;
+    if (x1 > r && y0 < t && !clear_of(r, t, x1, y0))
+        return false;
+    if (x0 < l && y1 > b && !clear_of(l, b, x0, y1))
+        return false;
+    if (x1 > r && y1 > b && !clear_of(r, b, x1, y1))
+        return false;
+    return true;
 }
 
 } // namespace
@@ -425,11 +445,10 @@ gboolean App::draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart) {
         gtk_container_propagate_draw(GTK_CONTAINER(holder), GTK_WIDGET(chart), cr);
         return TRUE;
     }
-    // A percentage or a readout that changed: within the content box the background is a
-    // flat colour, and its rounded outline and border would be traced for nothing.
-    GdkRectangle content;
+    // A percentage or a readout that changed: where the background is a flat colour, its
+    // rounded outline and border would be traced for nothing.
     GdkRGBA colour;
-    if (!plain_content_box(holder, content, colour) || !contains(content, clip))
+    if (!clip_on_plain_background(holder, clip, colour))
         return FALSE;
     gdk_cairo_set_source_rgba(cr, &colour);
     cairo_paint(cr);

@@ -649,4 +649,57 @@ TEST_F(WindowPixelsTest, AFocusedCardKeepsItsRingThroughRefreshes) {
     }
 }
 
+// A card drawn for any part of itself (a percentage, a corner, its border, a strip of
+// its chart) shows there what drawing it whole shows, and so does the total panel.
+TEST_F(WindowPixelsTest, AHolderDrawnForAPartLooksAsDrawnWhole) {
+    for (const bool dark : {false, true}) {
+        show(true, dark, 4);
+        refresh();
+        GtkWidget* card = AppTestAccess::clusters_ui(app())[0].cores[0].card;
+        GtkWidget* panel = gtk_widget_get_parent(AppTestAccess::total_chart(app()));
+        for (GtkWidget* holder : {card, panel}) {
+            const int w = gtk_widget_get_allocated_width(holder);
+            const int h = gtk_widget_get_allocated_height(holder);
+            const GdkRectangle parts[] = {{w - 16, 3, 13, 12},  {w - 4, 0, 4, 4},  {0, 0, 3, 3},
+                                          {w - 6, h - 6, 6, 6}, {0, 8, 2, 10},     {4, 4, 8, 8},
+                                          {w / 2, h / 2, 4, 4}, {2, h - 9, 20, 7}, {0, 0, w, h}};
+            auto drawn = [&](const GdkRectangle& part, bool whole) {
+                cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+                cairo_t* cr = cairo_create(image);
+                cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+                cairo_clip(cr);
+                if (whole)
+                    g_signal_handlers_block_matched(
+                        holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                        reinterpret_cast<gpointer>(App::draw_only_chart), nullptr);
+                gtk_widget_draw(holder, cr);
+                if (whole)
+                    g_signal_handlers_unblock_matched(
+                        holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                        reinterpret_cast<gpointer>(App::draw_only_chart), nullptr);
+                cairo_destroy(cr);
+                cairo_surface_flush(image);
+                std::vector<uint32_t> pixels;
+                const unsigned char* data = cairo_image_surface_get_data(image);
+                const int stride = cairo_image_surface_get_stride(image);
+                for (int y = part.y; y < std::min(h, part.y + part.height); ++y)
+                    for (int x = part.x; x < std::min(w, part.x + part.width); ++x) {
+                        uint32_t v = 0;
+                        std::memcpy(&v, data + y * stride + x * 4, 4);
+                        pixels.push_back(v & 0xFFFFFF);
+                    }
+                cairo_surface_destroy(image);
+                return pixels;
+            };
+            for (const GdkRectangle& part : parts) {
+                SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y) + " " +
+                             std::to_string(part.width) + "x" + std::to_string(part.height) +
+                             (holder == card ? " of a card" : " of the panel") +
+                             (dark ? ", dark" : ", light"));
+                EXPECT_EQ(drawn(part, false), drawn(part, true));
+            }
+        }
+    }
+}
+
 } // namespace
