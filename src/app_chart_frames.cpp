@@ -1,6 +1,21 @@
 #include "app.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace {
+
+// Under X11 a frame begun outside the toolkit's own reaches the screen when it ends;
+// other display servers take a frame only at the toolkit's next one.
+bool frames_show_at_once(GdkWindow* surface) {
+#ifdef GDK_WINDOWING_X11
+    return GDK_IS_X11_WINDOW(surface);
+#else
+    (void)surface;
+    return false;
+#endif
+}
 
 struct Placed {
     const App::StaleChart* stale;
@@ -23,8 +38,8 @@ void queue_with_the_toolkit(const App::StaleChart& stale) {
 // would, onto the same kind of surface, so the pixels are the ones the walk would give.
 void App::repaint_charts(const std::vector<StaleChart>& stale) {
     GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
-    const bool on_display =
-        surface && gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
+    const bool on_display = surface && frames_show_at_once(surface) &&
+                            gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
     std::vector<Placed> placed;
     placed.reserve(stale.size());
     std::vector<cairo_rectangle_int_t> areas;
