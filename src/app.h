@@ -190,6 +190,8 @@ public:
         GtkWidget* chart = nullptr;
         GdkRectangle areas[2] = {};
         int count = 0;
+        // Never painted yet: new content, perhaps before its first layout.
+        bool first = false;
     };
     StaleChart stale_chart(GtkWidget* chart) const;
     // Repaints those areas at once, in one frame of their own, where the window shows

@@ -49,9 +49,10 @@ void App::repaint_charts(const std::vector<StaleChart>& stale) {
             continue;
         int x = 0;
         int y = 0;
-        // A focused card's ring lies over its chart: that card is left to the toolkit.
+        // A focused card's ring lies over its chart, and a new chart waits for the layout
+        // that places it: those are left to the toolkit.
         GtkWidget* holder = gtk_widget_get_parent(s.chart);
-        if (!on_display || !gtk_widget_is_drawable(s.chart) ||
+        if (!on_display || s.first || !gtk_widget_is_drawable(s.chart) ||
             (holder && gtk_widget_has_visible_focus(holder)) ||
             !gtk_widget_translate_coordinates(s.chart, m_window, 0, 0, &x, &y)) {
             queue_with_the_toolkit(s);

@@ -344,6 +344,7 @@ App::StaleChart App::stale_chart(GtkWidget* chart) const {
     };
     const ChartInputs in = inputs_of(m_cache, *meta);
     const Rgb accent = group_color(meta->color_index);
+    stale.first = !layer.shown;
     if (!layer.shown || layer.shown_w != w || layer.shown_h != h ||
         layer.shown_dark != palette().dark || layer.shown_mhz != in.mhz ||
         layer.shown_accent.r != accent.r || layer.shown_accent.g != accent.g ||
