@@ -5,8 +5,8 @@
 // A second benchmark times rebuild_layout() alone. Needs an X display (Xvfb).
 
 #include "app_fixture.h"
-#include "settings.h"
-#include "window_manager.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +33,9 @@ struct Switching {
         AppTestAccess::set_clusters(app, {fixture::cluster(0, cpus / 2, 0, 4700),
                                           fixture::cluster(cpus / 2, cpus / 2, 1, 3600)});
         const int vertical_columns = cpus > 16 ? 16 : 4;
-        WindowManager::instance().save(200, 50, App::cards_width_for(vertical_columns), 900,
+        GeometryStore::instance().save(200, 50, App::cards_width_for(vertical_columns), 900,
                                        vertical_columns, false);
-        WindowManager::instance().save(100, 300, 1400, 500, horizontal_columns, true);
+        GeometryStore::instance().save(100, 300, 1400, 500, horizontal_columns, true);
         SettingsStore::instance().mutable_get() = Settings{};
         AppTestAccess::set_columns(app, vertical_columns);
         app.create_window();

@@ -1,4 +1,4 @@
-#include "cpu_reader.h"
+#include "machine/cpu_reader.h"
 #include "temp_tree.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
-#include "cpu_topology.h"
+#include "machine/cpu_topology.h"
+#include "machine/system_metrics_identity.h"
 #include "machine_fixtures.h"
-#include "system_metrics_identity.h"
 #include "temp_tree.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Colour texts: hex_to_rgb and normalized_hex on any text, rgb_to_hex on any three doubles, and
 // both round trips; mix_hex on any two texts.
 #include "fuzz_check.h"
-#include "theme.h"
+#include "look/theme.h"
 
 #include <algorithm>
 #include <cctype>

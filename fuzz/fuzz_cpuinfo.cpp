@@ -1,8 +1,8 @@
 // /proc/cpuinfo: the processor name from any text (model name, POWER's cpu, 32-bit ARM's
 // Processor, arm64's core names), and the device tree's model from the same bytes.
 #include "fuzz_check.h"
+#include "machine/system_metrics_name.h"
 #include "scratch_dir.h"
-#include "system_metrics_name.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // again to the same values, keeping the other layout's set.
 #include "fuzz_check.h"
 #include "scratch_home.h"
-#include "window_manager.h"
+#include "store/geometry_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@ bool is_sane(const WindowGeometry& g) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WindowManager& manager = WindowManager::instance();
+    GeometryStore& manager = GeometryStore::instance();
     home().write_config("geometry.json",
                         std::string_view(reinterpret_cast<const char*>(data), size));
     const WindowGeometry vertical = manager.load(false);

@@ -3,8 +3,8 @@
 //   LANGUAGE, LC_ALL, LC_MESSAGES, LANG (a missing line leaves the variable unset),
 //   then the stored language code, a key to translate, and two numbers for the patterns.
 #include "fuzz_check.h"
-#include "i18n.h"
-#include "i18n_data.h"
+#include "look/i18n.h"
+#include "look/i18n_data.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The kernel small-file readers and the number parsing, on any file content.
 #include "fuzz_check.h"
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 #include "scratch_dir.h"
 
 #include <algorithm>

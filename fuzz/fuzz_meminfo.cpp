@@ -1,7 +1,7 @@
 // /proc/meminfo: used and total memory from any text, as parsed and as read from a file.
 #include "fuzz_check.h"
+#include "machine/system_metrics_identity.h"
 #include "scratch_dir.h"
-#include "system_metrics_identity.h"
 
 #include <cstddef>
 #include <cstdint>

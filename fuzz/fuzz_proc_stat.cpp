@@ -1,8 +1,8 @@
 // The /proc/stat parser on any text, and one sampling step on two successive files.
 // The input holds the two files, separated by a line "----".
-#include "cpu_reader.h"
 #include "fuzz_check.h"
-#include "kernel_files.h"
+#include "machine/cpu_reader.h"
+#include "machine/kernel_files.h"
 #include "scratch_dir.h"
 
 #include <algorithm>

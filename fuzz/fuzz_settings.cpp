@@ -1,10 +1,10 @@
 // The settings file: any content loads into valid settings, and what loaded saves and
 // loads again to the same values.
 #include "fuzz_check.h"
-#include "i18n.h"
+#include "look/i18n.h"
+#include "look/theme.h"
 #include "scratch_home.h"
-#include "settings.h"
-#include "theme.h"
+#include "store/settings.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,11 +1,11 @@
 // The sysfs tree readers: topology and cluster detection, hwmon and thermal names and
 // trip points, clocks, throttle counters and energy counters, fed through a fixture root
 // written from the input (see fixture_tree.h for its form).
-#include "cpu_topology.h"
 #include "fixture_tree.h"
 #include "fuzz_check.h"
-#include "kernel_files.h"
-#include "system_metrics.h"
+#include "machine/cpu_topology.h"
+#include "machine/kernel_files.h"
+#include "machine/system_metrics.h"
 
 #include <algorithm>
 #include <cstddef>

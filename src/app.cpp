@@ -1,11 +1,11 @@
 #include "app.h"
 
-#include "app_window.h"
 #include "command_line.h"
-#include "cpu_topology.h"
-#include "i18n.h"
-#include "settings.h"
-#include "window_manager.h"
+#include "look/i18n.h"
+#include "machine/cpu_topology.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "ui/display.h"
 
 #include <glib-unix.h>
 
@@ -89,7 +89,7 @@ void App::load_start_state() {
     apply_text_direction();
     m_horizontal = store.get().orientation == "horizontal";
     m_clusters = CpuTopology::detect(m_sys_metrics->get_cpu_numbers());
-    const WindowGeometry geometry = WindowManager::instance().load(m_horizontal);
+    const WindowGeometry geometry = GeometryStore::instance().load(m_horizontal);
     m_num_columns = geometry.valid ? geometry.num_columns : 1;
 }
 
@@ -111,7 +111,7 @@ void App::create_window() {
     gtk_window_set_resizable(window, TRUE);
 
     GdkRectangle area{};
-    const bool monitor = app_window::usable_area(m_window, area);
+    const bool monitor = display_info::usable_area(m_window, area);
     GdkGeometry hints{};
     hints.min_width = MIN_WINDOW_SIZE;
     hints.min_height = MIN_WINDOW_SIZE;
@@ -134,7 +134,7 @@ void App::create_window() {
     build_layout();
     gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
 
-    const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
+    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
     if (!stored.valid && monitor)
         fit_columns_to_height(area.height);
     int width = 0;
@@ -142,12 +142,12 @@ void App::create_window() {
     window_size(stored, width, height);
     gtk_window_set_default_size(window, width, height);
 
-    if (!app_window::running_on_wayland()) {
+    if (!display_info::running_on_wayland()) {
         int x = stored.x;
         int y = stored.y;
         if (!stored.valid && monitor) {
             real_window_size(width, height, &area);
-            app_window::centre_in(area, width, height, x, y);
+            display_info::centre_in(area, width, height, x, y);
         }
         if (stored.valid || monitor)
             gtk_window_move(window, x, y);
@@ -181,12 +181,12 @@ gboolean App::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) 
     int x = 0;
     int y = 0;
     app->stored_or_current_position(x, y);
-    if (app_window::trace_enabled()) {
+    if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
-                     app_window::orientation_name(app->m_horizontal), event->width, event->height,
+                     display_info::orientation_name(app->m_horizontal), event->width, event->height,
                      x, y);
     }
-    WindowManager::instance().save(x, y, event->width, event->height, app->m_num_columns,
+    GeometryStore::instance().save(x, y, event->width, event->height, app->m_num_columns,
                                    app->m_horizontal);
     return FALSE;
 }
@@ -200,16 +200,16 @@ gboolean App::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     int y = 0;
     app->stored_or_current_position(x, y);
     // Saved even during an orientation switch's freeze: this is the last chance.
-    WindowManager::instance().save(x, y, width, height, app->m_num_columns, app->m_horizontal);
-    WindowManager::instance().flush();
+    GeometryStore::instance().save(x, y, width, height, app->m_num_columns, app->m_horizontal);
+    GeometryStore::instance().flush();
     return FALSE;
 }
 
 void App::stored_or_current_position(int& x, int& y) const {
     // Wayland hides the position, so only there the stored one is read back; this runs
     // at every step of a move and is spared the file read elsewhere.
-    if (app_window::running_on_wayland()) {
-        const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
+    if (display_info::running_on_wayland()) {
+        const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
         x = stored.valid ? stored.x : 0;
         y = stored.valid ? stored.y : 0;
     } else {
@@ -231,11 +231,11 @@ void App::save_window_geometry() const {
     int height = 0;
     gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
     gtk_window_get_size(GTK_WINDOW(m_window), &width, &height);
-    WindowManager::instance().save(x, y, width, height, m_num_columns, m_horizontal);
+    GeometryStore::instance().save(x, y, width, height, m_num_columns, m_horizontal);
 }
 
 void App::save_geometry_and_quit() {
     save_window_geometry();
-    WindowManager::instance().flush();
+    GeometryStore::instance().flush();
     quit_main_loop();
 }

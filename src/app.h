@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cpu_reader.h"
-#include "cpu_topology.h"
-#include "system_metrics.h"
-#include "theme.h"
-#include "window_manager.h"
+#include "look/theme.h"
+#include "machine/cpu_reader.h"
+#include "machine/cpu_topology.h"
+#include "machine/system_metrics.h"
+#include "store/geometry_store.h"
 
 #include <gtk/gtk.h>
 

@@ -1,7 +1,7 @@
 #include "app.h"
 
-#include "chart_damage.h"
-#include "settings.h"
+#include "store/settings.h"
+#include "ui/chart_damage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "app.h"
 
-#include "app_accessible.h"
-#include "i18n.h"
+#include "look/i18n.h"
+#include "ui/accessible.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,8 +148,8 @@ void App::replace_content() {
 }
 
 GtkWidget* App::create_total_panel(GtkWidget* header) {
-    GtkWidget* panel = app_accessible::readout_new(GTK_ORIENTATION_VERTICAL, 3);
-    app_accessible::set_name(panel, I18n::instance().tr("Total"));
+    GtkWidget* panel = accessible::readout_new(GTK_ORIENTATION_VERTICAL, 3);
+    accessible::set_name(panel, I18n::instance().tr("Total"));
     add_class(panel, "total-card");
     gtk_widget_set_hexpand(panel, TRUE);
     if (header)
@@ -179,7 +179,7 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
     gtk_box_pack_start(GTK_BOX(panel), top, FALSE, FALSE, 0);
 
     m_total_chart = new_chart(-1, -1, this);
-    app_accessible::set_chart(panel, m_total_chart);
+    accessible::set_chart(panel, m_total_chart);
     gtk_widget_set_size_request(m_total_chart, -1, TOTAL_CHART_H);
     gtk_widget_set_hexpand(m_total_chart, TRUE);
     if (m_horizontal) {
@@ -194,7 +194,7 @@ GtkWidget* App::create_total_panel(GtkWidget* header) {
 
 GtkWidget* App::create_section_header(const CpuCluster& cluster) {
     // Read as one heading: its colour bar and labels say nothing more.
-    GtkWidget* box = app_accessible::box_new(GTK_ORIENTATION_HORIZONTAL, 5, ATK_ROLE_HEADING);
+    GtkWidget* box = accessible::box_new(GTK_ORIENTATION_HORIZONTAL, 5, ATK_ROLE_HEADING);
     add_class(box, "section-header");
     gtk_widget_set_hexpand(box, TRUE);
 
@@ -202,15 +202,15 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
     gtk_widget_set_size_request(bar, 3, 14);
     g_object_set_data(G_OBJECT(bar), "color_index", GINT_TO_POINTER(cluster.color_index));
     g_signal_connect(bar, "draw", G_CALLBACK(draw_color_bar), this);
-    app_accessible::hide(bar);
+    accessible::hide(bar);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
     const std::string title = section_title(cluster);
     GtkWidget* name_label = gtk_label_new(title.c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
     add_class(name_label, "group-name");
-    app_accessible::hide(name_label);
-    app_accessible::set_name(box, title);
+    accessible::hide(name_label);
+    accessible::set_name(box, title);
     gtk_box_pack_start(GTK_BOX(box), name_label, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(box), "name_label", name_label);
 
@@ -223,8 +223,8 @@ GtkWidget* App::create_section_header(const CpuCluster& cluster) {
         GtkWidget* freq_label = gtk_label_new(freq);
         gtk_label_set_xalign(GTK_LABEL(freq_label), 0.0f);
         add_class(freq_label, "group-freq");
-        app_accessible::hide(freq_label);
-        app_accessible::set_description(box, freq);
+        accessible::hide(freq_label);
+        accessible::set_description(box, freq);
         gtk_box_pack_start(GTK_BOX(box), freq_label, FALSE, FALSE, 0);
     }
     return box;
@@ -245,19 +245,19 @@ std::string App::section_title(const CpuCluster& cluster) {
 }
 
 GtkWidget* App::create_core_card(int cpu_index, int color_index) {
-    GtkWidget* card = app_accessible::readout_new(GTK_ORIENTATION_VERTICAL, 2);
+    GtkWidget* card = accessible::readout_new(GTK_ORIENTATION_VERTICAL, 2);
     add_class(card, "core-card");
     gtk_widget_set_hexpand(card, TRUE);
     gtk_widget_set_vexpand(card, TRUE);
     // A screen reader user moves from card to card and hears each one's load.
     gtk_widget_set_can_focus(card, TRUE);
     const std::string title = I18n::instance().trf("Core %d", cpu_index + 1);
-    app_accessible::set_name(card, title);
+    accessible::set_name(card, title);
 
     // The card's name and value say what its title and percentage show.
     GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     keep_resizes_inside(title_row);
-    app_accessible::hide(title_row);
+    accessible::hide(title_row);
     GtkWidget* name_label = gtk_label_new(title.c_str());
     gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
     gtk_label_set_ellipsize(GTK_LABEL(name_label), PANGO_ELLIPSIZE_END);
@@ -269,7 +269,7 @@ GtkWidget* App::create_core_card(int cpu_index, int color_index) {
     gtk_box_pack_start(GTK_BOX(card), title_row, FALSE, FALSE, 0);
 
     GtkWidget* chart = new_chart(cpu_index, color_index, this);
-    app_accessible::set_chart(card, chart);
+    accessible::set_chart(card, chart);
     gtk_widget_set_size_request(chart, -1, 1);
     gtk_widget_set_hexpand(chart, TRUE);
     gtk_widget_set_vexpand(chart, TRUE);

@@ -1,8 +1,8 @@
 #include "app.h"
 
-#include "app_window.h"
-#include "settings.h"
-#include "window_manager.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "ui/display.h"
 
 #include <cstdio>
 
@@ -21,17 +21,17 @@ void App::rebuild_layout() {
     int h0 = 0;
     gtk_window_get_position(window, &x0, &y0);
     gtk_window_get_size(window, &w0, &h0);
-    const bool trace = app_window::trace_enabled();
+    const bool trace = display_info::trace_enabled();
     if (trace) {
         std::fprintf(stderr, "[trace] rebuild: leave %s save %dx%d at %d,%d\n",
-                     app_window::orientation_name(m_horizontal), w0, h0, x0, y0);
+                     display_info::orientation_name(m_horizontal), w0, h0, x0, y0);
     }
-    WindowManager::instance().save(x0, y0, w0, h0, m_num_columns, m_horizontal);
+    GeometryStore::instance().save(x0, y0, w0, h0, m_num_columns, m_horizontal);
     // The sizes and positions the window passes through until it settles are not the user's.
     m_freeze_geometry_save = true;
 
     m_horizontal = SettingsStore::instance().get().orientation == "horizontal";
-    const WindowGeometry stored = WindowManager::instance().load(m_horizontal);
+    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
     if (stored.valid)
         m_num_columns = stored.num_columns;
     else if (m_horizontal)
@@ -41,14 +41,14 @@ void App::rebuild_layout() {
     // Shown before it is sized, so that the placement can measure what it needs.
     gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
     GdkRectangle area{};
-    const bool monitor = app_window::usable_area(m_window, area);
+    const bool monitor = display_info::usable_area(m_window, area);
     if (!stored.valid && monitor)
         fit_columns_to_height(area.height);
 
     int width = 0;
     int height = 0;
     window_size(stored, width, height);
-    if (app_window::running_on_wayland()) {
+    if (display_info::running_on_wayland()) {
         gtk_window_resize(window, width, height);
     } else {
         int x = stored.valid ? stored.x : x0;
@@ -59,13 +59,13 @@ void App::rebuild_layout() {
             int real_h = height;
             real_window_size(real_w, real_h, &area);
             if (!stored.valid)
-                app_window::centre_in(area, real_w, real_h, x, y);
-            app_window::clamp_into(area, real_w, real_h, x, y);
+                display_info::centre_in(area, real_w, real_h, x, y);
+            display_info::clamp_into(area, real_w, real_h, x, y);
         }
         if (trace) {
             std::fprintf(stderr,
                          "[trace] rebuild: enter %s stored=%d %dx%d at %d,%d -> move %d,%d\n",
-                         app_window::orientation_name(m_horizontal), stored.valid ? 1 : 0, width,
+                         display_info::orientation_name(m_horizontal), stored.valid ? 1 : 0, width,
                          height, stored.x, stored.y, x, y);
         }
         gtk_window_resize(window, width, height);
@@ -106,10 +106,10 @@ gboolean App::on_settle_timeout(gpointer data) {
     gtk_window_get_position(GTK_WINDOW(app->m_window), &x, &y);
     gtk_window_get_size(GTK_WINDOW(app->m_window), &width, &height);
     if (width > 0 && height > 0)
-        WindowManager::instance().save(x, y, width, height, app->m_num_columns, app->m_horizontal);
-    if (app_window::trace_enabled()) {
+        GeometryStore::instance().save(x, y, width, height, app->m_num_columns, app->m_horizontal);
+    if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] settled(%s): %dx%d at %d,%d\n",
-                     app_window::orientation_name(app->m_horizontal), width, height, x, y);
+                     display_info::orientation_name(app->m_horizontal), width, height, x, y);
     }
     return G_SOURCE_REMOVE;
 }

@@ -1,8 +1,8 @@
 #include "app.h"
 
-#include "app_accessible.h"
-#include "i18n.h"
-#include "settings.h"
+#include "look/i18n.h"
+#include "store/settings.h"
+#include "ui/accessible.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,10 +127,10 @@ void App::update() {
     if (m_total_chart)
         stale.push_back(stale_chart(m_total_chart));
     if (m_total_panel) {
-        app_accessible::set_load(m_total_panel, m_cache.total, false);
+        accessible::set_load(m_total_panel, m_cache.total, false);
         const auto fastest =
             std::max_element(m_cache.frequencies.begin(), m_cache.frequencies.end());
-        app_accessible::set_description(
+        accessible::set_description(
             m_total_panel, spoken_clock(fastest == m_cache.frequencies.end() ? 0.0 : *fastest));
     }
 
@@ -141,7 +141,7 @@ void App::update() {
                                  ? m_cache.cores[core.cpu_index].usage
                                  : 0.0;
             if (core.pct_label && offline) {
-                set_percent(core.pct_label, app_accessible::NO_VALUE, nullptr);
+                set_percent(core.pct_label, accessible::NO_VALUE, nullptr);
             } else if (core.pct_label) {
                 double r = 0;
                 double g = 0;
@@ -156,8 +156,8 @@ void App::update() {
             }
             if (core.chart)
                 stale.push_back(stale_chart(core.chart));
-            app_accessible::set_load(core.card, u, offline);
-            app_accessible::set_description(
+            accessible::set_load(core.card, u, offline);
+            accessible::set_description(
                 core.card, spoken_clock(clock_of(m_cache.frequencies, core.cpu_index)));
         }
     }

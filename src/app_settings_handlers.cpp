@@ -1,7 +1,7 @@
 #include "app.h"
 
-#include "i18n.h"
-#include "settings.h"
+#include "look/i18n.h"
+#include "store/settings.h"
 
 #include <cstring>
 #include <string>

@@ -1,9 +1,9 @@
 #include "app.h"
 
-#include "app_accessible.h"
-#include "app_window.h"
-#include "i18n.h"
-#include "settings.h"
+#include "look/i18n.h"
+#include "store/settings.h"
+#include "ui/accessible.h"
+#include "ui/display.h"
 
 GtkWidget* App::create_settings_popover() {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -65,12 +65,12 @@ void App::on_settings_clicked(GtkWidget*, gpointer data) {
         GdkWindow* surface = gtk_widget_get_window(app->m_window);
         GdkMonitor* monitor = display && surface
                                   ? gdk_display_get_monitor_at_window(display, surface)
-                                  : app_window::usable_monitor(display, app->m_window);
+                                  : display_info::usable_monitor(display, app->m_window);
         if (monitor) {
             GdkRectangle area{};
             gdk_monitor_get_geometry(monitor, &area);
             if (area.width > 0 && area.height > 0)
-                app_window::clamp_into(area, sw, sh, x, y);
+                display_info::clamp_into(area, sw, sh, x, y);
         }
         gtk_window_move(dialog, x, y);
     }
@@ -121,17 +121,17 @@ void App::retranslate() {
         gtk_widget_set_direction(m_settings_popover, direction);
     if (m_gear_button)
         name_gear(m_gear_button);
-    app_accessible::set_name(m_total_panel, i18n.tr("Total"));
+    accessible::set_name(m_total_panel, i18n.tr("Total"));
 
     for (size_t i = 0; i < m_clusters_ui.size() && i < m_clusters.size(); ++i) {
         ClusterUI& ui = m_clusters_ui[i];
         const std::string section = section_title(m_clusters[i]);
         if (ui.name_label)
             gtk_label_set_text(GTK_LABEL(ui.name_label), section.c_str());
-        app_accessible::set_name(ui.section_hdr, section);
+        accessible::set_name(ui.section_hdr, section);
         for (CoreWidgets& core : ui.cores) {
             const std::string title = i18n.trf("Core %d", core.cpu_index + 1);
-            app_accessible::set_name(core.card, title);
+            accessible::set_name(core.card, title);
             if (!core.name_label)
                 continue;
             gtk_label_set_text(GTK_LABEL(core.name_label), title.c_str());

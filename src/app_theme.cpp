@@ -1,7 +1,7 @@
 #include "app.h"
 
-#include "settings.h"
-#include "theme.h"
+#include "look/theme.h"
+#include "store/settings.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #include "app.h"
-#include "crash_handler.h"
+#include "crash/crash_handler.h"
 
 int main(int argc, char** argv) {
     // First, so that a fault anywhere in start-up still leaves a report.

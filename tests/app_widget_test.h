@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_fixture.h"
-#include "i18n.h"
+#include "look/i18n.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Installs the crash handler, then dies in the way its one argument names.
-#include "crash_handler.h"
+#include "crash/crash_handler.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Prints the language "auto" resolves to. The locale test runs this in a fresh process per
 // environment, because GLib reads the language names once per process.
-#include "i18n.h"
+#include "look/i18n.h"
 
 #include <cstdio>
 

@@ -11,10 +11,10 @@ int main() {
         SettingsStore::instance().save();
         for (bool horizontal : {false, true}) {
             const WindowGeometry g = kill_geometry(variant, horizontal);
-            WindowManager::instance().save(g.x, g.y, g.width, g.height, g.num_columns, horizontal);
+            GeometryStore::instance().save(g.x, g.y, g.width, g.height, g.num_columns, horizontal);
         }
         // Every pass writes the file, so the kills land in writes and not between them.
-        WindowManager::instance().flush();
+        GeometryStore::instance().flush();
         if (i == 0 && write(STDOUT_FILENO, "r", 1) != 1)
             return 1;
     }

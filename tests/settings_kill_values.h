@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings.h"
-#include "window_manager.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
 
 #include <string>
 

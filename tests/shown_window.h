@@ -4,7 +4,7 @@
 // refresh to the next, and the pixels the display server holds for it.
 
 #include "app_widget_test.h"
-#include "settings.h"
+#include "store/settings.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>

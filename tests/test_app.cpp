@@ -1,12 +1,12 @@
 #include "app.h"
-#include "cpu_topology.h"
 #include "file_writes.h"
-#include "i18n.h"
+#include "look/i18n.h"
+#include "machine/cpu_topology.h"
 #include "machine_fixtures.h"
 #include "private_bus.h"
-#include "settings.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
 #include "temp_tree.h"
-#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ protected:
             gtk_widget_destroy(m_app.window());
         unsetenv("VANTOREL_TRACE");
         // A held save must not reach the next test's HOME.
-        WindowManager::instance().flush();
+        GeometryStore::instance().flush();
     }
 
     GdkRectangle monitor_area() {
@@ -173,7 +173,7 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     GtkWidget* last = AppTestAccess::last_card(m_app);
     ASSERT_TRUE(gtk_widget_translate_coordinates(last, m_app.window(), 0, 0, &card_x, &card_y));
     EXPECT_LE(card_y + gtk_widget_get_allocated_height(last), h) << "the last card is visible";
-    const WindowGeometry saved = WindowManager::instance().load(false);
+    const WindowGeometry saved = GeometryStore::instance().load(false);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.num_columns, columns);
     EXPECT_GE(saved.height, 101);
@@ -242,7 +242,7 @@ TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
     } cases[] = {{100, 700}, {101, 101}, {2999, 2999}, {3000, 700}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored_height);
-        WindowManager::instance().save(40, 30, 300, c.stored_height, 3, false);
+        GeometryStore::instance().save(40, 30, 300, c.stored_height, 3, false);
         App app;
         app.load_start_state();
         EXPECT_EQ(app.num_columns(), 3);
@@ -267,13 +267,13 @@ TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
 
     AppTestAccess::set_freeze(m_app, true);
     App::on_configure(m_app.window(), &event, &m_app);
-    EXPECT_FALSE(WindowManager::instance().load(false).valid);
+    EXPECT_FALSE(GeometryStore::instance().load(false).valid);
 
     AppTestAccess::set_freeze(m_app, false);
     testing::internal::CaptureStderr();
     App::on_configure(m_app.window(), &event, &m_app);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    const WindowGeometry saved = WindowManager::instance().load(false);
+    const WindowGeometry saved = GeometryStore::instance().load(false);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.width, 222);
     EXPECT_EQ(saved.height, 333);
@@ -299,7 +299,7 @@ TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
     AppTestAccess::set_freeze(m_app, true);
     AppTestAccess::set_columns(m_app, 5);
     EXPECT_FALSE(App::on_delete(m_app.window(), nullptr, &m_app));
-    const WindowGeometry saved = WindowManager::instance().load(false);
+    const WindowGeometry saved = GeometryStore::instance().load(false);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.num_columns, 5);
     EXPECT_EQ(saved.width, 150); // the default width 5 * 58 + 8 was not yet applied
@@ -336,9 +336,9 @@ TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPositi
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_GE(configures, STEPS / 2) << "the window did not move";
     const int while_moving = writes.count();
-    EXPECT_LE(while_moving, 1 + elapsed / WindowManager::MIN_WRITE_INTERVAL);
+    EXPECT_LE(while_moving, 1 + elapsed / GeometryStore::MIN_WRITE_INTERVAL);
     // The saves are not all left for the close.
-    if (elapsed >= 2 * WindowManager::MIN_WRITE_INTERVAL) {
+    if (elapsed >= 2 * GeometryStore::MIN_WRITE_INTERVAL) {
         EXPECT_GE(while_moving, 1);
     }
 
@@ -362,8 +362,8 @@ TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
     gtk_widget_show_all(m_app.window());
     pump_events();
     // Two saves in a row: the second is held back for the interval.
-    WindowManager::instance().save(1, 2, 300, 400, 3, false);
-    WindowManager::instance().save(5, 6, 300, 400, 3, false);
+    GeometryStore::instance().save(1, 2, 300, 400, 3, false);
+    GeometryStore::instance().save(5, 6, 300, 400, 3, false);
     g_idle_add(
         [](gpointer app) {
             static_cast<App*>(app)->save_geometry_and_quit();

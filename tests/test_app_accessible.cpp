@@ -1,7 +1,7 @@
-#include "app_accessible.h"
 #include "app_widget_test.h"
-#include "i18n.h"
-#include "settings.h"
+#include "look/i18n.h"
+#include "store/settings.h"
+#include "ui/accessible.h"
 
 #include <gtest/gtest.h>
 
@@ -284,8 +284,8 @@ TEST_F(AccessibleTest, RenamingReachesTheChartAndSaysSoOnce) {
     AtkObject* chart = acc_children(object)[0];
     int renamed = 0;
     g_signal_connect(object, "notify::accessible-name", G_CALLBACK(count), &renamed);
-    app_accessible::set_name(card(0), "Kern 1");
-    app_accessible::set_name(card(0), "Kern 1");
+    accessible::set_name(card(0), "Kern 1");
+    accessible::set_name(card(0), "Kern 1");
     EXPECT_EQ(renamed, 1);
     EXPECT_EQ(text_of(atk_object_get_name(object)), "Kern 1");
     EXPECT_EQ(text_of(atk_object_get_name(chart)), "Kern 1");
@@ -329,7 +329,7 @@ TEST(AccessibleLoadText, AsTheCardShowsIt) {
     } cases[] = {
         {0.0, false, "0%"}, {0.999, false, "100%"}, {0.424, false, "42%"}, {0.5, true, "–"}};
     for (const Case& c : cases)
-        EXPECT_EQ(app_accessible::load_text(c.fraction, c.offline), c.text) << c.fraction;
+        EXPECT_EQ(accessible::load_text(c.fraction, c.offline), c.text) << c.fraction;
 }
 
 } // namespace

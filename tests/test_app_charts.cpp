@@ -1,6 +1,6 @@
 #include "app_fixture.h"
-#include "settings.h"
 #include "shown_window.h"
+#include "store/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app_widget_test.h"
-#include "i18n.h"
+#include "look/i18n.h"
+#include "machine/system_metrics_identity.h"
 #include "machine_fixtures.h"
-#include "system_metrics_identity.h"
+#include "store/geometry_store.h"
 #include "widget_tree.h"
-#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -247,8 +247,8 @@ TEST_F(LayoutTest, ChangingColumnsMovesTheSameWidgets) {
         EXPECT_TRUE(gtk_widget_get_visible(cards[i]));
     }
     // The new count is stored for this layout only.
-    EXPECT_EQ(WindowManager::instance().load(true).num_columns, 2);
-    EXPECT_FALSE(WindowManager::instance().load(false).valid);
+    EXPECT_EQ(GeometryStore::instance().load(true).num_columns, 2);
+    EXPECT_FALSE(GeometryStore::instance().load(false).valid);
 }
 
 TEST_F(LayoutTest, HorizontalChangeBetweenOneAndMoreColumnsRebuildsTheCardArea) {
@@ -276,7 +276,7 @@ TEST_F(LayoutTest, HorizontalChangeBetweenOneAndMoreColumnsRebuildsTheCardArea) 
             }
         }
         EXPECT_EQ(label_text(ui()[1].cores[3].pct_label), "0%");
-        EXPECT_EQ(WindowManager::instance().load(true).num_columns, c.to);
+        EXPECT_EQ(GeometryStore::instance().load(true).num_columns, c.to);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "app_widget_test.h"
-#include "app_window.h"
-#include "settings.h"
-#include "window_manager.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "ui/display.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ protected:
     }
 
     static void expect_stored(bool horizontal, const Placement& p, int columns) {
-        const WindowGeometry stored = WindowManager::instance().load(horizontal);
+        const WindowGeometry stored = GeometryStore::instance().load(horizontal);
         EXPECT_TRUE(stored.valid);
         EXPECT_EQ(stored.x, p.x);
         EXPECT_EQ(stored.y, p.y);
@@ -137,7 +137,7 @@ protected:
 };
 
 TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
-    WindowManager::instance().save(300, 200, 400, 600, 3, false);
+    GeometryStore::instance().save(300, 200, 400, 600, 3, false);
     start(false);
     ASSERT_EQ(app().num_columns(), 3);
     const Placement before = placement();
@@ -154,7 +154,7 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
     EXPECT_GT(after.h, h);
     int x = 0;
     int y = 0;
-    app_window::centre_in(MONITOR, after.w, after.h, x, y);
+    display_info::centre_in(MONITOR, after.w, after.h, x, y);
     EXPECT_EQ(after.x, x);
     EXPECT_EQ(after.y, y);
 
@@ -176,7 +176,7 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
 }
 
 TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
-    WindowManager::instance().save(300, 200, 400, 600, 3, false);
+    GeometryStore::instance().save(300, 200, 400, 600, 3, false);
     start(false);
     const Placement before = placement();
     EXPECT_EQ(before.x, 300);
@@ -197,7 +197,7 @@ TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
 }
 
 TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
-    WindowManager::instance().save(100, 100, 700, 400, 3, true);
+    GeometryStore::instance().save(100, 100, 700, 400, 3, true);
     start(true);
     ASSERT_EQ(app().num_columns(), 3);
     const std::vector<std::string> trace = switch_to(false);
@@ -206,7 +206,7 @@ TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
     EXPECT_EQ(after.h, 700);
     int x = 0;
     int y = 0;
-    app_window::centre_in(MONITOR, after.w, after.h, x, y);
+    display_info::centre_in(MONITOR, after.w, after.h, x, y);
     ASSERT_EQ(trace.size(), 3u);
     EXPECT_EQ(trace[1], format("[trace] rebuild: enter vert stored=0 %dx700 at 0,0 -> move %d,%d",
                                App::cards_width_for(3), x, y));
@@ -216,7 +216,7 @@ TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
 
 // 64 cards in one column are far taller than the monitor.
 TEST_F(SwitchTest, VerticalWithNothingStoredTakesMoreColumnsWhereOneDoesNotFit) {
-    WindowManager::instance().save(0, 0, 1900, 300, 1, true);
+    GeometryStore::instance().save(0, 0, 1900, 300, 1, true);
     start(true, {32, 32});
     ASSERT_EQ(app().num_columns(), 1);
     switch_to(false);
@@ -247,8 +247,8 @@ TEST_F(SwitchTest, StoredPositionIsPulledInsideTheMonitor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WindowManager::instance().save(300, 200, 400, 600, 3, false);
-        WindowManager::instance().save(c.stored.x, c.stored.y, c.stored.w, c.stored.h, 2, true);
+        GeometryStore::instance().save(300, 200, 400, 600, 3, false);
+        GeometryStore::instance().save(c.stored.x, c.stored.y, c.stored.w, c.stored.h, 2, true);
         start(false);
         const std::vector<std::string> trace = switch_to(true);
         ASSERT_EQ(trace.size(), 3u);
@@ -264,14 +264,14 @@ TEST_F(SwitchTest, StoredPositionIsPulledInsideTheMonitor) {
 }
 
 TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesOnce) {
-    WindowManager::instance().save(300, 200, 400, 600, 3, false);
+    GeometryStore::instance().save(300, 200, 400, 600, 3, false);
     start(false);
     setenv("VANTOREL_TRACE", "1", 1);
     testing::internal::CaptureStderr();
     ask_for(true);
     run_loop_for(30);
     ASSERT_TRUE(AppTestAccess::frozen(app()));
-    const WindowGeometry vertical = WindowManager::instance().load(false);
+    const WindowGeometry vertical = GeometryStore::instance().load(false);
 
     // A configure event of the toolkit's own, and the window manager's answers to a move
     // by the user before the switch's own move.
@@ -282,8 +282,8 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     App::on_configure(app().window(), &event, &app());
     gtk_window_move(GTK_WINDOW(app().window()), 20, 30);
     run_loop_for(60);
-    EXPECT_FALSE(WindowManager::instance().load(true).valid);
-    const WindowGeometry still = WindowManager::instance().load(false);
+    EXPECT_FALSE(GeometryStore::instance().load(true).valid);
+    const WindowGeometry still = GeometryStore::instance().load(false);
     EXPECT_EQ(still.x, vertical.x);
     EXPECT_EQ(still.width, vertical.width);
     EXPECT_EQ(still.height, vertical.height);
@@ -302,7 +302,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
 
     // Back to normal: a configure event saves again.
     App::on_configure(app().window(), &event, &app());
-    EXPECT_EQ(WindowManager::instance().load(true).width, 999);
+    EXPECT_EQ(GeometryStore::instance().load(true).width, 999);
 }
 
 TEST_F(SwitchTest, ClosingDuringTheFreezeStillSaves) {
@@ -319,7 +319,7 @@ TEST_F(SwitchTest, ClosingDuringTheFreezeStillSaves) {
     EXPECT_EQ(app().window(), nullptr);
     for (guint id : pending)
         EXPECT_FALSE(id && source_exists(id));
-    const WindowGeometry stored = WindowManager::instance().load(true);
+    const WindowGeometry stored = GeometryStore::instance().load(true);
     EXPECT_TRUE(stored.valid);
     EXPECT_EQ(stored.num_columns, 1);
 }

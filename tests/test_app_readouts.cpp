@@ -1,7 +1,7 @@
 #include "app_widget_test.h"
-#include "i18n.h"
+#include "look/i18n.h"
 #include "machine_fixtures.h"
-#include "settings.h"
+#include "store/settings.h"
 
 #include <gtest/gtest.h>
 

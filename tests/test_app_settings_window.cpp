@@ -1,9 +1,9 @@
 #include "app_widget_test.h"
 #include "blocked_writes.h"
-#include "i18n.h"
-#include "settings.h"
+#include "look/i18n.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
 #include "widget_tree.h"
-#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -345,11 +345,11 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
     EXPECT_FALSE(gtk_widget_get_visible(dialog()));
     GtkWidget* fourth_card = AppTestAccess::clusters_ui(app())[0].cores[3].card;
     EXPECT_EQ(left_of(fourth_card), 0);
-    EXPECT_EQ(WindowManager::instance().load(false).num_columns, 3);
+    EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 3);
 }
 
 TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
-    WindowManager::instance().save(50, 60, 600, 300, 5, true);
+    GeometryStore::instance().save(50, 60, 600, 300, 5, true);
     open(fixture::clusters({8}), 2);
     GtkWidget* old_grid = AppTestAccess::core_grid(app());
     g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
@@ -362,7 +362,7 @@ TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
     EXPECT_EQ(text_of(AppTestAccess::col_label(app())), "5");
     EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Orientation")), "horizontal");
     // The vertical layout's count was stored as the switch left it.
-    EXPECT_EQ(WindowManager::instance().load(false).num_columns, 2);
+    EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 2);
 }
 
 // In the horizontal layout one column is a grid row and more columns are boxes of rows, so a
@@ -393,7 +393,7 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
         GtkWidget* grid = AppTestAccess::core_grid(app());
         EXPECT_EQ(GTK_IS_GRID(grid) != 0, c.grid_after);
         EXPECT_TRUE(app().is_horizontal());
-        EXPECT_EQ(WindowManager::instance().load(true).num_columns, expected);
+        EXPECT_EQ(GeometryStore::instance().load(true).num_columns, expected);
         int w = 0;
         int h = 0;
         int default_w = 0;
@@ -783,7 +783,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         EXPECT_EQ(settings().bg_dark, Palette::dark_().background);
 
         // Held geometry saves are tried too.
-        WindowManager::instance().flush();
+        GeometryStore::instance().flush();
         EXPECT_EQ(home.read(SETTINGS_FILE), old_settings);
         EXPECT_EQ(home.read(GEOMETRY_FILE), old_geometry);
         discard();

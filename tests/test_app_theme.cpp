@@ -1,8 +1,8 @@
 #include "app.h"
+#include "look/theme.h"
 #include "private_bus.h"
-#include "settings.h"
+#include "store/settings.h"
 #include "temp_tree.h"
-#include "theme.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

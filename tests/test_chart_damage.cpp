@@ -1,4 +1,4 @@
-#include "chart_damage.h"
+#include "ui/chart_damage.h"
 
 #include <gtest/gtest.h>
 

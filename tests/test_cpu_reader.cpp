@@ -1,4 +1,4 @@
-#include "cpu_reader.h"
+#include "machine/cpu_reader.h"
 #include "machine_fixtures.h"
 #include "temp_tree.h"
 

@@ -1,7 +1,7 @@
-#include "cpu_topology.h"
-#include "i18n.h"
+#include "look/i18n.h"
+#include "machine/cpu_topology.h"
+#include "machine/system_metrics_identity.h"
 #include "machine_fixtures.h"
-#include "system_metrics_identity.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

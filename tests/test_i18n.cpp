@@ -1,6 +1,6 @@
-#include "cpu_topology.h"
-#include "i18n.h"
-#include "i18n_data.h"
+#include "look/i18n.h"
+#include "look/i18n_data.h"
+#include "machine/cpu_topology.h"
 
 #include <gtest/gtest.h>
 

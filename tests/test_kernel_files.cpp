@@ -1,4 +1,4 @@
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 #include "open_descriptors.h"
 #include "temp_tree.h"
 

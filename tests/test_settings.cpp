@@ -1,9 +1,9 @@
 #include "blocked_writes.h"
-#include "i18n.h"
-#include "settings.h"
+#include "look/i18n.h"
 #include "settings_kill_values.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
 #include "temp_tree.h"
-#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +218,7 @@ void expect_one_of_the_variants(int round) {
     EXPECT_TRUE(s == kill_settings(0) || s == kill_settings(1))
         << "round " << round << ": settings are neither the old nor the new values";
     for (bool horizontal : {false, true}) {
-        const WindowGeometry g = WindowManager::instance().load(horizontal);
+        const WindowGeometry g = GeometryStore::instance().load(horizontal);
         bool matched = false;
         for (int variant : {0, 1}) {
             const WindowGeometry want = kill_geometry(variant, horizontal);

@@ -1,7 +1,7 @@
-#include "settings.h"
-#include "settings_file.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "store/settings_file.h"
 #include "temp_tree.h"
-#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ protected:
         setenv("HOME", m_home.root().c_str(), 1);
         unsetenv("SNAP_USER_COMMON");
     }
-    void TearDown() override { WindowManager::instance().flush(); }
+    void TearDown() override { GeometryStore::instance().flush(); }
     TempTree m_home;
     ScopedFileCalls m_recording{RECORDING};
 };
@@ -101,8 +101,8 @@ TEST_F(ReplaceFile, FlushesTheTemporaryFileBeforeTheRename) {
 TEST_F(ReplaceFile, BothStoresFlushBeforeRenaming) {
     SettingsStore::instance().mutable_get() = Settings{};
     SettingsStore::instance().save();
-    WindowManager::instance().save(10, 20, 300, 400, 2, false);
-    WindowManager::instance().flush();
+    GeometryStore::instance().save(10, 20, 300, 400, 2, false);
+    GeometryStore::instance().flush();
     const std::vector<std::string> expected = {"open settings.json.tmp",
                                                "write fd",
                                                "fsync fd",

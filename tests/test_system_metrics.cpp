@@ -1,6 +1,6 @@
+#include "machine/system_metrics.h"
 #include "machine_fixtures.h"
 #include "open_descriptors.h"
-#include "system_metrics.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "machine/system_metrics_clocks.h"
 #include "machine_fixtures.h"
-#include "system_metrics_clocks.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "machine/system_metrics_identity.h"
 #include "machine_fixtures.h"
-#include "system_metrics_identity.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

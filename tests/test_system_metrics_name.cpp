@@ -1,6 +1,6 @@
+#include "machine/system_metrics_arm_cores.h"
+#include "machine/system_metrics_name.h"
 #include "machine_fixtures.h"
-#include "system_metrics_arm_cores.h"
-#include "system_metrics_name.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

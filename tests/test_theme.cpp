@@ -1,6 +1,6 @@
-#include "i18n.h"
-#include "settings.h"
-#include "theme.h"
+#include "look/i18n.h"
+#include "look/theme.h"
+#include "store/settings.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,7 +1,7 @@
 #include "blocked_writes.h"
 #include "file_writes.h"
+#include "store/geometry_store.h"
 #include "temp_tree.h"
-#include "window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ protected:
     }
     // A held save must not reach the next test's HOME.
     void TearDown() override { wm().flush(); }
-    static WindowManager& wm() { return WindowManager::instance(); }
+    static GeometryStore& wm() { return GeometryStore::instance(); }
     // A save that is on the disk when it returns.
     static void save_now(int x, int y, int width, int height, int columns, bool horizontal) {
         wm().save(x, y, width, height, columns, horizontal);
@@ -178,7 +178,7 @@ TEST_F(GeometryFile, ABurstOfSavesWritesBoundedTimesAndTheLastPositionAlways) {
         wm().save(i, -i, 300 + i, 700, 2, false);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     // One write per interval at most after the one just before the burst.
-    EXPECT_LE(writes.count(), elapsed / WindowManager::MIN_WRITE_INTERVAL);
+    EXPECT_LE(writes.count(), elapsed / GeometryStore::MIN_WRITE_INTERVAL);
     // What is held back is what the next load sees, and the flush writes it.
     expect_geometry(wm().load(false), SAVES, -SAVES, 300 + SAVES, 700, 2, true);
     const int before_flush = writes.count();

@@ -1,4 +1,4 @@
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 
 #include <algorithm>
 #include <cerrno>

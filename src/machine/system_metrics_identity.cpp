@@ -1,7 +1,7 @@
-#include "system_metrics_identity.h"
+#include "machine/system_metrics_identity.h"
 
-#include "kernel_files.h"
-#include "system_metrics_clocks.h"
+#include "machine/kernel_files.h"
+#include "machine/system_metrics_clocks.h"
 
 #include <algorithm>
 #include <set>

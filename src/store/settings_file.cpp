@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include "store/settings_file.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "system_metrics_arm_cores.h"
+#include "machine/system_metrics_arm_cores.h"
 
 namespace metrics {
 

@@ -1,6 +1,6 @@
-#include "system_metrics_sensors.h"
+#include "machine/system_metrics_sensors.h"
 
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "system_metrics_clocks.h"
+#include "machine/system_metrics_clocks.h"
 
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "crash_handler.h"
+#include "crash/crash_handler.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 
 #include <atomic>
 #include <chrono>

@@ -21,11 +21,11 @@ struct WindowGeometry {
 // event, so they are coalesced: the file is written at most once per MIN_WRITE_INTERVAL, and a
 // save held back meanwhile is written from the main loop when the interval is over, or at once
 // by flush(). Until then load() returns the held values.
-class WindowManager {
+class GeometryStore {
 public:
     static constexpr std::chrono::milliseconds MIN_WRITE_INTERVAL{500};
 
-    static WindowManager& instance();
+    static GeometryStore& instance();
 
     WindowGeometry load(bool horizontal) const;
     // Replaces the named layout's set and keeps the other one.
@@ -33,11 +33,11 @@ public:
     // Writes a held save now: when the window closes and when the program is told to end.
     void flush();
 
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
+    GeometryStore(const GeometryStore&) = delete;
+    GeometryStore& operator=(const GeometryStore&) = delete;
 
 private:
-    WindowManager() = default;
+    GeometryStore() = default;
     std::string get_config_path() const;
     // The file's text with the held sets in place of the stored ones.
     std::string with_held_sets(const std::string& content) const;

@@ -1,6 +1,6 @@
-#include "i18n.h"
+#include "look/i18n.h"
 
-#include "i18n_data.h"
+#include "look/i18n_data.h"
 
 #include <glib.h>
 

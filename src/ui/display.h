@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 
 // Display facts that the window placement needs.
-namespace app_window {
+namespace display_info {
 
 // Under Wayland a client can neither read nor set its window's position.
 bool running_on_wayland();
@@ -27,4 +27,4 @@ void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y);
 // area's left or top edge.
 void clamp_into(const GdkRectangle& area, int w, int h, int& x, int& y);
 
-} // namespace app_window
+} // namespace display_info

@@ -1,10 +1,10 @@
-#include "app_window.h"
+#include "ui/display.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace app_window {
+namespace display_info {
 
 bool running_on_wayland() {
     GdkDisplay* display = gdk_display_get_default();
@@ -55,4 +55,4 @@ void clamp_into(const GdkRectangle& area, int w, int h, int& x, int& y) {
     y = std::max(area.y, std::min(y, area.y + area.height - h));
 }
 
-} // namespace app_window
+} // namespace display_info

@@ -1,7 +1,7 @@
-#include "system_metrics_name.h"
+#include "machine/system_metrics_name.h"
 
-#include "kernel_files.h"
-#include "system_metrics_arm_cores.h"
+#include "machine/kernel_files.h"
+#include "machine/system_metrics_arm_cores.h"
 
 #include <algorithm>
 #include <charconv>

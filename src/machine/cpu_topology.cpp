@@ -1,7 +1,7 @@
-#include "cpu_topology.h"
+#include "machine/cpu_topology.h"
 
-#include "i18n.h"
-#include "kernel_files.h"
+#include "look/i18n.h"
+#include "machine/kernel_files.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "cpu_reader.h"
+#include "machine/cpu_reader.h"
 
-#include "kernel_files.h"
+#include "machine/kernel_files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
-#include "system_metrics.h"
+#include "machine/system_metrics.h"
 
-#include "kernel_files.h"
-#include "system_metrics_clocks.h"
-#include "system_metrics_identity.h"
-#include "system_metrics_name.h"
-#include "system_metrics_sensors.h"
+#include "machine/kernel_files.h"
+#include "machine/system_metrics_clocks.h"
+#include "machine/system_metrics_identity.h"
+#include "machine/system_metrics_name.h"
+#include "machine/system_metrics_sensors.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "window_manager.h"
+#include "store/geometry_store.h"
 
-#include "settings_file.h"
+#include "store/settings_file.h"
 
 #include <glib.h>
 
@@ -96,16 +96,16 @@ void write_set(std::string& out, const WindowGeometry& g, bool horizontal) {
 
 } // namespace
 
-WindowManager& WindowManager::instance() {
-    static WindowManager manager;
+GeometryStore& GeometryStore::instance() {
+    static GeometryStore manager;
     return manager;
 }
 
-std::string WindowManager::get_config_path() const {
+std::string GeometryStore::get_config_path() const {
     return config_dir() + FILE_NAME;
 }
 
-WindowGeometry WindowManager::load(bool horizontal) const {
+WindowGeometry GeometryStore::load(bool horizontal) const {
     const std::string path = get_config_path();
     std::string content = read_file(path);
     if (path == m_held_path)
@@ -115,7 +115,7 @@ WindowGeometry WindowManager::load(bool horizontal) const {
     return parse_set(content, horizontal);
 }
 
-void WindowManager::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
+void GeometryStore::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
     const std::string path = get_config_path();
     // Held sets of another directory (its HOME changed) go there first.
     if (!m_held_path.empty() && m_held_path != path)
@@ -142,7 +142,7 @@ void WindowManager::save(int x, int y, int width, int height, int num_columns, b
     }
 }
 
-void WindowManager::flush() {
+void GeometryStore::flush() {
     g_clear_handle_id(&m_write_timer, g_source_remove);
     if (m_held_path.empty())
         return;
@@ -155,7 +155,7 @@ void WindowManager::flush() {
     m_last_write = std::chrono::steady_clock::now();
 }
 
-std::string WindowManager::with_held_sets(const std::string& content) const {
+std::string GeometryStore::with_held_sets(const std::string& content) const {
     const WindowGeometry vertical = m_held[0].value_or(parse_set(content, false));
     const WindowGeometry horizontal = m_held[1].value_or(parse_set(content, true));
     std::string out = "{";
@@ -165,8 +165,8 @@ std::string WindowManager::with_held_sets(const std::string& content) const {
     return out;
 }
 
-int WindowManager::on_write_due(void* manager) {
-    auto* self = static_cast<WindowManager*>(manager);
+int GeometryStore::on_write_due(void* manager) {
+    auto* self = static_cast<GeometryStore*>(manager);
     // The source ends with this call; flush() must not remove it again.
     self->m_write_timer = 0;
     self->flush();

@@ -7,7 +7,7 @@
 // Boxes that assistive technologies (screen readers, through AT-SPI) see as one object
 // with a role, a name and a description of our choosing. Nothing of it is built until a
 // client asks, so without one the setters only store their values.
-namespace app_accessible {
+namespace accessible {
 
 // What an offline CPU's card shows, and says, instead of a percentage.
 inline constexpr const char* NO_VALUE = "–";
@@ -31,4 +31,4 @@ void hide(GtkWidget* child);
 // `chart` inside `box` is seen as a chart that bears the box's name.
 void set_chart(GtkWidget* box, GtkWidget* chart);
 
-} // namespace app_accessible
+} // namespace accessible

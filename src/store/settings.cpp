@@ -1,8 +1,8 @@
-#include "settings.h"
+#include "store/settings.h"
 
-#include "i18n.h"
-#include "settings_file.h"
-#include "theme.h"
+#include "look/i18n.h"
+#include "look/theme.h"
+#include "store/settings_file.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "app_accessible.h"
+#include "ui/accessible.h"
 
 #include <gtk/gtk-a11y.h>
 
@@ -309,7 +309,7 @@ GtkWidget* new_of_type(GType type, GtkOrientation orientation, int spacing, AtkR
 
 } // namespace
 
-namespace app_accessible {
+namespace accessible {
 
 GtkWidget* box_new(GtkOrientation orientation, int spacing, AtkRole role) {
     return new_of_type(vantorel_box_get_type(), orientation, spacing, role);
@@ -345,7 +345,7 @@ void set_description(GtkWidget* box, const std::string& description) {
 
 std::string load_text(double fraction, bool offline) {
     if (offline)
-        return app_accessible::NO_VALUE;
+        return accessible::NO_VALUE;
     char text[32];
     std::snprintf(text, sizeof text, "%.0f%%", fraction * 100.0);
     return text;
@@ -383,4 +383,4 @@ void set_chart(GtkWidget* box, GtkWidget* chart) {
         state_of(box)->chart = chart;
 }
 
-} // namespace app_accessible
+} // namespace accessible
