@@ -189,7 +189,7 @@ void BM_PaintOneChart(benchmark::State& state) {
         parts & 2 ? std::deque<double>(60, 0.4) : std::deque<double>();
     const std::vector<std::string> ghost =
         parts & 1 ? App::freq_texts(3456) : std::vector<std::string>();
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     const Rgb accent{0.0, 0.5, 0.85};
     for (auto _ : state) {
         cairo_t* cr = cairo_create(surface);

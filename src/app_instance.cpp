@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "ui/monitor_window.h"
+
 // One instance per session: GApplication owns the application id on the session bus, and a
 // second start only asks the running instance to activate. Without a session bus it
 // registers locally, so every start runs on its own as before.

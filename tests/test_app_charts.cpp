@@ -93,7 +93,7 @@ void paint(Canvas& canvas, const std::deque<double>& history, const Palette& pal
 }
 
 TEST(PaintChart, BackgroundOfEachPalette) {
-    for (const Palette& pal : {Palette::light(), Palette::dark_()}) {
+    for (const Palette& pal : {Palette::light_look(), Palette::dark_look()}) {
         SCOPED_TRACE(pal.chart_bg);
         Canvas canvas(60, 40);
         paint(canvas, {}, pal);
@@ -102,7 +102,7 @@ TEST(PaintChart, BackgroundOfEachPalette) {
         EXPECT_TRUE(is(canvas.at(59, 39), rgb(pal.chart_bg)));
         EXPECT_FALSE(near(canvas.at(30, 20), rgb(pal.chart_bg), 0)) << "grid line at 50 %";
     }
-    Palette broken = Palette::light();
+    Palette broken = Palette::light_look();
     broken.chart_bg = "not a colour";
     Canvas canvas(60, 40);
     paint(canvas, {}, broken);
@@ -118,7 +118,7 @@ int top_of_graph(Canvas& canvas, int x, const Pixel& bg) {
 }
 
 TEST(PaintChart, LineHeightFollowsTheHistory) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     const Pixel bg = rgb(pal.chart_bg);
     struct Case {
         double value;
@@ -141,7 +141,7 @@ TEST(PaintChart, LineHeightFollowsTheHistory) {
 }
 
 TEST(PaintChart, NewestSampleSitsAtTheRightEdge) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     const Pixel bg = rgb(pal.chart_bg);
     Canvas canvas(118, 100);
     // Ten samples fill the last nine steps: x from 50/59 * 118 = 100 to 118.
@@ -161,7 +161,7 @@ TEST(PaintChart, NewestSampleSitsAtTheRightEdge) {
 }
 
 TEST(PaintChart, GhostTextNeedsTwentyPixelsOfHeightAndEighteenOfWidth) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     struct Case {
         int w, h;
         std::vector<std::string> ghost;
@@ -183,7 +183,7 @@ TEST(PaintChart, GhostTextNeedsTwentyPixelsOfHeightAndEighteenOfWidth) {
 }
 
 TEST(PaintChart, GhostTextTooSmallEvenShortIsLeftOut) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     Canvas with(40, 40);
     Canvas without(40, 40);
     // 34 pixels for a text of 40 characters would need a size far below 7.
@@ -223,7 +223,7 @@ Box ink_box(Canvas& canvas, const Pixel& bg, int x_from, int y_to) {
 }
 
 TEST(PaintChart, AreaFadesFromTopToBottom) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     const Pixel bg = rgb(pal.chart_bg);
     Canvas canvas(118, 100);
     // A full history: the area covers the whole chart under a line along the top edge.
@@ -271,7 +271,7 @@ cairo_text_extents_t ink_of(const std::string& text, double size) {
 }
 
 TEST(PaintChart, GhostTextIsCentredAtItsSize) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     const Pixel bg = rgb(pal.chart_bg);
     const std::vector<std::string> clock = {"4.700 GHz", "4.7 GHz", "4.7G", "4.7"};
     struct Case {
@@ -306,7 +306,7 @@ TEST(PaintChart, GhostTextIsCentredAtItsSize) {
 }
 
 TEST(PaintChart, TotalPercentOverlay) {
-    const Palette pal = Palette::light();
+    const Palette pal = Palette::light_look();
     const Pixel bg = rgb(pal.chart_bg);
     Canvas canvas(120, 60);
     paint(canvas, {}, pal, {}, 0.37);
@@ -333,7 +333,7 @@ TEST(PaintChart, TotalPercentOverlay) {
 }
 
 TEST(PaintChart, OddHistoriesDoNotBreakThePainter) {
-    const Palette pal = Palette::dark_();
+    const Palette pal = Palette::dark_look();
     std::deque<double> odd = {NAN, 0.5, INFINITY, -3.0, 7.0};
     std::deque<double> overlong(90, 0.5);
     for (const std::deque<double>& history : {odd, overlong, std::deque<double>{0.4}}) {

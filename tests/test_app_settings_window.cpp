@@ -780,7 +780,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         g_free(tooltip);
         gtk_button_clicked(GTK_BUTTON(button("Reset colors")));
         fixture::pump_events();
-        EXPECT_EQ(settings().bg_dark, Palette::dark_().background);
+        EXPECT_EQ(settings().bg_dark, Palette::dark_look().background);
 
         // Held geometry saves are tried too.
         GeometryStore::instance().flush();

@@ -81,10 +81,10 @@ TEST(NormalizedHex, GivesTheHashFormOrTheTextAsWritten) {
 
 TEST(Palette, ForThemePicksTheVariant) {
     EXPECT_TRUE(Palette::for_theme(true).dark);
-    EXPECT_EQ(Palette::for_theme(true).background, Palette::dark_().background);
+    EXPECT_EQ(Palette::for_theme(true).background, Palette::dark_look().background);
     EXPECT_FALSE(Palette::for_theme(false).dark);
-    EXPECT_EQ(Palette::for_theme(false).background, Palette::light().background);
-    EXPECT_NE(Palette::light().border, Palette::dark_().border);
+    EXPECT_EQ(Palette::for_theme(false).background, Palette::light_look().background);
+    EXPECT_NE(Palette::light_look().border, Palette::dark_look().border);
 }
 
 TEST(Palette, HoldsTheFixedColoursOfEachLook) {
@@ -99,12 +99,12 @@ TEST(Palette, HoldsTheFixedColoursOfEachLook) {
         const char* gear;
         double ink;
         double grid_alpha;
-        double ghost_alpha;
+        double clock_text_alpha;
     };
     const Case cases[] = {
-        {Palette::light(), false, "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3", "#F5F5F5", "#CC3326",
+        {Palette::light_look(), false, "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3", "#F5F5F5", "#CC3326",
          0.0, 0.1, 0.12},
-        {Palette::dark_(), true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF",
+        {Palette::dark_look(), true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF",
          1.0, 0.1, 0.22},
     };
     for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST(Palette, HoldsTheFixedColoursOfEachLook) {
         EXPECT_EQ(c.p.gear, c.gear);
         EXPECT_DOUBLE_EQ(c.p.ink, c.ink);
         EXPECT_DOUBLE_EQ(c.p.grid_alpha, c.grid_alpha);
-        EXPECT_DOUBLE_EQ(c.p.ghost_alpha, c.ghost_alpha);
+        EXPECT_DOUBLE_EQ(c.p.clock_text_alpha, c.clock_text_alpha);
     }
 }
 
@@ -227,7 +227,7 @@ const std::vector<std::string> SELECTORS = {
 const std::vector<std::size_t> COMMENTED = {19, 20, 21, 23, 24};
 
 TEST(BuildCss, WritesTheRulesInOrderWithCommentsBeforeTheFiveTrickyOnes) {
-    const std::string css = build_css(Settings{}, Palette::light());
+    const std::string css = build_css(Settings{}, Palette::light_look());
     ASSERT_TRUE(css.starts_with("\n"));
     const std::vector<CssRule> rules = parse_css(css);
     ASSERT_EQ(rules.size(), SELECTORS.size());
@@ -275,7 +275,7 @@ TEST(BuildCss, EveryRuleCarriesItsDeclarationsInOrder) {
         {"min-height: 22px", "padding-top: 1px", "padding-bottom: 1px", "font-size: 11px"},
     };
     I18n::instance().set_language("en");
-    const std::vector<CssRule> rules = parse_css(build_css(Settings{}, Palette::light()));
+    const std::vector<CssRule> rules = parse_css(build_css(Settings{}, Palette::light_look()));
     I18n::instance().set_language("auto");
     ASSERT_EQ(rules.size(), expected.size());
     for (std::size_t i = 0; i < rules.size(); ++i)
@@ -329,8 +329,8 @@ TEST(BuildCss, TakesTheUserColoursOfTheVariantInTheirHashForm) {
     s.text_dark = "not-a-colour";
     s.gear_dark = "123456";
     s.panel_light = "FF0000";
-    const std::vector<CssRule> light = parse_css(build_css(s, Palette::light()));
-    const std::vector<CssRule> dark = parse_css(build_css(s, Palette::dark_()));
+    const std::vector<CssRule> light = parse_css(build_css(s, Palette::light_look()));
+    const std::vector<CssRule> dark = parse_css(build_css(s, Palette::dark_look()));
     ASSERT_EQ(light.size(), SELECTORS.size());
     ASSERT_EQ(dark.size(), SELECTORS.size());
     EXPECT_EQ(light[0].value("background-color"), "#010203");
@@ -350,7 +350,7 @@ TEST(BuildCss, TakesTheUserColoursOfTheVariantInTheirHashForm) {
 TEST(BuildCss, LongColourTextsAreNeverCut) {
     Settings s;
     s.text_light = std::string(400, 'x');
-    const std::string css = build_css(s, Palette::light());
+    const std::string css = build_css(s, Palette::light_look());
     EXPECT_GT(css.size(), 4096u);
     EXPECT_EQ(parse_css(css).size(), SELECTORS.size());
 }
@@ -363,7 +363,7 @@ TEST(BuildCss, LabelFontFollowsTheLanguageWhileFixedFontsStayMonospace) {
     for (const Case& c : {Case{"ja", "sans-serif"}, Case{"de", "monospace"}}) {
         SCOPED_TRACE(c.language);
         I18n::instance().set_language(c.language);
-        const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::light()));
+        const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::light_look()));
         ASSERT_EQ(r.size(), SELECTORS.size());
         for (std::size_t i : {3, 6, 9, 22})
             EXPECT_EQ(r[i].value("font-family"), c.label_font) << SELECTORS[i];

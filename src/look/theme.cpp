@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string_view>
 
-Palette Palette::light() {
+Palette Palette::light_look() {
     return {false,     "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3",
             "#F5F5F5", "#CC3326", 0.0,       0.1,       0.12};
 }
 
-Palette Palette::dark_() {
+Palette Palette::dark_look() {
     return {true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF", 1.0, 0.1, 0.22};
 }
 
 const Palette& Palette::for_theme(bool dark) {
-    static const Palette LIGHT = light();
-    static const Palette DARK = dark_();
+    static const Palette LIGHT = light_look();
+    static const Palette DARK = dark_look();
     return dark ? DARK : LIGHT;
 }
 

@@ -22,11 +22,10 @@ struct Palette {
     std::string gear;
     double ink = 0.0;
     double grid_alpha = 0.0;
-    double ghost_alpha = 0.0;
+    double clock_text_alpha = 0.0;
 
-    static Palette light();
-    // The underscore keeps the name apart from the `dark` field.
-    static Palette dark_();
+    static Palette light_look();
+    static Palette dark_look();
     // The fixed palette of the look; built once, as the charts ask for it every second.
     static const Palette& for_theme(bool dark);
 };

@@ -76,7 +76,7 @@ CpuCluster make_cluster(std::string key, int index, int position) {
     CpuCluster cluster;
     cluster.name_key = std::move(key);
     cluster.name_index = index;
-    cluster.color_index = position % 4;
+    cluster.color_index = position % COLOUR_GROUPS;
     return cluster;
 }
 

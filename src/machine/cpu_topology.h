@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+// Clusters share this many colours, each a user setting of its own.
+inline constexpr int COLOUR_GROUPS = 4;
+
 // A named group of logical CPUs that the window shows as one section.
 struct CpuCluster {
     std::string name_key;         // English name, also the translation key
     int name_index = -1;          // the number of "Cluster %d", from 1; -1 when unnumbered
-    int color_index = 0;          // group colour slot 0..3
+    int color_index = 0;          // group colour slot, 0 to COLOUR_GROUPS - 1
     std::vector<int> cpu_indices; // the kernel's CPU numbers, ascending
     double max_freq_mhz = 0.0;    // highest of its CPUs; 0 when none could be read
 

@@ -90,8 +90,8 @@ void write_pair(std::string& out, std::string_view key, const std::string& value
 } // namespace
 
 void Settings::reset_colors() {
-    const Palette light = Palette::light();
-    const Palette dark = Palette::dark_();
+    const Palette light = Palette::light_look();
+    const Palette dark = Palette::dark_look();
     bg_light = light.background;
     panel_light = light.panel;
     text_light = light.text;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "machine/cpu_topology.h"
+
 #include <array>
 #include <string>
 
 // Default colours of the total chart and of the four cluster groups.
 namespace ColorDefaults {
 inline constexpr const char* TOTAL = "#00A659";
-inline constexpr std::array<const char*, 4> GROUPS = {"#CC3326", "#0080D9", "#00A659", "#8066D9"};
+inline constexpr std::array<const char*, COLOUR_GROUPS> GROUPS = {"#CC3326", "#0080D9", "#00A659",
+                                                                  "#8066D9"};
 } // namespace ColorDefaults
 
 // The user's choices. Colours are kept exactly as read or set, never normalised.
@@ -23,7 +26,7 @@ struct Settings {
     std::string text_dark;
     std::string gear_dark;
     std::string total;
-    std::array<std::string, 4> groups;
+    std::array<std::string, COLOUR_GROUPS> groups;
 
     Settings() { reset_colors(); }
 

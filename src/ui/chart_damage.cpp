@@ -6,7 +6,8 @@
 
 namespace chart_damage {
 
-Rows changed_rows(const std::deque<double>& before, const std::deque<double>& after, int h) {
+Rows changed_rows(const std::deque<double>& before, const std::deque<double>& after, int h,
+                  double line_width) {
     if (h <= 0 || before == after)
         return {};
     const Rows all{0, h};
@@ -23,7 +24,7 @@ Rows changed_rows(const std::deque<double>& before, const std::deque<double>& af
             lowest = std::max(lowest, y);
         }
     // One more row each way for the antialiased edge.
-    const double reach = LINE_WIDTH / 2 * MITER_LIMIT + 1;
+    const double reach = line_width / 2 * MITER_LIMIT + 1;
     const double top = std::floor(highest - reach);
     const double bottom = std::ceil(lowest + reach);
     return {static_cast<int>(std::clamp(top, 0.0, static_cast<double>(h))),

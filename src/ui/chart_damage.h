@@ -14,8 +14,8 @@ struct Rows {
     bool operator==(const Rows&) const = default;
 };
 
-// Line width of the graph, and cairo's default miter limit: a join reaches at most
-// LINE_WIDTH / 2 * MITER_LIMIT from its sample.
+// Line width of the graph and its miter limit (cairo's default): a join reaches at most
+// line width / 2 * MITER_LIMIT from its sample.
 constexpr double LINE_WIDTH = 1.2;
 constexpr double MITER_LIMIT = 10.0;
 
@@ -23,6 +23,7 @@ constexpr double MITER_LIMIT = 10.0;
 // Above both graphs lie only background, grid and clock text, below both only the fully
 // covered area, whose shade depends on the row alone. Histories of different lengths
 // move every sample sideways, and values that are not numbers bound nothing: all rows.
-Rows changed_rows(const std::deque<double>& before, const std::deque<double>& after, int h);
+Rows changed_rows(const std::deque<double>& before, const std::deque<double>& after, int h,
+                  double line_width = LINE_WIDTH);
 
 } // namespace chart_damage

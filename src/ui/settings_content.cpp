@@ -1,5 +1,6 @@
-#include "app.h"
+#include "ui/settings_window.h"
 
+#include "look/active_theme.h"
 #include "look/i18n.h"
 #include "store/settings.h"
 
@@ -49,7 +50,7 @@ GtkWidget* centred_label(const std::string& text, const char* style_class) {
 // only after the value is set, so building never fires it.
 GtkWidget* combo_row(const char* label,
                      const std::vector<std::pair<std::string, std::string>>& entries,
-                     const std::string& active, GCallback on_changed, gpointer app,
+                     const std::string& active, GCallback on_changed, gpointer handler_data,
                      int wrap_width = 0) {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     GtkWidget* name = left_label(label, "settings-label");
@@ -62,7 +63,7 @@ GtkWidget* combo_row(const char* label,
     if (wrap_width > 0)
         gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(combo), wrap_width);
     gtk_combo_box_set_active_id(GTK_COMBO_BOX(combo), active.c_str());
-    g_signal_connect(combo, "changed", on_changed, app);
+    g_signal_connect(combo, "changed", on_changed, handler_data);
     // A screen reader names the drop-down by its label.
     gtk_label_set_mnemonic_widget(GTK_LABEL(name), combo);
     gtk_box_pack_end(GTK_BOX(row), combo, FALSE, FALSE, 0);
@@ -133,7 +134,8 @@ GtkWidget* separator() {
 
 } // namespace
 
-GtkWidget* App::color_row(const char* label, const char* hex, GCallback on_set, gpointer data) {
+GtkWidget* SettingsWindow::color_row(const char* label, const char* hex, GCallback on_set,
+                                     gpointer data) {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     GtkWidget* name = left_label(label, "settings-label");
     gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);
@@ -155,10 +157,11 @@ GtkWidget* App::color_row(const char* label, const char* hex, GCallback on_set, 
     return row;
 }
 
-void App::build_settings_content(GtkWidget* box) {
+void SettingsWindow::build_content() {
     const I18n& i18n = I18n::instance();
     const Settings& s = SettingsStore::instance().get();
-    GtkBox* content = GTK_BOX(box);
+    GtkBox* content = GTK_BOX(m_content);
+    const bool dark = m_theme.dark();
 
     gtk_box_pack_start(
         content,
@@ -176,10 +179,10 @@ void App::build_settings_content(GtkWidget* box) {
     GtkWidget* minus = gtk_button_new_with_label("\u2212");
     g_signal_connect(minus, "clicked", G_CALLBACK(on_columns_minus), this);
     gtk_box_pack_start(GTK_BOX(columns), minus, FALSE, FALSE, 0);
-    m_col_label = gtk_label_new(std::to_string(m_num_columns).c_str());
-    add_class(m_col_label, "settings-label");
-    gtk_widget_set_size_request(m_col_label, COL_LABEL_W, -1);
-    gtk_box_pack_start(GTK_BOX(columns), m_col_label, FALSE, FALSE, 0);
+    m_columns_label = gtk_label_new(std::to_string(m_pending_columns).c_str());
+    add_class(m_columns_label, "settings-label");
+    gtk_widget_set_size_request(m_columns_label, COL_LABEL_W, -1);
+    gtk_box_pack_start(GTK_BOX(columns), m_columns_label, FALSE, FALSE, 0);
     GtkWidget* plus = gtk_button_new_with_label("+");
     g_signal_connect(plus, "clicked", G_CALLBACK(on_columns_plus), this);
     gtk_box_pack_start(GTK_BOX(columns), plus, FALSE, FALSE, 0);
@@ -201,8 +204,8 @@ void App::build_settings_content(GtkWidget* box) {
                                  s.theme, G_CALLBACK(on_theme_changed), this),
                        FALSE, FALSE, 0);
 
-    m_colors_expander = gtk_expander_new(i18n.tr("Colors"));
-    add_class(m_colors_expander, "settings-expander");
+    m_colours_expander = gtk_expander_new(i18n.tr("Colors"));
+    add_class(m_colours_expander, "settings-expander");
     GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
     gtk_widget_set_margin_top(colours, 4);
     gtk_widget_set_margin_start(colours, 4);
@@ -211,19 +214,19 @@ void App::build_settings_content(GtkWidget* box) {
         GtkWidget* row = color_row(label.c_str(), hex.c_str(), G_CALLBACK(on_color_set), this);
         GObject* button = G_OBJECT(g_object_get_data(G_OBJECT(row), "button"));
         g_object_set_data_full(button, "slot", g_strdup(slot.c_str()), g_free);
-        g_object_set_data(button, "dark", GINT_TO_POINTER(m_dark ? 1 : 0));
+        g_object_set_data(button, "dark", GINT_TO_POINTER(dark ? 1 : 0));
         gtk_box_pack_start(GTK_BOX(colours), row, FALSE, FALSE, 0);
     };
-    add_row(i18n.tr("Background"), s.background(m_dark), "bg");
-    add_row(i18n.tr("Panels"), s.panel(m_dark), "panel");
-    add_row(i18n.tr("Text"), s.text(m_dark), "text");
-    add_row(i18n.tr("Gear"), s.gear(m_dark), "gear");
+    add_row(i18n.tr("Background"), s.background(dark), "bg");
+    add_row(i18n.tr("Panels"), s.panel(dark), "panel");
+    add_row(i18n.tr("Text"), s.text(dark), "text");
+    add_row(i18n.tr("Gear"), s.gear(dark), "gear");
     add_row(i18n.tr("Total"), s.total, "total");
     // One row per colour index in use, named after the first cluster that uses it.
-    bool shown[4] = {};
+    bool shown[COLOUR_GROUPS] = {};
     for (const CpuCluster& cluster : m_clusters) {
         const int index = cluster.color_index;
-        if (index < 0 || index > 3 || shown[index])
+        if (index < 0 || index >= COLOUR_GROUPS || shown[index])
             continue;
         shown[index] = true;
         add_row(cluster.display_name(), s.groups[index], "group" + std::to_string(index));
@@ -232,17 +235,17 @@ void App::build_settings_content(GtkWidget* box) {
     gtk_widget_set_margin_top(reset, 4);
     g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_colors), this);
     gtk_box_pack_start(GTK_BOX(colours), reset, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(m_colors_expander), colours);
+    gtk_container_add(GTK_CONTAINER(m_colours_expander), colours);
     // A closed expander still lets Tab into its hidden rows; kept insensitive while
     // closed, they take no focus.
     gtk_widget_set_sensitive(colours, FALSE);
-    g_signal_connect(m_colors_expander, "notify::expanded",
+    g_signal_connect(m_colours_expander, "notify::expanded",
                      G_CALLBACK(+[](GObject* expander, GParamSpec*, gpointer rows) {
                          gtk_widget_set_sensitive(
                              GTK_WIDGET(rows), gtk_expander_get_expanded(GTK_EXPANDER(expander)));
                      }),
                      colours);
-    gtk_box_pack_start(content, m_colors_expander, FALSE, FALSE, 0);
+    gtk_box_pack_start(content, m_colours_expander, FALSE, FALSE, 0);
 
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
     gtk_box_pack_start(content, about_block(), FALSE, FALSE, 0);

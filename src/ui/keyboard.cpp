@@ -1,4 +1,6 @@
-#include "app.h"
+#include "ui/keyboard.h"
+
+namespace keyboard {
 
 namespace {
 
@@ -18,7 +20,7 @@ gboolean on_settings_key(GtkWidget* window, GdkEventKey* event, gpointer) {
 
 } // namespace
 
-void App::install_close_shortcut(GtkWidget* window, GtkWidget* closed) {
+void install_close_shortcut(GtkWidget* window, GtkWidget* closed) {
     GtkAccelGroup* group = gtk_accel_group_new();
     gtk_accel_group_connect(group, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
                             g_cclosure_new(G_CALLBACK(on_close_shortcut), closed, nullptr));
@@ -26,8 +28,10 @@ void App::install_close_shortcut(GtkWidget* window, GtkWidget* closed) {
     g_object_unref(group);
 }
 
-void App::install_settings_keys(GtkWidget* settings_window) {
+void install_settings_keys(GtkWidget* settings_window, GtkWidget* monitor_window) {
     g_signal_connect(settings_window, "key-press-event", G_CALLBACK(on_settings_key), nullptr);
-    if (m_window)
-        install_close_shortcut(settings_window, m_window);
+    if (monitor_window)
+        install_close_shortcut(settings_window, monitor_window);
 }
+
+} // namespace keyboard

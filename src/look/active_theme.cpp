@@ -1,9 +1,10 @@
-#include "app.h"
+#include "look/active_theme.h"
 
 #include "look/theme.h"
 #include "store/settings.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -70,11 +71,22 @@ bool toolkit_prefers_dark() {
 
 } // namespace
 
-const Palette& App::palette() const {
-    return Palette::for_theme(m_dark);
+ActiveTheme::ActiveTheme(std::function<void()> on_changed) : m_on_changed(std::move(on_changed)) {}
+
+ActiveTheme::~ActiveTheme() {
+    g_clear_handle_id(&m_apply_idle, g_source_remove);
+    if (m_portal_bus && m_portal_sub)
+        g_dbus_connection_signal_unsubscribe(m_portal_bus, m_portal_sub);
+    m_portal_sub = 0;
+    g_clear_object(&m_portal_bus);
+    if (m_css) {
+        if (GdkScreen* screen = gdk_screen_get_default())
+            gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(m_css));
+        g_clear_object(&m_css);
+    }
 }
 
-bool App::resolve_dark() const {
+bool ActiveTheme::resolve_dark() const {
     const std::string& theme = SettingsStore::instance().get().theme;
     if (theme == "dark")
         return true;
@@ -83,7 +95,7 @@ bool App::resolve_dark() const {
     return system_prefers_dark();
 }
 
-bool App::system_prefers_dark() {
+bool ActiveTheme::system_prefers_dark() {
     guint32 scheme = 0;
     if (read_portal_color_scheme(scheme)) {
         if (scheme == PREFER_DARK)
@@ -94,7 +106,7 @@ bool App::system_prefers_dark() {
     return toolkit_prefers_dark();
 }
 
-void App::apply_theme() {
+void ActiveTheme::apply() {
     m_dark = resolve_dark();
     const std::string css = build_css(SettingsStore::instance().get(), palette());
     if (!m_css) {
@@ -109,18 +121,25 @@ void App::apply_theme() {
     if (GtkSettings* settings = gtk_settings_get_default())
         g_object_set(settings, PREFER_DARK_PROPERTY, m_dark ? TRUE : FALSE, nullptr);
     // The charts paint from the palette, which no stylesheet change reaches.
-    if (m_window)
-        gtk_widget_queue_draw(m_window);
-    if (m_settings_popover)
-        gtk_widget_queue_draw(m_settings_popover);
+    if (m_on_changed)
+        m_on_changed();
 }
 
-void App::queue_apply_theme() {
+void ActiveTheme::queue_apply() {
     // One pending apply reads the latest settings, so a second request adds nothing.
-    queue_idle_once<&App::m_theme_idle, &App::apply_theme>();
+    if (m_apply_idle)
+        return;
+    m_apply_idle = g_idle_add(
+        +[](gpointer data) -> gboolean {
+            auto* theme = static_cast<ActiveTheme*>(data);
+            theme->m_apply_idle = 0;
+            theme->apply();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
-void App::watch_system_theme() {
+void ActiveTheme::follow_system() {
     if (m_portal_sub)
         return;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -132,21 +151,9 @@ void App::watch_system_theme() {
         G_DBUS_SIGNAL_FLAGS_NONE, on_portal_setting_changed, this, nullptr);
 }
 
-void App::release_theme() {
-    g_clear_handle_id(&m_theme_idle, g_source_remove);
-    if (m_portal_bus && m_portal_sub)
-        g_dbus_connection_signal_unsubscribe(m_portal_bus, m_portal_sub);
-    m_portal_sub = 0;
-    g_clear_object(&m_portal_bus);
-    if (m_css) {
-        if (GdkScreen* screen = gdk_screen_get_default())
-            gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(m_css));
-        g_clear_object(&m_css);
-    }
-}
-
-void App::on_portal_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                    const gchar*, GVariant* parameters, gpointer data) {
+void ActiveTheme::on_portal_setting_changed(GDBusConnection*, const gchar*, const gchar*,
+                                            const gchar*, const gchar*, GVariant* parameters,
+                                            gpointer data) {
     // Nothing checks a signal's signature before it reaches us.
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)")))
         return;
@@ -155,8 +162,8 @@ void App::on_portal_setting_changed(GDBusConnection*, const gchar*, const gchar*
     GVariant* value = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
     g_variant_unref(value);
-    App* app = static_cast<App*>(data);
+    auto* theme = static_cast<ActiveTheme*>(data);
     if (std::strcmp(name_space, APPEARANCE_NAMESPACE) == 0 &&
         std::strcmp(key, COLOR_SCHEME_KEY) == 0 && SettingsStore::instance().get().theme == "auto")
-        app->apply_theme();
+        theme->apply();
 }

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "ui/monitor_window.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -18,12 +18,12 @@ bool frames_show_at_once(GdkWindow* surface) {
 }
 
 struct Placed {
-    const App::StaleChart* stale;
+    const MonitorWindow::StaleChart* stale;
     int x;
     int y;
 };
 
-void queue_with_the_toolkit(const App::StaleChart& stale) {
+void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
     for (int i = 0; i < stale.count; ++i) {
         const GdkRectangle& a = stale.areas[i];
         gtk_widget_queue_draw_area(stale.chart, a.x, a.y, a.width, a.height);
@@ -36,7 +36,7 @@ void queue_with_the_toolkit(const App::StaleChart& stale) {
 // panel it holds, for charts that cover their areas opaquely and overlap nothing: the
 // walk cost more than the charts. The frame below draws just the charts, each as the walk
 // would, onto the same kind of surface, so the pixels are the ones the walk would give.
-void App::repaint_charts(const std::vector<StaleChart>& stale) {
+void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
     const bool on_display = surface && frames_show_at_once(surface) &&
                             gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "look/theme.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+// The look in effect, light or dark: resolved from the settings and, for "auto", from the
+// desktop's colour-scheme preference, which it follows while asked to. Its stylesheet is the
+// screen's; whoever paints from the palette hears of each change.
+class ActiveTheme {
+public:
+    explicit ActiveTheme(std::function<void()> on_changed = {});
+    ~ActiveTheme();
+    ActiveTheme(const ActiveTheme&) = delete;
+    ActiveTheme& operator=(const ActiveTheme&) = delete;
+
+    bool dark() const { return m_dark; }
+    const Palette& palette() const { return Palette::for_theme(m_dark); }
+    // The look the settings ask for now, which apply() takes.
+    bool resolve_dark() const;
+    static bool system_prefers_dark();
+
+    // Takes the look the settings ask for and loads its stylesheet.
+    void apply();
+    // apply() at the next idle moment, however often it is asked meanwhile.
+    void queue_apply();
+    // Subscribes to the desktop's colour-scheme changes.
+    void follow_system();
+    bool following_system() const { return m_portal_sub != 0; }
+    GtkCssProvider* stylesheet() const { return m_css; }
+
+private:
+    static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
+                                          const gchar* path, const gchar* interface,
+                                          const gchar* signal, GVariant* parameters,
+                                          gpointer theme);
+
+    std::function<void()> m_on_changed;
+    bool m_dark = false;
+    GtkCssProvider* m_css = nullptr;
+    GDBusConnection* m_portal_bus = nullptr;
+    unsigned int m_portal_sub = 0;
+    guint m_apply_idle = 0;
+};

@@ -1,0 +1,275 @@
+#include "ui/chart_painter.h"
+
+#include "machine/cpu_reader.h"
+#include "ui/readout_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace chart_painter {
+
+namespace {
+
+void select_bold_monospace(cairo_t* cr) {
+    cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+}
+
+// The size at which `text` fits into `avail`, starting from `base`.
+double fitted_size(cairo_t* cr, const std::string& text, double base, double avail) {
+    cairo_set_font_size(cr, base);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    if (ext.width <= avail || ext.width <= 0)
+        return base;
+    return base * avail / ext.width;
+}
+
+void show_clock_text(cairo_t* cr, int w, int h, const std::string& text, double size,
+                     const Palette& pal) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    cairo_move_to(cr, (w - ext.width) / 2 - ext.x_bearing, (h - ext.height) / 2 - ext.y_bearing);
+    cairo_set_source_rgba(cr, pal.ink, pal.ink, pal.ink, pal.clock_text_alpha);
+    cairo_show_text(cr, text.c_str());
+}
+
+// Only a whole-pixel offset copies a layer pixel for pixel.
+bool whole_pixel_offset(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
+           m.y0 == std::floor(m.y0);
+}
+
+} // namespace
+
+void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& clock_texts,
+                 const Palette& pal) {
+    Rgb bg;
+    hex_to_rgb(pal.chart_bg, bg);
+    cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
+    cairo_paint(cr);
+
+    cairo_set_line_width(cr, 0.5);
+    cairo_set_source_rgba(cr, pal.ink, pal.ink, pal.ink, pal.grid_alpha);
+    for (double f : {0.25, 0.5, 0.75}) {
+        cairo_move_to(cr, 0, (1 - f) * h);
+        cairo_line_to(cr, w, (1 - f) * h);
+        cairo_stroke(cr);
+    }
+
+    paint_clock_text(cr, w, h, clock_texts, pal);
+}
+
+void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
+                 double line_width) {
+    if (history.empty())
+        return;
+    constexpr int SAMPLES = CPUReader::HISTORY_SIZE;
+    const int offset = SAMPLES - static_cast<int>(history.size());
+    auto x_of = [&](size_t i) { return (offset + static_cast<double>(i)) / (SAMPLES - 1) * w; };
+    auto y_of = [&](double value) { return (1 - value) * h; };
+    auto trace = [&] {
+        cairo_move_to(cr, x_of(0), y_of(history.front()));
+        for (size_t i = 1; i < history.size(); ++i)
+            cairo_line_to(cr, x_of(i), y_of(history[i]));
+    };
+
+    trace();
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, x_of(0), h);
+    cairo_close_path(cr);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgba(gradient, 0, accent.r, accent.g, accent.b, 0.55);
+    cairo_pattern_add_color_stop_rgba(gradient, 1, accent.r, accent.g, accent.b, 0.04);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+
+    cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, 0.85);
+    cairo_set_line_width(cr, line_width);
+    cairo_set_miter_limit(cr, chart_damage::MITER_LIMIT);
+    trace();
+    cairo_stroke(cr);
+}
+
+void paint_percent(cairo_t* cr, int w, double pct, bool dark) {
+    if (!(pct >= 0 && w > 40))
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", pct * 100.0);
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    readout_format::usage_color(pct, dark, r, g, b);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, r, g, b, 0.9);
+    select_bold_monospace(cr);
+    cairo_set_font_size(cr, 12);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text, &ext);
+    cairo_move_to(cr, w - ext.width - ext.x_bearing - 4, 4 - ext.y_bearing);
+    cairo_show_text(cr, text);
+    cairo_restore(cr);
+}
+
+void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
+                 const Palette& pal, const std::vector<std::string>& clock_texts, double pct,
+                 double line_width) {
+    paint_layer(cr, w, h, clock_texts, pal);
+    paint_graph(cr, w, h, history, accent, line_width);
+    paint_percent(cr, w, pct, pal.dark);
+}
+
+void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
+                      const Palette& pal) {
+    const double avail = w - 6.0;
+    if (texts.empty() || h <= 19 || avail < 12.0)
+        return;
+    cairo_save(cr);
+    select_bold_monospace(cr);
+    const double base = std::min(18.0, h * 0.42);
+    bool drawn = false;
+    for (const std::string& text : texts) {
+        if (text.empty())
+            continue;
+        const double size = fitted_size(cr, text, base, avail);
+        if (size >= 9.0) {
+            show_clock_text(cr, w, h, text, std::min(base, size), pal);
+            drawn = true;
+            break;
+        }
+    }
+    if (!drawn) {
+        const double size = fitted_size(cr, texts.back(), base, avail);
+        if (size >= 7.0)
+            show_clock_text(cr, w, h, texts.back(), size, pal);
+    }
+    cairo_restore(cr);
+}
+
+void paint_colour_bar(cairo_t* cr, double h, const Rgb& colour) {
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    cairo_new_path(cr);
+    cairo_arc(cr, 1.5, 1.5, 1.5, M_PI, -M_PI / 2);
+    cairo_arc(cr, 1.5, h - 1.5, 1.5, M_PI / 2, M_PI);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+std::string percent_look(double pct) {
+    if (!(pct >= 0))
+        return {};
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    readout_format::usage_color(pct, false, r, g, b);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f%% %.2f", pct * 100.0, r + g + b);
+    return text;
+}
+
+ChartLayer::ChartLayer() : m_scratch(cairo_font_options_create()) {}
+
+ChartLayer::~ChartLayer() {
+    drop();
+    cairo_font_options_destroy(m_scratch);
+}
+
+void ChartLayer::drop() {
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+}
+
+void ChartLayer::set_clock(double mhz) {
+    if (m_have_mhz && mhz == m_mhz)
+        return;
+    m_have_mhz = true;
+    m_mhz = mhz;
+    std::vector<std::string> texts = readout_format::freq_texts(mhz);
+    if (texts != m_clock_texts) {
+        m_clock_texts = std::move(texts);
+        drop();
+    }
+}
+
+ChartLayer::Target ChartLayer::target_of(cairo_t* cr) {
+    cairo_surface_t* surface = cairo_get_target(cr);
+    Target t;
+    t.type = cairo_surface_get_type(surface);
+    t.content = cairo_surface_get_content(surface);
+    cairo_surface_get_device_scale(surface, &t.scale_x, &t.scale_y);
+    t.antialias = cairo_get_antialias(cr);
+    cairo_get_font_options(cr, m_scratch);
+    t.font_options = cairo_font_options_hash(m_scratch);
+    cairo_surface_get_font_options(surface, m_scratch);
+    t.surface_font_options = cairo_font_options_hash(m_scratch);
+    return t;
+}
+
+bool ChartLayer::fits(int w, int h, const Target& target, const Palette& pal) const {
+    return m_surface && m_w == w && m_h == h && m_target == target && m_chart_bg == pal.chart_bg &&
+           m_ink == pal.ink && m_grid_alpha == pal.grid_alpha &&
+           m_clock_text_alpha == pal.clock_text_alpha;
+}
+
+bool ChartLayer::paint(cairo_t* cr, int w, int h, const Palette& pal) {
+    if (w <= 0 || h <= 0 || !whole_pixel_offset(cr))
+        return false;
+    const Target target = target_of(cr);
+    if (!fits(w, h, target, pal) && !build(cr, w, h, target, pal))
+        return false;
+    cairo_save(cr);
+    // A direct paint fills all of the clip with the background, also beyond the chart.
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    if (x1 < 0 || y1 < 0 || x2 > w || y2 > h) {
+        Rgb bg;
+        hex_to_rgb(pal.chart_bg, bg);
+        cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
+        cairo_paint(cr);
+    }
+    cairo_set_source_surface(cr, m_surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+bool ChartLayer::build(cairo_t* cr, int w, int h, const Target& target, const Palette& pal) {
+    drop();
+    cairo_surface_t* made =
+        cairo_surface_create_similar(cairo_get_target(cr), target.content, w, h);
+    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(made);
+        return false;
+    }
+    cairo_t* lcr = cairo_create(made);
+    cairo_set_antialias(lcr, target.antialias);
+    cairo_get_font_options(cr, m_scratch);
+    cairo_set_font_options(lcr, m_scratch);
+    paint_layer(lcr, w, h, m_clock_texts, pal);
+    const bool ok = cairo_status(lcr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(lcr);
+    if (!ok) {
+        cairo_surface_destroy(made);
+        return false;
+    }
+    m_surface = made;
+    m_w = w;
+    m_h = h;
+    m_target = target;
+    m_chart_bg = pal.chart_bg;
+    m_ink = pal.ink;
+    m_grid_alpha = pal.grid_alpha;
+    m_clock_text_alpha = pal.clock_text_alpha;
+    return true;
+}
+
+} // namespace chart_painter

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "look/theme.h"
+#include "ui/chart_damage.h"
+
+#include <cairo.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Painting of the history charts and the cluster colour bars onto any cairo context: a
+// chart is its background, grid, the clock text, the filled graph with its line, and for
+// the total chart its percentage.
+namespace chart_painter {
+
+// The overlay lies within this many rows from the top: 4 of margin and a size-12 text.
+inline constexpr int PERCENT_ROWS = 24;
+
+void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
+                 const Palette& pal, const std::vector<std::string>& clock_texts, double pct,
+                 double line_width = chart_damage::LINE_WIDTH);
+// Background, grid and clock text: everything under the graph.
+void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& clock_texts,
+                 const Palette& pal);
+void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
+                 double line_width = chart_damage::LINE_WIDTH);
+// The total's percentage in its corner; nothing below 0 or on a chart too narrow for it.
+void paint_percent(cairo_t* cr, int w, double pct, bool dark);
+// The longest clock text that fits, faintly, in the middle.
+void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
+                      const Palette& pal);
+void paint_colour_bar(cairo_t* cr, double h, const Rgb& colour);
+// The overlay's text and band: two totals that print alike in the same colour look alike.
+std::string percent_look(double pct);
+
+// A chart's static layer and what it was painted from, so the once-a-second repaint only
+// copies it and adds the graph. Any change of input paints it anew.
+class ChartLayer {
+public:
+    ChartLayer();
+    ~ChartLayer();
+    ChartLayer(const ChartLayer&) = delete;
+    ChartLayer& operator=(const ChartLayer&) = delete;
+
+    // The clock texts follow from the clock alone; a new clock formats them again.
+    void set_clock(double mhz);
+    const std::vector<std::string>& clock_texts() const { return m_clock_texts; }
+    // Paints the layer into `cr`; false when it cannot be had and the caller paints directly.
+    bool paint(cairo_t* cr, int w, int h, const Palette& pal);
+
+    // What the whole chart showed after its last paint, so a refresh repaints only what
+    // changed since.
+    struct Shown {
+        bool painted = false;
+        int w = 0;
+        int h = 0;
+        bool dark = false;
+        Rgb accent;
+        double mhz = 0.0;
+        std::string percent;
+        std::deque<double> history;
+    };
+    Shown shown;
+
+private:
+    // The kind of surface and drawing state a layer was rendered for: a layer copied onto
+    // anything else could differ in its antialiasing or its glyphs.
+    struct Target {
+        cairo_surface_type_t type = CAIRO_SURFACE_TYPE_IMAGE;
+        cairo_content_t content = CAIRO_CONTENT_COLOR_ALPHA;
+        double scale_x = 0.0;
+        double scale_y = 0.0;
+        cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+        unsigned long font_options = 0;
+        unsigned long surface_font_options = 0;
+        bool operator==(const Target&) const = default;
+    };
+    Target target_of(cairo_t* cr);
+    void drop();
+    bool fits(int w, int h, const Target& target, const Palette& pal) const;
+    bool build(cairo_t* cr, int w, int h, const Target& target, const Palette& pal);
+
+    cairo_surface_t* m_surface = nullptr;
+    int m_w = 0;
+    int m_h = 0;
+    Target m_target;
+    std::string m_chart_bg;
+    double m_ink = 0.0;
+    double m_grid_alpha = 0.0;
+    double m_clock_text_alpha = 0.0;
+    std::vector<std::string> m_clock_texts;
+    bool m_have_mhz = false;
+    double m_mhz = 0.0;
+    cairo_font_options_t* m_scratch = nullptr;
+};
+
+} // namespace chart_painter

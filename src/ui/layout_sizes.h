@@ -1,0 +1,21 @@
+#pragma once
+
+// Sizes of the monitor window's layout, in pixels, and its column limits.
+namespace layout {
+
+inline constexpr int COL_W = 54;
+// Between two card columns, as the grid and the rows of cards draw it.
+inline constexpr int COLUMN_GAP = 3;
+inline constexpr int OUTER_MARGIN = 6;
+inline constexpr int TOTAL_W = 230;
+inline constexpr int TOTAL_CHART_H = 60;
+inline constexpr int CELL_H = 92;
+inline constexpr int SECTION_ROW_H = 20;
+// The window is never smaller than this either way.
+inline constexpr int MIN_WINDOW_SIZE = 150;
+inline constexpr int MIN_COLUMNS = 1;
+inline constexpr int MAX_COLUMNS = 16;
+// The horizontal layout's column count when nothing is stored for it.
+inline constexpr int DEFAULT_HORIZONTAL_COLUMNS = 1;
+
+} // namespace layout

@@ -1,0 +1,180 @@
+#include "ui/monitor_window.h"
+
+#include "store/geometry_store.h"
+#include "ui/display.h"
+#include "ui/keyboard.h"
+#include "ui/layout_sizes.h"
+#include "ui/main_loop.h"
+#include "ui/placement.h"
+
+#include <cstdio>
+#include <utility>
+
+MonitorWindow::MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
+                             SnapshotSource source)
+    : m_theme(theme), m_clusters(std::move(clusters)), m_source(std::move(source)),
+      m_visibility([this] { became_visible(); }) {
+    if (m_source)
+        m_snapshot = m_source();
+}
+
+MonitorWindow::~MonitorWindow() {
+    // Its destroy handler forgets the window, its timer and its content.
+    if (m_window)
+        gtk_widget_destroy(m_window);
+    release_content();
+}
+
+void MonitorWindow::set_layout(bool horizontal, int columns) {
+    m_horizontal = horizontal;
+    m_columns = columns;
+}
+
+void MonitorWindow::open(GtkApplication* application) {
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(m_window);
+    // The icon of the desktop entry, for this window and any the program opens later.
+    gtk_window_set_default_icon_name(VANTOREL_APP_ID);
+    if (application)
+        gtk_window_set_application(window, application);
+    gtk_window_set_title(window, "Vantorel");
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_resizable(window, TRUE);
+
+    GdkRectangle area{};
+    GdkGeometry hints{};
+    hints.min_width = layout::MIN_WINDOW_SIZE;
+    hints.min_height = layout::MIN_WINDOW_SIZE;
+    auto mask = GDK_HINT_MIN_SIZE;
+    if (display_info::usable_area(m_window, area)) {
+        hints.max_width = area.width;
+        hints.max_height = area.height;
+        mask = static_cast<GdkWindowHints>(mask | GDK_HINT_MAX_SIZE);
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, mask);
+
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_size_allocate), this);
+    keyboard::install_close_shortcut(m_window, m_window);
+    m_visibility.watch(m_window);
+
+    // Built first, so that the size and place of the window can take what it needs.
+    build_content();
+    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
+}
+
+void MonitorWindow::place() {
+    if (!m_window)
+        return;
+    GtkWindow* window = GTK_WINDOW(m_window);
+    GdkRectangle area{};
+    const bool monitor = display_info::usable_area(m_window, area);
+    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+    if (!stored.valid && monitor)
+        fit_columns_to_height(area.height);
+    placement::Size size = placement::window_size(stored, m_horizontal, m_columns, m_clusters);
+    gtk_window_set_default_size(window, size.width, size.height);
+
+    if (!display_info::running_on_wayland()) {
+        int x = stored.x;
+        int y = stored.y;
+        if (!stored.valid && monitor) {
+            placement::real_window_size(m_window, size.width, size.height, &area);
+            display_info::centre_in(area, size.width, size.height, x, y);
+        }
+        if (stored.valid || monitor)
+            gtk_window_move(window, x, y);
+    }
+}
+
+void MonitorWindow::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<MonitorWindow*>(data);
+    g_clear_handle_id(&self->m_refresh_timer, g_source_remove);
+    self->release_content();
+    self->m_window = nullptr;
+    quit_main_loop();
+}
+
+void MonitorWindow::start_refreshing() {
+    if (!m_refresh_timer)
+        m_refresh_timer = g_timeout_add(1000, on_refresh, this);
+}
+
+gboolean MonitorWindow::on_refresh(gpointer data) {
+    static_cast<MonitorWindow*>(data)->update();
+    return G_SOURCE_CONTINUE;
+}
+
+void MonitorWindow::update() {
+    if (!m_window)
+        return;
+    if (!can_be_seen()) {
+        m_refresh_skipped = true;
+        return;
+    }
+    update(m_source ? m_source() : m_snapshot);
+}
+
+void MonitorWindow::became_visible() {
+    // What was left out while hidden is caught up before the first frame is drawn.
+    if (m_refresh_skipped)
+        update();
+}
+
+gboolean MonitorWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* self = static_cast<MonitorWindow*>(data);
+    if (self->m_geometry_frozen)
+        return FALSE;
+    int x = 0;
+    int y = 0;
+    self->stored_or_current_position(x, y);
+    if (display_info::trace_enabled()) {
+        std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
+                     display_info::orientation_name(self->m_horizontal), event->width,
+                     event->height, x, y);
+    }
+    GeometryStore::instance().save(x, y, event->width, event->height, self->m_columns,
+                                   self->m_horizontal);
+    return FALSE;
+}
+
+gboolean MonitorWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<MonitorWindow*>(data);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(self->m_window), &width, &height);
+    int x = 0;
+    int y = 0;
+    self->stored_or_current_position(x, y);
+    // Saved even during an orientation switch's freeze: this is the last chance.
+    GeometryStore::instance().save(x, y, width, height, self->m_columns, self->m_horizontal);
+    GeometryStore::instance().flush();
+    return FALSE;
+}
+
+void MonitorWindow::stored_or_current_position(int& x, int& y) const {
+    // Wayland hides the position, so only there the stored one is read back; this runs
+    // at every step of a move and is spared the file read elsewhere.
+    if (display_info::running_on_wayland()) {
+        const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+        x = stored.valid ? stored.x : 0;
+        y = stored.valid ? stored.y : 0;
+    } else {
+        gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+    }
+}
+
+void MonitorWindow::save_geometry() const {
+    if (!m_window)
+        return;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(m_window), &width, &height);
+    GeometryStore::instance().save(x, y, width, height, m_columns, m_horizontal);
+}

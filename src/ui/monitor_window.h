@@ -1,0 +1,172 @@
+#pragma once
+
+#include "look/theme.h"
+#include "machine/cpu_topology.h"
+#include "machine/snapshot.h"
+#include "ui/window_visibility.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class ActiveTheme;
+
+// Carried by every chart drawing area under "meta"; -1, -1 marks the total chart.
+struct ChartMeta {
+    int cpu_index = -1;
+    int color_index = -1;
+};
+
+// The main window: the header, the total panel and one card per logical CPU in sections by
+// cluster, in the vertical or the horizontal layout; one refresh a second from a snapshot of
+// the machine; its geometry saved as the user moves and sizes it.
+class MonitorWindow {
+public:
+    // One logical CPU's card; the window holds an extra reference on `card`.
+    struct Card {
+        GtkWidget* card = nullptr;
+        GtkWidget* chart = nullptr;
+        GtkWidget* title = nullptr;
+        GtkWidget* percent = nullptr;
+        int cpu_index = 0;
+        bool short_title = false;
+    };
+    // One cluster's section; the window holds an extra reference on `header`.
+    struct Section {
+        GtkWidget* header = nullptr;
+        GtkWidget* title = nullptr;
+        int grid_row = 0;
+        std::vector<Card> cards;
+    };
+    // The header's and the total panel's widgets.
+    struct Panel {
+        GtkWidget* cpu_name = nullptr;
+        GtkWidget* info_line = nullptr;
+        GtkWidget* temperature_power = nullptr;
+        GtkWidget* throttle = nullptr;
+        GtkWidget* total = nullptr;
+        GtkWidget* total_chart = nullptr;
+        GtkWidget* gear = nullptr;
+        // A grid, or in the horizontal layout with more than one column a box of rows.
+        GtkWidget* cards = nullptr;
+    };
+    using SnapshotSource = std::function<Snapshot()>;
+    // What a chart shows differently from its last paint, in its own coordinates.
+    struct StaleChart {
+        GtkWidget* chart = nullptr;
+        GdkRectangle areas[2] = {};
+        int count = 0;
+        // Never painted yet: new content, perhaps before its first layout.
+        bool first = false;
+    };
+
+    MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
+                  SnapshotSource source);
+    ~MonitorWindow();
+    MonitorWindow(const MonitorWindow&) = delete;
+    MonitorWindow& operator=(const MonitorWindow&) = delete;
+
+    // The gear was pressed.
+    void set_gear_handler(std::function<void()> handler) { m_on_gear = std::move(handler); }
+    // The layout the content is built for.
+    void set_layout(bool horizontal, int columns);
+    // Creates the window with its content, not yet placed; `application` may be null.
+    void open(GtkApplication* application);
+    // Sizes and places it as at start: the stored geometry, else fitted to the monitor.
+    void place();
+    // The 1000 ms refresh; it ends with the window.
+    void start_refreshing();
+    bool refreshing() const { return m_refresh_timer != 0; }
+
+    GtkWidget* window() const { return m_window; }
+    bool horizontal() const { return m_horizontal; }
+    int columns() const { return m_columns; }
+    const std::vector<CpuCluster>& clusters() const { return m_clusters; }
+    const std::vector<Section>& sections() const { return m_sections; }
+    const Panel& panel() const { return m_panel; }
+    const Snapshot& snapshot() const { return m_snapshot; }
+
+    // One refresh from the source; while the window cannot be seen nothing is drawn or
+    // changed, and the first refresh after it shows again is at once.
+    void update();
+    // Shows `snapshot` in every readout and chart.
+    void update(const Snapshot& snapshot);
+    bool can_be_seen() const { return m_visibility.can_be_seen(); }
+
+    // The content built anew for the current layout and shown.
+    void rebuild_content();
+    // The cards placed again in `columns` columns, without new widgets.
+    void place_cards(int columns);
+    // A new column count: the cards placed for it, the window sized for it.
+    void apply_columns(int columns);
+    // In the vertical layout with nothing stored: from the current count on, the fewest
+    // columns with which the window's minimum height is within the limit.
+    void fit_columns_to_height(int limit);
+    // Card titles short enough for the cards of a window `window_w` wide.
+    void fit_card_titles(int window_w);
+    // Texts and text direction in the language now in effect.
+    void retranslate();
+
+    // Saves the window's position and size with the column count for the current layout.
+    void save_geometry() const;
+    // The sizes and positions the window passes through meanwhile are not the user's.
+    void freeze_geometry(bool frozen) { m_geometry_frozen = frozen; }
+    bool geometry_frozen() const { return m_geometry_frozen; }
+
+    // A section header's name: the cluster's name and its number of CPUs.
+    static std::string section_title(const CpuCluster& cluster);
+    static int text_width(GtkWidget* styled_like, const std::string& text);
+
+private:
+    void build_content();
+    void release_content();
+    GtkWidget* create_total_panel(GtkWidget* header);
+    GtkWidget* create_section_header(const CpuCluster& cluster);
+    GtkWidget* create_card(int cpu_index, int color_index);
+    GtkWidget* new_chart(int cpu_index, int color_index);
+    int cards_width(int window_w) const;
+    void became_visible();
+
+    void update_temperature_power();
+    void update_info_line();
+    void update_throttle();
+    void update_cards(std::vector<StaleChart>& stale);
+    Rgb group_color(int index) const;
+    StaleChart stale_chart(GtkWidget* chart) const;
+    void repaint_charts(const std::vector<StaleChart>& stale);
+
+    // The position to store: the toolkit's, or under Wayland the stored one.
+    void stored_or_current_position(int& x, int& y) const;
+
+    static void on_destroy(GtkWidget* window, gpointer monitor);
+    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer monitor);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer monitor);
+    static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer monitor);
+    static gboolean on_refresh(gpointer monitor);
+    static gboolean draw_chart(GtkWidget* widget, cairo_t* cr, gpointer monitor);
+    static gboolean draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer monitor);
+    // Handler of a card's or the total panel's "draw": only the chart when only it shows,
+    // and only the flat background and the children when nothing else lies in the clip.
+    static gboolean draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart);
+
+    const ActiveTheme& m_theme;
+    const std::vector<CpuCluster> m_clusters;
+    SnapshotSource m_source;
+    std::function<void()> m_on_gear;
+    WindowVisibility m_visibility;
+    Snapshot m_snapshot;
+    bool m_horizontal = false;
+    int m_columns = 1;
+    bool m_geometry_frozen = false;
+    // A refresh was left out while the window could not be seen.
+    bool m_refresh_skipped = false;
+    int m_last_window_w = 0;
+    // Width, font and candidates of the last info line choice.
+    std::string m_info_line_key;
+    GtkWidget* m_window = nullptr;
+    Panel m_panel;
+    std::vector<Section> m_sections;
+    guint m_refresh_timer = 0;
+};

@@ -1,0 +1,134 @@
+#include "ui/orientation_switch.h"
+
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "ui/display.h"
+#include "ui/layout_sizes.h"
+#include "ui/monitor_window.h"
+#include "ui/placement.h"
+
+#include <cstdio>
+
+OrientationSwitch::~OrientationSwitch() {
+    g_clear_handle_id(&m_rebuild_idle, g_source_remove);
+    g_clear_handle_id(&m_move_timeout, g_source_remove);
+    g_clear_handle_id(&m_settle_timeout, g_source_remove);
+}
+
+void OrientationSwitch::queue() {
+    // The switch reads the orientation when it runs, so one pending switch serves every ask.
+    if (m_rebuild_idle)
+        return;
+    m_rebuild_idle = g_idle_add(
+        +[](gpointer data) -> gboolean {
+            auto* self = static_cast<OrientationSwitch*>(data);
+            self->m_rebuild_idle = 0;
+            self->run();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void OrientationSwitch::run() {
+    GtkWidget* widget = m_monitor.window();
+    if (!widget)
+        return;
+    GtkWindow* window = GTK_WINDOW(widget);
+    int x0 = 0;
+    int y0 = 0;
+    int w0 = 0;
+    int h0 = 0;
+    gtk_window_get_position(window, &x0, &y0);
+    gtk_window_get_size(window, &w0, &h0);
+    const bool trace = display_info::trace_enabled();
+    if (trace) {
+        std::fprintf(stderr, "[trace] rebuild: leave %s save %dx%d at %d,%d\n",
+                     display_info::orientation_name(m_monitor.horizontal()), w0, h0, x0, y0);
+    }
+    GeometryStore::instance().save(x0, y0, w0, h0, m_monitor.columns(), m_monitor.horizontal());
+    m_monitor.freeze_geometry(true);
+
+    const bool horizontal = SettingsStore::instance().get().is_horizontal();
+    const WindowGeometry stored = GeometryStore::instance().load(horizontal);
+    int columns = m_monitor.columns();
+    if (stored.valid)
+        columns = stored.num_columns;
+    else if (horizontal)
+        columns = layout::DEFAULT_HORIZONTAL_COLUMNS;
+    m_monitor.set_layout(horizontal, columns);
+
+    // Shown before it is sized, so that the placement can measure what it needs.
+    m_monitor.rebuild_content();
+    GdkRectangle area{};
+    const bool monitor = display_info::usable_area(widget, area);
+    if (!stored.valid && monitor)
+        m_monitor.fit_columns_to_height(area.height);
+
+    const placement::Size size =
+        placement::window_size(stored, horizontal, m_monitor.columns(), m_monitor.clusters());
+    if (display_info::running_on_wayland()) {
+        gtk_window_resize(window, size.width, size.height);
+    } else {
+        int x = stored.valid ? stored.x : x0;
+        int y = stored.valid ? stored.y : y0;
+        if (monitor) {
+            // Placed by the size the window will have, not by the one asked for.
+            int real_w = size.width;
+            int real_h = size.height;
+            placement::real_window_size(widget, real_w, real_h, &area);
+            if (!stored.valid)
+                display_info::centre_in(area, real_w, real_h, x, y);
+            display_info::clamp_into(area, real_w, real_h, x, y);
+        }
+        if (trace) {
+            std::fprintf(stderr,
+                         "[trace] rebuild: enter %s stored=%d %dx%d at %d,%d -> move %d,%d\n",
+                         display_info::orientation_name(horizontal), stored.valid ? 1 : 0,
+                         size.width, size.height, stored.x, stored.y, x, y);
+        }
+        gtk_window_resize(window, size.width, size.height);
+        m_pending_move_x = x;
+        m_pending_move_y = y;
+        // The window manager may place the resized window itself; the move comes after that.
+        g_clear_handle_id(&m_move_timeout, g_source_remove);
+        m_move_timeout = g_timeout_add(120, on_move_timeout, this);
+    }
+
+    m_monitor.fit_card_titles(size.width);
+    m_monitor.update();
+    // A second switch inside the freeze extends it: one settle, after the last switch.
+    g_clear_handle_id(&m_settle_timeout, g_source_remove);
+    m_settle_timeout = g_timeout_add(450, on_settle_timeout, this);
+}
+
+gboolean OrientationSwitch::on_move_timeout(gpointer data) {
+    auto* self = static_cast<OrientationSwitch*>(data);
+    self->m_move_timeout = 0;
+    if (GtkWidget* window = self->m_monitor.window())
+        gtk_window_move(GTK_WINDOW(window), self->m_pending_move_x, self->m_pending_move_y);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OrientationSwitch::on_settle_timeout(gpointer data) {
+    auto* self = static_cast<OrientationSwitch*>(data);
+    self->m_settle_timeout = 0;
+    MonitorWindow& monitor = self->m_monitor;
+    monitor.freeze_geometry(false);
+    GtkWidget* window = monitor.window();
+    if (!window)
+        return G_SOURCE_REMOVE;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    if (width > 0 && height > 0)
+        GeometryStore::instance().save(x, y, width, height, monitor.columns(),
+                                       monitor.horizontal());
+    if (display_info::trace_enabled()) {
+        std::fprintf(stderr, "[trace] settled(%s): %dx%d at %d,%d\n",
+                     display_info::orientation_name(monitor.horizontal()), width, height, x, y);
+    }
+    return G_SOURCE_REMOVE;
+}

@@ -1,0 +1,77 @@
+#include "ui/placement.h"
+
+#include "ui/layout_sizes.h"
+
+#include <algorithm>
+
+namespace placement {
+
+namespace {
+
+// The window's size without clusters to show.
+constexpr Size EMPTY_HORIZONTAL{470, 124};
+constexpr int DEFAULT_HEIGHT = 700;
+
+} // namespace
+
+using namespace layout;
+
+int cards_width_for(int columns) {
+    return columns * COL_W + (columns - 1) * COLUMN_GAP + 2 * OUTER_MARGIN;
+}
+
+Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int columns) {
+    if (columns == 1) {
+        // One grid row holds every card of every cluster, so the window fits that row.
+        int cards = 0;
+        for (const CpuCluster& cluster : clusters)
+            cards += static_cast<int>(cluster.cpu_indices.size());
+        if (cards == 0)
+            return EMPTY_HORIZONTAL;
+        return {TOTAL_W + cards_width_for(cards), SECTION_ROW_H + CELL_H + 2 * OUTER_MARGIN};
+    }
+    const int cols = std::max(columns, 1);
+    int rows = 0;
+    int widest = 0;
+    for (const CpuCluster& cluster : clusters) {
+        const int count = static_cast<int>(cluster.cpu_indices.size());
+        const int per_row = columns < 2 ? count : cols;
+        if (per_row > 0)
+            rows += (count + per_row - 1) / per_row;
+        widest = std::max(widest, per_row);
+    }
+    if (rows == 0)
+        return EMPTY_HORIZONTAL;
+    return {TOTAL_W + cards_width_for(widest),
+            static_cast<int>(clusters.size()) * SECTION_ROW_H + rows * CELL_H + 2 * OUTER_MARGIN};
+}
+
+Size window_size(const WindowGeometry& stored, bool horizontal, int columns,
+                 const std::vector<CpuCluster>& clusters) {
+    const Size fallback = horizontal ? default_horizontal_size(clusters, columns)
+                                     : Size{cards_width_for(columns), DEFAULT_HEIGHT};
+    // A stored width survives a damaged stored height.
+    Size size;
+    size.width = stored.valid && stored.width > 0 ? stored.width : fallback.width;
+    size.height = stored.valid && stored.height >= 101 && stored.height <= 2999 ? stored.height
+                                                                                : fallback.height;
+    return size;
+}
+
+void real_window_size(GtkWidget* window, int& w, int& h, const GdkRectangle* limit) {
+    int content_w = 0;
+    int content_h = 0;
+    GtkWidget* content = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    if (content)
+        gtk_widget_get_preferred_width(content, &content_w, nullptr);
+    w = std::max({w, MIN_WINDOW_SIZE, content_w});
+    if (content)
+        gtk_widget_get_preferred_height_for_width(content, w, &content_h, nullptr);
+    h = std::max({h, MIN_WINDOW_SIZE, content_h});
+    if (limit) {
+        w = std::min(w, limit->width);
+        h = std::min(h, limit->height);
+    }
+}
+
+} // namespace placement

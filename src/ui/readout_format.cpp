@@ -1,0 +1,46 @@
+#include "ui/readout_format.h"
+
+#include <cstdio>
+
+namespace readout_format {
+
+std::vector<std::string> freq_texts(double mhz) {
+    std::vector<std::string> texts;
+    if (!(mhz > 0))
+        return texts;
+    char buf[32];
+    auto add = [&](const char* pattern, double value) {
+        std::snprintf(buf, sizeof buf, pattern, value);
+        texts.emplace_back(buf);
+    };
+    if (mhz >= 1000) {
+        const double ghz = mhz / 1000.0;
+        add("%.3f GHz", ghz);
+        add("%.1f GHz", ghz);
+        add("%.1fG", ghz);
+        add("%.1f", ghz);
+    } else {
+        add("%.0f MHz", mhz);
+        add("%.0fM", mhz);
+        add("%.0f", mhz);
+    }
+    return texts;
+}
+
+void usage_color(double u, bool dark, double& r, double& g, double& b) {
+    if (u >= 0.7) {
+        r = dark ? 1.0 : 0.9;
+        g = dark ? 0.35 : 0.2;
+        b = dark ? 0.25 : 0.1;
+    } else if (u >= 0.3) {
+        r = dark ? 1.0 : 0.8;
+        g = dark ? 0.75 : 0.6;
+        b = dark ? 0.15 : 0.0;
+    } else {
+        r = dark ? 0.3 : 0.1;
+        g = dark ? 0.85 : 0.6;
+        b = dark ? 0.4 : 0.2;
+    }
+}
+
+} // namespace readout_format

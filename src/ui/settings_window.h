@@ -1,0 +1,81 @@
+#pragma once
+
+#include "machine/cpu_topology.h"
+
+#include <gtk/gtk.h>
+
+#include <vector>
+
+class ActiveTheme;
+
+// What the settings window asks of the rest of the program. Each choice is already in the
+// settings record, and saved, when its action is called.
+class SettingsActions {
+public:
+    virtual ~SettingsActions() = default;
+    // The monitor's column count, which the window's own count starts from.
+    virtual int columns() const = 0;
+    // Apply: the cards placed in `columns` columns.
+    virtual void apply_columns(int columns) = 0;
+    virtual void orientation_changed() = 0;
+    virtual void language_changed() = 0;
+    // The theme or a colour changed.
+    virtual void look_changed() = 0;
+};
+
+// The settings window the gear opens, centred over the monitor: orientation, columns,
+// language, theme and colours, and the about block. Closing it only hides it.
+class SettingsWindow {
+public:
+    SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
+                   std::vector<CpuCluster> clusters, GtkWidget* monitor_window);
+    ~SettingsWindow();
+    SettingsWindow(const SettingsWindow&) = delete;
+    SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+    GtkWidget* window() const { return m_window; }
+    // Shown over the monitor, its column count the monitor's.
+    void present();
+    // The content built again at the next idle moment, keeping the colour rows open or shut;
+    // no handler destroys the widget that called it.
+    void rebuild_content();
+    // Text direction and texts in the language now in effect.
+    void retranslate();
+
+    // The count that Apply would give the monitor.
+    int pending_columns() const { return m_pending_columns; }
+    GtkWidget* content() const { return m_content; }
+    GtkWidget* colours_expander() const { return m_colours_expander; }
+    GtkWidget* columns_label() const { return m_columns_label; }
+
+    // A colour button's row: its label names the button.
+    static GtkWidget* color_row(const char* label, const char* hex, GCallback on_set,
+                                gpointer data);
+
+private:
+    void build_content();
+    void rebuild_now();
+    void show_pending_columns();
+
+    static void on_orientation_changed(GtkComboBox* combo, gpointer self);
+    static void on_columns_minus(GtkWidget* button, gpointer self);
+    static void on_columns_plus(GtkWidget* button, gpointer self);
+    static void on_apply_columns(GtkWidget* button, gpointer self);
+    static void on_language_changed(GtkComboBox* combo, gpointer self);
+    static void on_theme_changed(GtkComboBox* combo, gpointer self);
+    static void on_color_set(GtkColorButton* button, gpointer self);
+    static void on_reset_colors(GtkWidget* button, gpointer self);
+
+    SettingsActions& m_actions;
+    const ActiveTheme& m_theme;
+    const std::vector<CpuCluster> m_clusters;
+    GtkWidget* m_monitor_window = nullptr;
+    GtkWidget* m_window = nullptr;
+    GtkWidget* m_content = nullptr;
+    GtkWidget* m_colours_expander = nullptr;
+    GtkWidget* m_columns_label = nullptr;
+    int m_pending_columns = 1;
+    // After a switch of layout the next content shows the new layout's count.
+    bool m_take_monitor_columns = false;
+    guint m_rebuild_idle = 0;
+};
