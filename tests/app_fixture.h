@@ -1,76 +1,24 @@
 #pragma once
 
-// Puts an App into a known state (clusters, cache, columns, orientation, fake
-// samplers) without its start-up sequence, for the GUI tests and benchmarks.
+// A monitor window in a known state (clusters, columns, orientation, fake samplers)
+// without the program's start-up sequence, for the GUI tests and benchmarks.
 
-#include "app.h"
+#include "look/active_theme.h"
+#include "machine/cpu_reader.h"
+#include "machine/snapshot.h"
+#include "machine/system_metrics.h"
 #include "temp_tree.h"
+#include "ui/monitor_window.h"
+#include "ui/settings_window.h"
 
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-struct AppTestAccess {
-    static App::Cache& cache(App& app) { return app.m_cache; }
-    static std::vector<App::ClusterUI>& clusters_ui(App& app) { return app.m_clusters_ui; }
-    static GtkWidget* core_grid(App& app) { return app.m_core_grid; }
-    static GtkWidget* total_panel(App& app) { return app.m_total_panel; }
-    static GtkWidget* total_chart(App& app) { return app.m_total_chart; }
-    static GtkWidget* info_label(App& app) { return app.m_info_label; }
-    static GtkWidget* right_info_label(App& app) { return app.m_right_info_label; }
-    static GtkWidget* throttle_label(App& app) { return app.m_throttle_label; }
-    static GtkWidget* cpu_label(App& app) { return app.m_cpu_label; }
-    static bool frozen(const App& app) { return app.m_freeze_geometry_save; }
-    // The ids of the pending one-shot sources of an orientation switch, 0 where none.
-    static std::vector<guint> switch_sources(const App& app) {
-        return {app.m_rebuild_idle, app.m_move_timeout, app.m_settle_timeout};
-    }
-    static GtkWidget* settings_popover(App& app) { return app.m_settings_popover; }
-    static GtkWidget* settings_box(App& app) { return app.m_settings_box; }
-    static GtkWidget* colors_expander(App& app) { return app.m_colors_expander; }
-    static GtkWidget* col_label(App& app) { return app.m_col_label; }
-    static GtkWidget* gear_button(App& app) { return app.m_gear_button; }
-    static bool dark(const App& app) { return app.m_dark; }
-
-    static void set_clusters(App& app, std::vector<CpuCluster> clusters) {
-        app.m_clusters = std::move(clusters);
-    }
-    static void set_columns(App& app, int columns) { app.m_num_columns = columns; }
-    static void set_horizontal(App& app, bool horizontal) { app.m_horizontal = horizontal; }
-    static void set_dark(App& app, bool dark) { app.m_dark = dark; }
-    static void set_last_window_w(App& app, int w) { app.m_last_window_w = w; }
-    static void set_cpu_reader(App& app, std::unique_ptr<CPUReader> reader) {
-        app.m_cpu_reader = std::move(reader);
-    }
-    // Hands the App `reader` and takes back the one it had.
-    static void swap_cpu_reader(App& app, std::unique_ptr<CPUReader>& reader) {
-        std::swap(app.m_cpu_reader, reader);
-    }
-    static void set_sys_metrics(App& app, std::unique_ptr<SystemMetrics> metrics) {
-        app.m_sys_metrics = std::move(metrics);
-    }
-
-    // A bare top-level window, so build_layout runs without placement or stored geometry.
-    static void make_window(App& app) {
-        app.m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        g_signal_connect(app.m_window, "destroy", G_CALLBACK(App::on_window_destroy), &app);
-    }
-
-    static void update_info_line(App& app) { app.update_info_line(); }
-    static void update_throttle_label(App& app) { app.update_throttle_label(); }
-    static double compute_throttle(App& app) { return app.compute_throttle(); }
-    static void fit_core_labels(App& app, int w) { app.fit_core_labels(w); }
-    static void populate_core_grid(App& app, int n) { app.populate_core_grid(n); }
-    static void relayout_cores(App& app, int n) { app.relayout_cores(n); }
-    static GtkWidget* create_section_header(App& app, const CpuCluster& c) {
-        return app.create_section_header(c);
-    }
-    static Rgb group_color(const App& app, int index) { return app.group_color(index); }
-};
 
 namespace fixture {
 
@@ -129,3 +77,53 @@ inline std::unique_ptr<CPUReader> sampled_reader(const TempTree& tree, const std
 }
 
 } // namespace fixture
+
+// The monitor window as the program builds it, fed from samplers the test owns, opened but
+// neither placed nor shown, so its size is the test's. The look is light until applied.
+class TestMonitor {
+public:
+    explicit TestMonitor(std::vector<CpuCluster> clusters, bool horizontal = false,
+                         int columns = 1,
+                         std::unique_ptr<CPUReader> reader = std::make_unique<CPUReader>(),
+                         std::unique_ptr<SystemMetrics> metrics = std::make_unique<SystemMetrics>())
+        : m_reader(std::move(reader)), m_metrics(std::move(metrics)),
+          m_window(m_theme, std::move(clusters), [this] { return snapshot(); }) {
+        m_window.set_layout(horizontal, columns);
+    }
+
+    MonitorWindow& open() {
+        m_window.open(nullptr);
+        return m_window;
+    }
+
+    // What the samplers hold now, as each refresh reads it.
+    Snapshot snapshot() const { return take_snapshot(*m_reader, *m_metrics); }
+    MonitorWindow& window() { return m_window; }
+    ActiveTheme& theme() { return m_theme; }
+    CPUReader& reader() { return *m_reader; }
+    SystemMetrics& metrics() { return *m_metrics; }
+    // Hands the monitor `reader` and takes back the one it had.
+    void swap_reader(std::unique_ptr<CPUReader>& reader) { std::swap(m_reader, reader); }
+    void set_metrics(std::unique_ptr<SystemMetrics> metrics) { m_metrics = std::move(metrics); }
+
+private:
+    ActiveTheme m_theme;
+    std::unique_ptr<CPUReader> m_reader;
+    std::unique_ptr<SystemMetrics> m_metrics;
+    MonitorWindow m_window;
+};
+
+// Stands in for the program behind the settings window and counts what it was asked.
+struct RecordingActions : SettingsActions {
+    int monitor_columns = 1;
+    std::vector<int> applied;
+    int orientation_changes = 0;
+    int language_changes = 0;
+    int look_changes = 0;
+
+    int columns() const override { return monitor_columns; }
+    void apply_columns(int columns) override { applied.push_back(columns); }
+    void orientation_changed() override { ++orientation_changes; }
+    void language_changed() override { ++language_changes; }
+    void look_changed() override { ++look_changes; }
+};

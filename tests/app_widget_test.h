@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
-// Real widgets of an App under a private HOME, in English; each test rebuilds the App
-// it needs and the last one is destroyed with the test.
+// Real widgets of a monitor window under a private HOME, in English; each test builds the
+// window it needs and the last one is destroyed with the test.
 class AppWidgetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { gtk_init_check(nullptr, nullptr); }
@@ -21,22 +21,25 @@ protected:
         unsetenv("SNAP_USER_COMMON");
         I18n::instance().set_language("en");
     }
-    void TearDown() override { discard(); }
+    void TearDown() override { m_monitor.reset(); }
 
-    void discard() {
-        if (m_owned && m_owned->window())
-            gtk_widget_destroy(m_owned->window());
-        m_owned.reset();
-    }
-    // A fresh App in place of the last one.
-    App& renew() {
-        discard();
-        m_owned = std::make_unique<App>();
-        return *m_owned;
+    // A fresh monitor in place of the last one, opened.
+    TestMonitor& build(std::vector<CpuCluster> clusters, bool horizontal = false, int columns = 1,
+                       std::unique_ptr<CPUReader> reader = std::make_unique<CPUReader>(),
+                       std::unique_ptr<SystemMetrics> metrics =
+                           std::make_unique<SystemMetrics>()) {
+        m_monitor.reset();
+        m_monitor = std::make_unique<TestMonitor>(std::move(clusters), horizontal, columns,
+                                                  std::move(reader), std::move(metrics));
+        m_monitor->open();
+        return *m_monitor;
     }
 
-    App& app() { return *m_owned; }
+    TestMonitor& test_monitor() { return *m_monitor; }
+    MonitorWindow& monitor() { return m_monitor->window(); }
+    GtkWidget* window() { return m_monitor->window().window(); }
+    const MonitorWindow::Panel& panel() { return monitor().panel(); }
 
     TempTree m_home;
-    std::unique_ptr<App> m_owned = std::make_unique<App>();
+    std::unique_ptr<TestMonitor> m_monitor;
 };

@@ -1,10 +1,11 @@
 #pragma once
 
-// A real App window on the display, fed from a fake machine whose load moves from one
+// A real monitor window on the display, fed from a fake machine whose load moves from one
 // refresh to the next, and the pixels the display server holds for it.
 
 #include "app_widget_test.h"
 #include "store/settings.h"
+#include "ui/placement.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ private:
     CPUReader* m_reader = nullptr;
 };
 
-// Builds and shows the App's window for the moving machine at a fixed size.
+// Builds and shows the monitor window for the moving machine at a fixed size.
 class ShownWindowTest : public AppWidgetTest {
 protected:
     void SetUp() override {
@@ -193,26 +194,19 @@ protected:
     }
 
     void show(bool horizontal, bool dark, int columns) {
-        renew();
+        m_monitor.reset();
         m_machine = std::make_unique<MovingMachine>();
         SettingsStore::instance().mutable_get().theme = dark ? "dark" : "light";
-        AppTestAccess::set_cpu_reader(app(), m_machine->reader(60));
-        AppTestAccess::set_sys_metrics(app(), m_machine->metrics());
-        AppTestAccess::set_clusters(app(), MovingMachine::clusters());
-        AppTestAccess::set_columns(app(), columns);
-        AppTestAccess::set_horizontal(app(), horizontal);
-        AppTestAccess::make_window(app());
-        app().watch_visibility();
-        int w = App::cards_width_for(columns);
-        int h = 640;
+        build(MovingMachine::clusters(), horizontal, columns, m_machine->reader(60),
+              m_machine->metrics());
+        placement::Size size{placement::cards_width_for(columns), 640};
         if (horizontal)
-            app().default_horizontal_size(w, h);
-        gtk_window_set_default_size(GTK_WINDOW(app().window()), w, h);
-        app().build_layout();
-        app().apply_theme();
-        gtk_widget_show_all(app().window());
+            size = placement::default_horizontal_size(monitor().clusters(), columns);
+        gtk_window_set_default_size(GTK_WINDOW(window()), size.width, size.height);
+        test_monitor().theme().apply();
+        gtk_widget_show_all(window());
         settle();
-        app().update();
+        monitor().update();
         settle();
     }
 
@@ -228,15 +222,15 @@ protected:
     // One refresh with one more sample, as the one-second timer gives it.
     void refresh() {
         m_machine->advance();
-        app().update();
+        monitor().update();
         settle();
     }
 
-    Screenshot shot() { return Screenshot::of(app().window()); }
+    Screenshot shot() { return Screenshot::of(window()); }
 
     // The whole window painted again from scratch with the same data.
     Screenshot fresh_shot() {
-        gtk_widget_queue_draw(app().window());
+        gtk_widget_queue_draw(window());
         settle();
         return shot();
     }

@@ -2,6 +2,7 @@
 #include "look/i18n.h"
 #include "store/settings.h"
 #include "ui/accessible.h"
+#include "ui/orientation_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,6 @@ class AccessibleTest : public AppWidgetTest {
 protected:
     void build(std::vector<CpuCluster> clusters, const std::vector<int>& busy, int columns = 4,
                bool horizontal = false) {
-        renew();
         for (size_t i = 0; i < busy.size() && i < 2; ++i) {
             const std::string cpu = "sys/devices/system/cpu/cpu" + std::to_string(i);
             m_machine.write(cpu + "/cpufreq/scaling_cur_freq", i == 0 ? "3456000\n" : "800000\n");
@@ -76,22 +76,17 @@ protected:
         }
         auto metrics = std::make_unique<SystemMetrics>(m_machine.root());
         metrics->sample_once();
-        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
-        AppTestAccess::set_cpu_reader(app(), fixture::sampled_reader(m_stat, busy, 3));
-        AppTestAccess::set_clusters(app(), std::move(clusters));
-        AppTestAccess::set_columns(app(), columns);
-        AppTestAccess::set_horizontal(app(), horizontal);
-        AppTestAccess::make_window(app());
-        app().build_layout();
-        app().update();
+        AppWidgetTest::build(std::move(clusters), horizontal, columns,
+                             fixture::sampled_reader(m_stat, busy, 3), std::move(metrics));
+        monitor().update();
     }
 
-    std::vector<App::ClusterUI>& ui() { return AppTestAccess::clusters_ui(app()); }
-    GtkWidget* card(int k) { return ui()[0].cores[k].card; }
+    const std::vector<MonitorWindow::Section>& ui() { return monitor().sections(); }
+    GtkWidget* card(int k) { return ui()[0].cards[k].card; }
 
     // Focus as the window manager gives it: the window active, the widget its focus.
     void focus(GtkWidget* widget) {
-        GtkWidget* window = app().window();
+        GtkWidget* window = AppWidgetTest::window();
         gtk_widget_show_all(window);
         fixture::pump_events();
         GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
@@ -142,8 +137,8 @@ TEST_F(AccessibleTest, CardsAreLevelBarsNamedByTheirTitles) {
     }
 
     // A shortened title still reads in full.
-    AppTestAccess::fit_core_labels(app(), 20 * 4);
-    ASSERT_EQ(std::string(gtk_label_get_text(GTK_LABEL(ui()[0].cores[0].name_label))), "1");
+    monitor().fit_card_titles(20 * 4);
+    ASSERT_EQ(std::string(gtk_label_get_text(GTK_LABEL(ui()[0].cards[0].title))), "1");
     EXPECT_EQ(text_of(atk_object_get_name(acc(card(0)))), "Core 1");
 }
 
@@ -171,8 +166,8 @@ TEST_F(AccessibleTest, AnOfflineCpusCardSaysSo) {
     reader->take_first_sample();
     stat.write("proc/stat", stat_text(2));
     reader->sample_once();
-    AppTestAccess::set_cpu_reader(app(), std::move(reader));
-    app().update();
+    test_monitor().swap_reader(reader);
+    monitor().update();
     EXPECT_FALSE(has_state(acc(card(1)), ATK_STATE_ENABLED));
     EXPECT_EQ(reading(acc(card(1))).text, "–");
     EXPECT_TRUE(has_state(acc(card(2)), ATK_STATE_ENABLED)) << "online again";
@@ -181,7 +176,7 @@ TEST_F(AccessibleTest, AnOfflineCpusCardSaysSo) {
 
 TEST_F(AccessibleTest, TotalPanelAndSectionHeaders) {
     build({fixture::cluster(0, 2, 0, 4700), fixture::cluster(2, 1, 1)}, {420, 999, 0});
-    AtkObject* total = acc(AppTestAccess::total_panel(app()));
+    AtkObject* total = acc(panel().total);
     EXPECT_EQ(atk_object_get_role(total), ATK_ROLE_LEVEL_BAR);
     EXPECT_EQ(text_of(atk_object_get_name(total)), "Total");
     EXPECT_EQ(text_of(atk_object_get_description(total)), "3.5 GHz") << "the fastest clock";
@@ -203,7 +198,7 @@ TEST_F(AccessibleTest, TotalPanelAndSectionHeaders) {
         const char* description;
     } expected[] = {{"Performance (2)", "4.700 GHz"}, {"Performance (1)", ""}};
     for (int k = 0; k < 2; ++k) {
-        AtkObject* header = acc(ui()[k].section_hdr);
+        AtkObject* header = acc(ui()[k].header);
         EXPECT_EQ(atk_object_get_role(header), ATK_ROLE_HEADING);
         EXPECT_EQ(text_of(atk_object_get_name(header)), expected[k].name);
         EXPECT_EQ(text_of(atk_object_get_description(header)), expected[k].description);
@@ -220,7 +215,7 @@ TEST_F(AccessibleTest, CardsAreReadAfterTheirHeaderInCardOrder) {
         SCOPED_TRACE(testing::Message() << c.columns << (c.horizontal ? " horizontal" : ""));
         build(fixture::clusters({3, 2}), {0, 0, 0, 0, 0}, c.columns, c.horizontal);
         std::vector<std::string> names;
-        for (AtkObject* row : acc_children(acc(AppTestAccess::core_grid(app())))) {
+        for (AtkObject* row : acc_children(acc(panel().cards))) {
             if (atk_object_get_role(row) == ATK_ROLE_FILLER) { // a row box of cards
                 for (AtkObject* cell : acc_children(row))
                     names.push_back(text_of(atk_object_get_name(cell)));
@@ -239,15 +234,15 @@ TEST_F(AccessibleTest, AnOrientationSwitchBuildsReadableContent) {
     build(fixture::clusters({2}), {420, 0});
     Settings& settings = SettingsStore::instance().mutable_get();
     settings.orientation = "horizontal";
-    app().rebuild_layout();
+    OrientationSwitch(monitor()).run();
     settings = Settings{};
-    ASSERT_TRUE(app().is_horizontal());
-    app().update();
+    ASSERT_TRUE(monitor().horizontal());
+    monitor().update();
     AtkObject* object = acc(card(0));
     EXPECT_EQ(atk_object_get_role(object), ATK_ROLE_LEVEL_BAR);
     EXPECT_EQ(text_of(atk_object_get_name(object)), "Core 1");
     EXPECT_EQ(reading(object).text, "42%");
-    EXPECT_EQ(text_of(atk_object_get_name(acc(AppTestAccess::total_panel(app())))), "Total");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(panel().total))), "Total");
 }
 
 TEST_F(AccessibleTest, ChangesAreAnnouncedOnlyWhereTheFocusIs) {
@@ -257,24 +252,24 @@ TEST_F(AccessibleTest, ChangesAreAnnouncedOnlyWhereTheFocusIs) {
         g_signal_connect(acc(card(k)), "notify::accessible-value", G_CALLBACK(count),
                          &announced[k]);
     int total_announced = 0;
-    g_signal_connect(acc(AppTestAccess::total_panel(app())), "notify::accessible-value",
+    g_signal_connect(acc(panel().total), "notify::accessible-value",
                      G_CALLBACK(count), &total_announced);
 
     // Every load changes; nothing has the focus.
     std::unique_ptr<CPUReader> other = fixture::sampled_reader(m_stat, {100, 200, 300}, 3);
-    AppTestAccess::swap_cpu_reader(app(), other);
-    app().update();
+    test_monitor().swap_reader(other);
+    monitor().update();
     EXPECT_EQ(reading(acc(card(2))).text, "30%") << "read, never announced";
     EXPECT_EQ(announced[0] + announced[1] + announced[2] + total_announced, 0);
 
     ASSERT_NO_FATAL_FAILURE(focus(card(1)));
-    AppTestAccess::swap_cpu_reader(app(), other);
-    app().update();
+    test_monitor().swap_reader(other);
+    monitor().update();
     EXPECT_EQ(announced[1], 1);
     EXPECT_EQ(announced[0] + announced[2], 0);
     EXPECT_EQ(total_announced, 0);
     // The same load again says nothing.
-    app().update();
+    monitor().update();
     EXPECT_EQ(announced[1], 1);
 }
 
@@ -294,22 +289,24 @@ TEST_F(AccessibleTest, RenamingReachesTheChartAndSaysSoOnce) {
 TEST_F(AccessibleTest, ANewLanguageRenamesWhatIsRead) {
     build({fixture::cluster(0, 2, 0)}, {420, 0});
     I18n::instance().set_language("he");
-    app().retranslate();
+    monitor().retranslate();
     const std::string core = I18n::instance().trf("Core %d", 2);
     const std::string performance = I18n::instance().tr("Performance");
     I18n::instance().set_language("en");
-    App::apply_text_direction();
     EXPECT_EQ(text_of(atk_object_get_name(acc(card(1)))), core);
     EXPECT_EQ(text_of(atk_object_get_name(acc_children(acc(card(1)))[0])), core);
-    EXPECT_EQ(text_of(atk_object_get_name(acc(AppTestAccess::total_panel(app())))), "סה״כ");
-    EXPECT_EQ(text_of(atk_object_get_name(acc(AppTestAccess::gear_button(app())))), "הגדרות");
-    EXPECT_EQ(text_of(atk_object_get_name(acc(ui()[0].section_hdr))), performance + " (2)");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(panel().total))), "סה״כ");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(panel().gear))), "הגדרות");
+    EXPECT_EQ(text_of(atk_object_get_name(acc(ui()[0].header))), performance + " (2)");
 }
 
 TEST_F(AccessibleTest, TheClosedColoursTakeNoFocus) {
     build({fixture::cluster(0, 2, 0)}, {420, 0});
-    GtkWidget* settings = app().create_settings_popover();
-    GtkWidget* expander = AppTestAccess::colors_expander(app());
+    RecordingActions actions;
+    SettingsWindow settings_window(actions, test_monitor().theme(), monitor().clusters(),
+                                   window());
+    GtkWidget* settings = settings_window.window();
+    GtkWidget* expander = settings_window.colours_expander();
     ASSERT_NE(expander, nullptr);
     GtkWidget* rows = gtk_bin_get_child(GTK_BIN(expander));
     EXPECT_FALSE(gtk_widget_is_sensitive(rows));
@@ -318,7 +315,6 @@ TEST_F(AccessibleTest, TheClosedColoursTakeNoFocus) {
     gtk_expander_set_expanded(GTK_EXPANDER(expander), FALSE);
     EXPECT_FALSE(gtk_widget_is_sensitive(rows));
     EXPECT_EQ(atk_object_get_role(acc(settings)), ATK_ROLE_DIALOG);
-    gtk_widget_destroy(settings);
 }
 
 TEST(AccessibleLoadText, AsTheCardShowsIt) {

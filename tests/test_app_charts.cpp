@@ -1,6 +1,9 @@
 #include "app_fixture.h"
 #include "shown_window.h"
 #include "store/settings.h"
+#include "ui/chart_holder.h"
+#include "ui/chart_painter.h"
+#include "ui/readout_format.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,7 @@ const Rgb BLUE{0.0, 128 / 255.0, 217 / 255.0};
 
 void paint(Canvas& canvas, const std::deque<double>& history, const Palette& pal,
            const std::vector<std::string>& ghost = {}, double pct = -1.0) {
-    App::paint_chart(canvas.cr(), canvas.width(), canvas.height(), history, BLUE, pal, ghost, pct);
+    chart_painter::paint_chart(canvas.cr(), canvas.width(), canvas.height(), history, BLUE, pal, ghost, pct);
 }
 
 TEST(PaintChart, BackgroundOfEachPalette) {
@@ -167,8 +170,8 @@ TEST(PaintChart, GhostTextNeedsTwentyPixelsOfHeightAndEighteenOfWidth) {
         std::vector<std::string> ghost;
         bool ghost_drawn;
     } cases[] = {
-        {80, 19, App::freq_texts(4700), false},
-        {80, 20, App::freq_texts(4700), true},
+        {80, 19, readout_format::freq_texts(4700), false},
+        {80, 20, readout_format::freq_texts(4700), true},
         {17, 40, {"8"}, false},
         {18, 40, {"8"}, true},
     };
@@ -338,11 +341,11 @@ TEST(PaintChart, OddHistoriesDoNotBreakThePainter) {
     std::deque<double> overlong(90, 0.5);
     for (const std::deque<double>& history : {odd, overlong, std::deque<double>{0.4}}) {
         Canvas canvas(54, 40);
-        paint(canvas, history, pal, App::freq_texts(3200), 0.5);
+        paint(canvas, history, pal, readout_format::freq_texts(3200), 0.5);
         EXPECT_EQ(cairo_status(canvas.cr()), CAIRO_STATUS_SUCCESS);
     }
     Canvas tiny(1, 1);
-    paint(tiny, overlong, pal, App::freq_texts(3200), 0.5);
+    paint(tiny, overlong, pal, readout_format::freq_texts(3200), 0.5);
     EXPECT_EQ(cairo_status(tiny.cr()), CAIRO_STATUS_SUCCESS);
 }
 
@@ -356,95 +359,70 @@ protected:
     }
     void TearDown() override { SettingsStore::instance().mutable_get() = m_saved; }
 
-    // A drawing area of w x h, allocated as a parent would.
-    static GtkWidget* area(int w, int h) {
-        GtkWidget* widget = gtk_drawing_area_new();
-        g_object_ref_sink(widget);
-        gtk_widget_show(widget);
-        int minimum = 0;
-        gtk_widget_get_preferred_width(widget, &minimum, nullptr);
-        gtk_widget_get_preferred_height(widget, &minimum, nullptr);
-        GtkAllocation box{0, 0, w, h};
-        gtk_widget_size_allocate(widget, &box);
-        return widget;
+    // Draws CPU `cpu`'s chart (-1: the total's) as the window draws it, through a layer
+    // kept between paints.
+    void draw(cairo_t* cr, int cpu, int colour, int w, int h) {
+        chart_painter::draw_through_layer(m_layer, cr, w, h,
+                                          chart_painter::chart_inputs(m_cache, cpu),
+                                          accent(colour), palette());
     }
-    static void set_meta(GtkWidget* widget, int cpu, int colour) {
-        g_object_set_data_full(G_OBJECT(widget), "meta", new ChartMeta{cpu, colour},
-                               [](gpointer p) { delete static_cast<ChartMeta*>(p); });
-    }
+    Rgb accent(int colour) const { return group_color(SettingsStore::instance().get(), colour); }
+    const Palette& palette() const { return Palette::for_theme(m_dark); }
 
     Settings m_saved;
-    App m_app;
+    Snapshot m_cache;
+    bool m_dark = false;
+    chart_painter::ChartLayer m_layer;
 };
 
-TEST_F(ChartWidgetTest, ChartWithoutMetaDrawsNothing) {
-    GtkWidget* widget = area(60, 40);
-    Canvas canvas(60, 40);
-    EXPECT_FALSE(App::draw_chart(widget, canvas.cr(), &m_app));
-    EXPECT_EQ(canvas.at(5, 5).a, 0);
-    g_object_unref(widget);
-}
-
 TEST_F(ChartWidgetTest, CoreChartBeyondTheCacheShowsOnlyBackgroundAndGrid) {
-    AppTestAccess::cache(m_app).cores = {CoreStats{0.5, std::deque<double>(60, 0.5)}};
-    AppTestAccess::cache(m_app).frequencies = {3000};
-    GtkWidget* widget = area(60, 40);
-    set_meta(widget, 5, 0);
+    m_cache.cores = {CoreStats{0.5, std::deque<double>(60, 0.5)}};
+    m_cache.frequencies = {3000};
     Canvas drawn(60, 40);
-    EXPECT_FALSE(App::draw_chart(widget, drawn.cr(), &m_app));
+    draw(drawn.cr(), 5, 0, 60, 40);
     Canvas expected(60, 40);
-    paint(expected, {}, m_app.palette());
+    paint(expected, {}, palette());
     EXPECT_TRUE(drawn.same_as(expected));
 
     // The CPU that is in the cache gets its graph and its clock.
-    set_meta(widget, 0, 0);
     Canvas known(60, 40);
-    App::draw_chart(widget, known.cr(), &m_app);
+    draw(known.cr(), 0, 0, 60, 40);
     EXPECT_FALSE(known.same_as(expected));
-    g_object_unref(widget);
 }
 
 // The kernel may still report a clock for an offline CPU that shares its clock domain.
 TEST_F(ChartWidgetTest, OfflineCoreChartShowsNeitherGraphNorClock) {
     CoreStats offline;
     offline.offline = true;
-    AppTestAccess::cache(m_app).cores = {CoreStats{0.5, std::deque<double>(60, 0.5)}, offline};
-    AppTestAccess::cache(m_app).frequencies = {3000, 3000};
-    GtkWidget* widget = area(60, 40);
-    set_meta(widget, 1, 0);
+    m_cache.cores = {CoreStats{0.5, std::deque<double>(60, 0.5)}, offline};
+    m_cache.frequencies = {3000, 3000};
     Canvas drawn(60, 40);
-    App::draw_chart(widget, drawn.cr(), &m_app);
+    draw(drawn.cr(), 1, 0, 60, 40);
     Canvas expected(60, 40);
-    paint(expected, {}, m_app.palette());
+    paint(expected, {}, palette());
     EXPECT_TRUE(drawn.same_as(expected));
 
     // Back online, before its first value: the clock, still no graph.
-    AppTestAccess::cache(m_app).cores[1].offline = false;
+    m_cache.cores[1].offline = false;
     Canvas online(60, 40);
-    App::draw_chart(widget, online.cr(), &m_app);
+    draw(online.cr(), 1, 0, 60, 40);
     Canvas with_clock(60, 40);
-    App::paint_chart(with_clock.cr(), 60, 40, {}, AppTestAccess::group_color(m_app, 0),
-                     m_app.palette(), App::freq_texts(3000), -1.0);
+    chart_painter::paint_chart(with_clock.cr(), 60, 40, {}, accent(0), palette(),
+                               readout_format::freq_texts(3000), -1.0);
     EXPECT_TRUE(online.same_as(with_clock));
     EXPECT_FALSE(online.same_as(expected));
-    g_object_unref(widget);
 }
 
 TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
-    App::Cache& cache = AppTestAccess::cache(m_app);
-    cache.total = 0.37;
-    cache.total_history = std::deque<double>(60, 0.37);
-    cache.frequencies = {1200, 4700, 800};
-    GtkWidget* widget = area(120, 60);
-    set_meta(widget, -1, -1);
+    m_cache.total = 0.37;
+    m_cache.total_history = std::deque<double>(60, 0.37);
+    m_cache.frequencies = {1200, 4700, 800};
     Canvas drawn(120, 60);
-    App::draw_chart(widget, drawn.cr(), &m_app);
+    draw(drawn.cr(), -1, -1, 120, 60);
     Canvas expected(120, 60);
-    App::paint_chart(expected.cr(), 120, 60, cache.total_history,
-                     AppTestAccess::group_color(m_app, -1), m_app.palette(), App::freq_texts(4700),
-                     0.37);
+    chart_painter::paint_chart(expected.cr(), 120, 60, m_cache.total_history, accent(-1),
+                               palette(), readout_format::freq_texts(4700), 0.37);
     EXPECT_TRUE(drawn.same_as(expected));
-    g_object_unref(widget);
 }
 
 // The background, grid and clock text are kept between paints; each test below changes one
@@ -455,36 +433,29 @@ protected:
         ChartWidgetTest::SetUp();
         if (IsSkipped())
             return;
-        App::Cache& cache = AppTestAccess::cache(m_app);
-        cache.cores = {CoreStats{0.4, std::deque<double>(60, 0.4)}};
-        cache.frequencies = {3000};
-        m_widget = area(60, 40);
-        set_meta(m_widget, 0, 0);
-    }
-    void TearDown() override {
-        if (m_widget)
-            g_object_unref(m_widget);
-        ChartWidgetTest::TearDown();
+        m_cache.cores = {CoreStats{0.4, std::deque<double>(60, 0.4)}};
+        m_cache.frequencies = {3000};
     }
 
     void resize(int w, int h) {
-        GtkAllocation box{0, 0, w, h};
-        gtk_widget_size_allocate(m_widget, &box);
+        m_w = w;
+        m_h = h;
+    }
+    void paint_fresh(cairo_t* cr, int w, int h) {
+        chart_painter::paint_chart(cr, w, h, m_cache.cores[0].history, accent(0), palette(),
+                                   readout_format::freq_texts(m_cache.frequencies[0]), -1.0);
     }
 
     // Draws the widget twice (the second paint from the kept layer) and compares both with
     // a direct paint of the current inputs.
     ::testing::AssertionResult draws_as_fresh() {
-        const int w = gtk_widget_get_allocated_width(m_widget);
-        const int h = gtk_widget_get_allocated_height(m_widget);
-        const App::Cache& cache = AppTestAccess::cache(m_app);
+        const int w = m_w;
+        const int h = m_h;
         Canvas expected(w, h);
-        App::paint_chart(expected.cr(), w, h, cache.cores[0].history,
-                         AppTestAccess::group_color(m_app, 0), m_app.palette(),
-                         App::freq_texts(cache.frequencies[0]), -1.0);
+        paint_fresh(expected.cr(), w, h);
         for (int round = 0; round < 2; ++round) {
             Canvas drawn(w, h);
-            App::draw_chart(m_widget, drawn.cr(), &m_app);
+            draw(drawn.cr(), 0, 0, w, h);
             if (!drawn.same_as(expected))
                 return ::testing::AssertionFailure()
                        << "paint " << round << " at " << w << "x" << h;
@@ -492,7 +463,8 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    GtkWidget* m_widget = nullptr;
+    int m_w = 60;
+    int m_h = 40;
 };
 
 TEST_F(ChartLayerTest, FollowsTheSize) {
@@ -505,20 +477,20 @@ TEST_F(ChartLayerTest, FollowsTheSize) {
 
 TEST_F(ChartLayerTest, FollowsTheTheme) {
     ASSERT_TRUE(draws_as_fresh());
-    AppTestAccess::set_dark(m_app, true);
+    m_dark = true;
     EXPECT_TRUE(draws_as_fresh());
-    AppTestAccess::set_dark(m_app, false);
+    m_dark = false;
     EXPECT_TRUE(draws_as_fresh());
 }
 
 TEST_F(ChartLayerTest, FollowsTheClockText) {
     ASSERT_TRUE(draws_as_fresh());
-    AppTestAccess::cache(m_app).frequencies = {800};
+    m_cache.frequencies = {800};
     EXPECT_TRUE(draws_as_fresh());
     // Another clock with the same texts, then one without any text.
-    AppTestAccess::cache(m_app).frequencies = {800.2};
+    m_cache.frequencies = {800.2};
     EXPECT_TRUE(draws_as_fresh());
-    AppTestAccess::cache(m_app).frequencies = {0};
+    m_cache.frequencies = {0};
     EXPECT_TRUE(draws_as_fresh());
 }
 
@@ -535,14 +507,10 @@ TEST_F(ChartLayerTest, SameOnTheWindowsSurfaceAtAnOffset) {
         for (int round = 0; round < 2; ++round) {
             cairo_t* cr = cairo_create(surface);
             cairo_translate(cr, 7, 3);
-            if (direct) {
-                const App::Cache& cache = AppTestAccess::cache(m_app);
-                App::paint_chart(cr, w, h, cache.cores[0].history,
-                                 AppTestAccess::group_color(m_app, 0), m_app.palette(),
-                                 App::freq_texts(cache.frequencies[0]), -1.0);
-            } else {
-                App::draw_chart(m_widget, cr, &m_app);
-            }
+            if (direct)
+                paint_fresh(cr, w, h);
+            else
+                draw(cr, 0, 0, w, h);
             cairo_destroy(cr);
         }
         cairo_set_source_surface(out.cr(), surface, 0, 0);
@@ -568,26 +536,23 @@ TEST_F(ChartWidgetTest, GroupColours) {
     } cases[] = {{-1, "#112233"}, {7, "#112233"}, {4, "#112233"}, {1, "#445566"}, {2, "#00A659"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        const Rgb colour = AppTestAccess::group_color(m_app, c.index);
+        const Rgb colour = accent(c.index);
         EXPECT_EQ(rgb_to_hex(colour), c.hex);
     }
     settings.total = "";
-    EXPECT_EQ(rgb_to_hex(AppTestAccess::group_color(m_app, -1)), ColorDefaults::TOTAL);
+    EXPECT_EQ(rgb_to_hex(accent(-1)), ColorDefaults::TOTAL);
 }
 
 TEST_F(ChartWidgetTest, ColourBarIsARoundedStripInTheGroupColour) {
     SettingsStore::instance().mutable_get().groups[3] = "#8066D9";
-    GtkWidget* bar = area(3, 14);
-    g_object_set_data(G_OBJECT(bar), "color_index", GINT_TO_POINTER(3));
     Canvas canvas(3, 14);
-    EXPECT_FALSE(App::draw_color_bar(bar, canvas.cr(), &m_app));
+    chart_painter::paint_colour_bar(canvas.cr(), 14, accent(3));
     const Pixel colour = canvas.at(0, 7);
     EXPECT_TRUE(is(colour, rgb("#8066D9")));
     EXPECT_EQ(colour.a, 255);
     EXPECT_EQ(canvas.at(2, 7).a, 0) << "the strip is 1.5 pixels wide";
     EXPECT_LT(canvas.at(0, 0).a, 255) << "rounded corner";
     EXPECT_LT(canvas.at(0, 13).a, 255) << "rounded corner";
-    g_object_unref(bar);
 }
 
 // The whole window as the display shows it, in both looks and both layouts.
@@ -633,9 +598,9 @@ TEST_F(WindowPixelsTest, EachRefreshShowsWhatAFullPaintShows) {
 // The focus ring is drawn over the card: a refresh that redraws a percentage keeps it.
 TEST_F(WindowPixelsTest, AFocusedCardKeepsItsRingThroughRefreshes) {
     show(false, false, 4);
-    GtkWidget* card = AppTestAccess::clusters_ui(app())[0].cores[0].card;
-    gdk_window_focus(gtk_widget_get_window(app().window()), GDK_CURRENT_TIME);
-    gtk_window_set_focus_visible(GTK_WINDOW(app().window()), TRUE);
+    GtkWidget* card = monitor().sections()[0].cards[0].card;
+    gdk_window_focus(gtk_widget_get_window(window()), GDK_CURRENT_TIME);
+    gtk_window_set_focus_visible(GTK_WINDOW(window()), TRUE);
     gtk_widget_grab_focus(card);
     for (int i = 0; i < 50 && !gtk_widget_has_visible_focus(card); ++i) {
         settle();
@@ -655,9 +620,9 @@ TEST_F(WindowPixelsTest, AHolderDrawnForAPartLooksAsDrawnWhole) {
     for (const bool dark : {false, true}) {
         show(true, dark, 4);
         refresh();
-        GtkWidget* card = AppTestAccess::clusters_ui(app())[0].cores[0].card;
-        GtkWidget* panel = gtk_widget_get_parent(AppTestAccess::total_chart(app()));
-        for (GtkWidget* holder : {card, panel}) {
+        GtkWidget* card = monitor().sections()[0].cards[0].card;
+        GtkWidget* total = gtk_widget_get_parent(panel().total_chart);
+        for (GtkWidget* holder : {card, total}) {
             const int w = gtk_widget_get_allocated_width(holder);
             const int h = gtk_widget_get_allocated_height(holder);
             const GdkRectangle parts[] = {{w - 16, 3, 13, 12},  {w - 4, 0, 4, 4},  {0, 0, 3, 3},
@@ -671,12 +636,12 @@ TEST_F(WindowPixelsTest, AHolderDrawnForAPartLooksAsDrawnWhole) {
                 if (whole)
                     g_signal_handlers_block_matched(
                         holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                        reinterpret_cast<gpointer>(App::draw_only_chart), nullptr);
+                        reinterpret_cast<gpointer>(draw_only_chart), nullptr);
                 gtk_widget_draw(holder, cr);
                 if (whole)
                     g_signal_handlers_unblock_matched(
                         holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                        reinterpret_cast<gpointer>(App::draw_only_chart), nullptr);
+                        reinterpret_cast<gpointer>(draw_only_chart), nullptr);
                 cairo_destroy(cr);
                 cairo_surface_flush(image);
                 std::vector<uint32_t> pixels;

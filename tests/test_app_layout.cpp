@@ -3,6 +3,7 @@
 #include "machine/system_metrics_identity.h"
 #include "machine_fixtures.h"
 #include "store/geometry_store.h"
+#include "ui/layout_sizes.h"
 #include "widget_tree.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +37,11 @@ std::string label_text(GtkWidget* label) {
 class LayoutTest : public AppWidgetTest {
 protected:
     void build(std::vector<CpuCluster> clusters, int columns, bool horizontal) {
-        renew();
-        AppTestAccess::set_clusters(app(), std::move(clusters));
-        AppTestAccess::set_columns(app(), columns);
-        AppTestAccess::set_horizontal(app(), horizontal);
-        AppTestAccess::make_window(app());
-        app().build_layout();
+        AppWidgetTest::build(std::move(clusters), horizontal, columns);
     }
 
-    GtkWidget* grid() { return AppTestAccess::core_grid(app()); }
-    std::vector<App::ClusterUI>& ui() { return AppTestAccess::clusters_ui(app()); }
+    GtkWidget* grid() { return panel().cards; }
+    const std::vector<MonitorWindow::Section>& ui() { return monitor().sections(); }
 };
 
 TEST_F(LayoutTest, VerticalGridPlacesHeadersAboveTheirCards) {
@@ -66,25 +62,25 @@ TEST_F(LayoutTest, VerticalGridPlacesHeadersAboveTheirCards) {
         ASSERT_TRUE(GTK_IS_GRID(grid()));
         ASSERT_EQ(ui().size(), c.clusters.size());
         for (size_t k = 0; k < ui().size(); ++k) {
-            const App::ClusterUI& cluster = ui()[k];
-            const Cell header = cell_of(grid(), cluster.section_hdr);
+            const MonitorWindow::Section& cluster = ui()[k];
+            const Cell header = cell_of(grid(), cluster.header);
             EXPECT_EQ(header.left, 0);
             EXPECT_EQ(header.top, c.expected.header_rows[k]);
             EXPECT_EQ(header.width, 4);
             EXPECT_EQ(cluster.grid_row, c.expected.grid_rows[k]);
-            ASSERT_EQ(cluster.cores.size(), c.clusters[k].cpu_indices.size());
-            for (size_t j = 0; j < cluster.cores.size(); ++j) {
-                const Cell card = cell_of(grid(), cluster.cores[j].card);
+            ASSERT_EQ(cluster.cards.size(), c.clusters[k].cpu_indices.size());
+            for (size_t j = 0; j < cluster.cards.size(); ++j) {
+                const Cell card = cell_of(grid(), cluster.cards[j].card);
                 EXPECT_EQ(card.left, static_cast<int>(j % 4)) << j;
                 EXPECT_EQ(card.top, cluster.grid_row + static_cast<int>(j / 4)) << j;
                 EXPECT_EQ(card.width, 1);
-                EXPECT_EQ(cluster.cores[j].cpu_index, c.clusters[k].cpu_indices[j]);
+                EXPECT_EQ(cluster.cards[j].cpu_index, c.clusters[k].cpu_indices[j]);
             }
         }
         // Two cells of row 2 stay empty for the cluster of 6: nothing else is in the grid.
         size_t cards = 0;
-        for (const App::ClusterUI& cluster : ui())
-            cards += cluster.cores.size();
+        for (const MonitorWindow::Section& cluster : ui())
+            cards += cluster.cards.size();
         EXPECT_EQ(children(grid()).size(), ui().size() + cards);
     }
 }
@@ -92,8 +88,8 @@ TEST_F(LayoutTest, VerticalGridPlacesHeadersAboveTheirCards) {
 TEST_F(LayoutTest, HorizontalOneColumnIsOneGridRowUnderSpanningHeaders) {
     build(fixture::clusters({8, 4}), 1, true);
     ASSERT_TRUE(GTK_IS_GRID(grid()));
-    const Cell a = cell_of(grid(), ui()[0].section_hdr);
-    const Cell b = cell_of(grid(), ui()[1].section_hdr);
+    const Cell a = cell_of(grid(), ui()[0].header);
+    const Cell b = cell_of(grid(), ui()[1].header);
     EXPECT_EQ(a.left, 0);
     EXPECT_EQ(a.top, 0);
     EXPECT_EQ(a.width, 8);
@@ -101,9 +97,9 @@ TEST_F(LayoutTest, HorizontalOneColumnIsOneGridRowUnderSpanningHeaders) {
     EXPECT_EQ(b.top, 0);
     EXPECT_EQ(b.width, 4);
     int col = 0;
-    for (const App::ClusterUI& cluster : ui()) {
+    for (const MonitorWindow::Section& cluster : ui()) {
         EXPECT_EQ(cluster.grid_row, 1);
-        for (const App::CoreWidgets& core : cluster.cores) {
+        for (const MonitorWindow::Card& core : cluster.cards) {
             const Cell card = cell_of(grid(), core.card);
             EXPECT_EQ(card.top, 1);
             EXPECT_EQ(card.left, col++);
@@ -112,15 +108,15 @@ TEST_F(LayoutTest, HorizontalOneColumnIsOneGridRowUnderSpanningHeaders) {
     EXPECT_EQ(col, 12);
 
     // The header is the total panel's first child, and the panel has the fixed width.
-    GtkWidget* panel = AppTestAccess::total_panel(app());
-    std::vector<GtkWidget*> panel_children = children(panel);
+    GtkWidget* total = panel().total;
+    std::vector<GtkWidget*> panel_children = children(total);
     ASSERT_FALSE(panel_children.empty());
     EXPECT_TRUE(has_class(panel_children.front(), "header"));
     int w = 0;
-    gtk_widget_get_size_request(panel, &w, nullptr);
-    EXPECT_EQ(w, App::TOTAL_W);
-    EXPECT_FALSE(gtk_widget_get_hexpand(panel));
-    EXPECT_TRUE(gtk_widget_get_vexpand(AppTestAccess::total_chart(app())));
+    gtk_widget_get_size_request(total, &w, nullptr);
+    EXPECT_EQ(w, layout::TOTAL_W);
+    EXPECT_FALSE(gtk_widget_get_hexpand(total));
+    EXPECT_TRUE(gtk_widget_get_vexpand(panel().total_chart));
 }
 
 TEST_F(LayoutTest, HorizontalRowsArePaddedSoShortRowsKeepTheCardWidth) {
@@ -128,61 +124,61 @@ TEST_F(LayoutTest, HorizontalRowsArePaddedSoShortRowsKeepTheCardWidth) {
     ASSERT_TRUE(GTK_IS_BOX(grid()));
     std::vector<GtkWidget*> rows = children(grid());
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], ui()[0].section_hdr);
+    EXPECT_EQ(rows[0], ui()[0].header);
     EXPECT_EQ(ui()[0].grid_row, 1);
     std::vector<GtkWidget*> first = children(rows[1]);
     std::vector<GtkWidget*> second = children(rows[2]);
     ASSERT_EQ(first.size(), 3u);
     ASSERT_EQ(second.size(), 3u);
-    EXPECT_EQ(second[0], ui()[0].cores[3].card);
+    EXPECT_EQ(second[0], ui()[0].cards[3].card);
     EXPECT_FALSE(has_class(second[1], "core-card"));
     EXPECT_FALSE(has_class(second[2], "core-card"));
 
-    gtk_widget_show_all(app().window());
+    gtk_widget_show_all(window());
     fixture::pump_events();
-    const int width = gtk_widget_get_allocated_width(ui()[0].cores[0].card);
+    const int width = gtk_widget_get_allocated_width(ui()[0].cards[0].card);
     EXPECT_GT(width, 1);
-    for (const App::CoreWidgets& core : ui()[0].cores)
+    for (const MonitorWindow::Card& core : ui()[0].cards)
         EXPECT_EQ(gtk_widget_get_allocated_width(core.card), width) << core.cpu_index;
 }
 
 TEST_F(LayoutTest, WidgetsCarryTheirClassesAndData) {
     build(fixture::clusters({2, 2}), 2, false);
-    const App::ClusterUI& second = ui()[1];
-    EXPECT_TRUE(has_class(second.section_hdr, "section-header"));
-    EXPECT_EQ(g_object_get_data(G_OBJECT(second.section_hdr), "name_label"), second.name_label);
-    EXPECT_EQ(label_text(second.name_label), "Performance (2)");
-    EXPECT_TRUE(has_class(second.name_label, "group-name"));
-    GtkWidget* bar = children(second.section_hdr).front();
+    const MonitorWindow::Section& second = ui()[1];
+    EXPECT_TRUE(has_class(second.header, "section-header"));
+    EXPECT_EQ(g_object_get_data(G_OBJECT(second.header), "name_label"), second.title);
+    EXPECT_EQ(label_text(second.title), "Performance (2)");
+    EXPECT_TRUE(has_class(second.title, "group-name"));
+    GtkWidget* bar = children(second.header).front();
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(bar), "color_index")), 1);
 
-    const App::CoreWidgets& core = second.cores[1];
+    const MonitorWindow::Card& core = second.cards[1];
     EXPECT_TRUE(has_class(core.card, "core-card"));
     EXPECT_EQ(g_object_get_data(G_OBJECT(core.card), "chart"), core.chart);
-    EXPECT_EQ(g_object_get_data(G_OBJECT(core.card), "name_label"), core.name_label);
-    EXPECT_EQ(g_object_get_data(G_OBJECT(core.card), "pct_label"), core.pct_label);
-    EXPECT_TRUE(has_class(core.name_label, "core-label"));
-    EXPECT_TRUE(has_class(core.pct_label, "pct-label"));
-    EXPECT_EQ(label_text(core.name_label), "Core 4");
-    EXPECT_EQ(label_text(core.pct_label), "0%");
-    EXPECT_FALSE(core.short_label);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(core.card), "name_label"), core.title);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(core.card), "pct_label"), core.percent);
+    EXPECT_TRUE(has_class(core.title, "core-label"));
+    EXPECT_TRUE(has_class(core.percent, "pct-label"));
+    EXPECT_EQ(label_text(core.title), "Core 4");
+    EXPECT_EQ(label_text(core.percent), "0%");
+    EXPECT_FALSE(core.short_title);
     const auto* meta = static_cast<ChartMeta*>(g_object_get_data(G_OBJECT(core.chart), "meta"));
     ASSERT_NE(meta, nullptr);
     EXPECT_EQ(meta->cpu_index, 3);
     EXPECT_EQ(meta->color_index, 1);
 
-    GtkWidget* total = AppTestAccess::total_chart(app());
+    GtkWidget* total = panel().total_chart;
     const auto* total_meta = static_cast<ChartMeta*>(g_object_get_data(G_OBJECT(total), "meta"));
     ASSERT_NE(total_meta, nullptr);
     EXPECT_EQ(total_meta->cpu_index, -1);
     EXPECT_EQ(total_meta->color_index, -1);
     int h = 0;
     gtk_widget_get_size_request(total, nullptr, &h);
-    EXPECT_EQ(h, App::TOTAL_CHART_H);
-    EXPECT_TRUE(has_class(AppTestAccess::total_panel(app()), "total-card"));
-    EXPECT_TRUE(has_class(AppTestAccess::info_label(app()), "info-line"));
-    EXPECT_TRUE(has_class(AppTestAccess::cpu_label(app()), "cpu-name"));
-    EXPECT_TRUE(has_class(AppTestAccess::throttle_label(app()), "throttle-label"));
+    EXPECT_EQ(h, layout::TOTAL_CHART_H);
+    EXPECT_TRUE(has_class(panel().total, "total-card"));
+    EXPECT_TRUE(has_class(panel().info_line, "info-line"));
+    EXPECT_TRUE(has_class(panel().cpu_name, "cpu-name"));
+    EXPECT_TRUE(has_class(panel().throttle, "throttle-label"));
 }
 
 TEST_F(LayoutTest, FrequencyLabelOfASectionHeader) {
@@ -193,13 +189,10 @@ TEST_F(LayoutTest, FrequencyLabelOfASectionHeader) {
         {0, nullptr},        {-1, nullptr},       {800, "800 MHz"},
         {999.6, "1000 MHz"}, {1000, "1.000 GHz"}, {5300, "5.300 GHz"},
     };
-    AppTestAccess::make_window(app());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mhz);
-        GtkWidget* header =
-            AppTestAccess::create_section_header(app(), fixture::cluster(0, 3, 0, c.mhz));
-        g_object_ref_sink(header);
-        std::vector<GtkWidget*> parts = children(header);
+        build({fixture::cluster(0, 3, 0, c.mhz)}, 1, false);
+        std::vector<GtkWidget*> parts = children(ui()[0].header);
         if (!c.text) {
             EXPECT_EQ(parts.size(), 2u);
         } else {
@@ -207,7 +200,6 @@ TEST_F(LayoutTest, FrequencyLabelOfASectionHeader) {
             EXPECT_EQ(label_text(parts[2]), c.text);
             EXPECT_TRUE(has_class(parts[2], "group-freq"));
         }
-        g_object_unref(header);
     }
 }
 
@@ -220,29 +212,29 @@ TEST_F(LayoutTest, SectionHeadersOfAHybridDesktop) {
     const char* const expected[][2] = {{"Performance (16)", "5.700 GHz"},
                                        {"Efficiency (16)", "4.600 GHz"}};
     for (size_t k = 0; k < ui().size(); ++k) {
-        std::vector<GtkWidget*> parts = children(ui()[k].section_hdr);
+        std::vector<GtkWidget*> parts = children(ui()[k].header);
         ASSERT_EQ(parts.size(), 3u);
-        EXPECT_EQ(label_text(ui()[k].name_label), expected[k][0]);
+        EXPECT_EQ(label_text(ui()[k].title), expected[k][0]);
         EXPECT_EQ(label_text(parts[2]), expected[k][1]);
     }
 }
 
 TEST_F(LayoutTest, ChangingColumnsMovesTheSameWidgets) {
     build(fixture::clusters({4}), 3, true);
-    gtk_widget_show_all(app().window());
+    gtk_widget_show_all(window());
     std::vector<GtkWidget*> cards;
-    for (const App::CoreWidgets& core : ui()[0].cores)
+    for (const MonitorWindow::Card& core : ui()[0].cards)
         cards.push_back(core.card);
     GtkWidget* old_row = children(grid())[1];
     g_object_add_weak_pointer(G_OBJECT(old_row), reinterpret_cast<gpointer*>(&old_row));
 
-    AppTestAccess::relayout_cores(app(), 2);
-    EXPECT_EQ(app().num_columns(), 2);
+    monitor().apply_columns(2);
+    EXPECT_EQ(monitor().columns(), 2);
     EXPECT_EQ(old_row, nullptr) << "the old row boxes are destroyed";
     std::vector<GtkWidget*> rows = children(grid());
     ASSERT_EQ(rows.size(), 3u);
     for (size_t i = 0; i < cards.size(); ++i) {
-        EXPECT_EQ(ui()[0].cores[i].card, cards[i]);
+        EXPECT_EQ(ui()[0].cards[i].card, cards[i]);
         EXPECT_EQ(gtk_widget_get_parent(cards[i]), rows[1 + i / 2]);
         EXPECT_TRUE(gtk_widget_get_visible(cards[i]));
     }
@@ -259,23 +251,23 @@ TEST_F(LayoutTest, HorizontalChangeBetweenOneAndMoreColumnsRebuildsTheCardArea) 
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
         build(fixture::clusters({8, 4}), c.from, true);
-        gtk_widget_show_all(app().window());
-        AppTestAccess::relayout_cores(app(), c.to);
-        EXPECT_EQ(app().num_columns(), c.to);
+        gtk_widget_show_all(window());
+        monitor().apply_columns(c.to);
+        EXPECT_EQ(monitor().columns(), c.to);
         ASSERT_EQ(GTK_IS_GRID(grid()), c.grid);
         // The window keeps its content: every card is placed and shown.
-        EXPECT_NE(gtk_bin_get_child(GTK_BIN(app().window())), nullptr);
+        EXPECT_NE(gtk_bin_get_child(GTK_BIN(window())), nullptr);
         ASSERT_EQ(ui().size(), 2u);
-        for (const App::ClusterUI& cluster : ui()) {
-            EXPECT_EQ(gtk_widget_get_parent(cluster.section_hdr), grid());
-            for (const App::CoreWidgets& core : cluster.cores) {
+        for (const MonitorWindow::Section& cluster : ui()) {
+            EXPECT_EQ(gtk_widget_get_parent(cluster.header), grid());
+            for (const MonitorWindow::Card& core : cluster.cards) {
                 GtkWidget* holder = gtk_widget_get_parent(core.card);
                 ASSERT_NE(holder, nullptr) << core.cpu_index;
                 EXPECT_EQ(c.grid ? holder : gtk_widget_get_parent(holder), grid());
                 EXPECT_TRUE(gtk_widget_get_visible(core.card));
             }
         }
-        EXPECT_EQ(label_text(ui()[1].cores[3].pct_label), "0%");
+        EXPECT_EQ(label_text(ui()[1].cards[3].percent), "0%");
         EXPECT_EQ(GeometryStore::instance().load(true).num_columns, c.to);
     }
 }
@@ -286,22 +278,22 @@ protected:
         ++*static_cast<int*>(counter);
     }
     void watch_titles() {
-        for (App::ClusterUI& cluster : ui())
-            for (App::CoreWidgets& core : cluster.cores)
-                g_signal_connect(core.name_label, "notify::label", G_CALLBACK(count_rewrite),
+        for (const MonitorWindow::Section& cluster : ui())
+            for (const MonitorWindow::Card& core : cluster.cards)
+                g_signal_connect(core.title, "notify::label", G_CALLBACK(count_rewrite),
                                  &m_rewrites);
     }
     std::set<std::string> titles() {
         std::set<std::string> out;
-        for (App::ClusterUI& cluster : ui())
-            for (App::CoreWidgets& core : cluster.cores)
-                out.insert(label_text(core.name_label));
+        for (const MonitorWindow::Section& cluster : ui())
+            for (const MonitorWindow::Card& core : cluster.cards)
+                out.insert(label_text(core.title));
         return out;
     }
     // Width that a card needs for its long title, measured with its own labels.
     int needed(const std::string& title) {
-        const App::CoreWidgets& core = ui()[0].cores[0];
-        return App::text_width(core.name_label, title) + App::text_width(core.pct_label, "100%") +
+        const MonitorWindow::Card& core = ui()[0].cards[0];
+        return MonitorWindow::text_width(core.title, title) + MonitorWindow::text_width(core.percent, "100%") +
                10;
     }
     int m_rewrites = 0;
@@ -314,32 +306,32 @@ TEST_F(TitleFitTest, SixteenColumnsShortenAndWideningRestores) {
     // Window widths that give every card `avail` pixels in 16 columns.
     auto width_for = [](int avail) { return avail * 16 + 12 + 3 * 15; };
 
-    AppTestAccess::fit_core_labels(app(), width_for(needed("Core 1") - 1));
+    monitor().fit_card_titles(width_for(needed("Core 1") - 1));
     std::set<std::string> numbers;
     for (int i = 1; i <= 16; ++i)
         numbers.insert(std::to_string(i));
     EXPECT_EQ(titles(), numbers);
     EXPECT_EQ(m_rewrites, 16);
-    for (const App::CoreWidgets& core : ui()[0].cores)
-        EXPECT_TRUE(core.short_label);
+    for (const MonitorWindow::Card& core : ui()[0].cards)
+        EXPECT_TRUE(core.short_title);
 
     // Same decision: no label is touched.
     m_rewrites = 0;
-    AppTestAccess::fit_core_labels(app(), width_for(needed("Core 1") - 2));
+    monitor().fit_card_titles(width_for(needed("Core 1") - 2));
     EXPECT_EQ(m_rewrites, 0);
 
     // Too narrow for any decision: every title stays as it is.
-    AppTestAccess::fit_core_labels(app(), width_for(0));
+    monitor().fit_card_titles(width_for(0));
     EXPECT_EQ(m_rewrites, 0);
     EXPECT_EQ(titles(), numbers);
 
-    AppTestAccess::fit_core_labels(app(), width_for(widest));
+    monitor().fit_card_titles(width_for(widest));
     EXPECT_EQ(m_rewrites, 16);
-    EXPECT_EQ(label_text(ui()[0].cores[11].name_label), "Core 12");
-    for (const App::CoreWidgets& core : ui()[0].cores)
-        EXPECT_FALSE(core.short_label);
+    EXPECT_EQ(label_text(ui()[0].cards[11].title), "Core 12");
+    for (const MonitorWindow::Card& core : ui()[0].cards)
+        EXPECT_FALSE(core.short_title);
     m_rewrites = 0;
-    AppTestAccess::fit_core_labels(app(), width_for(widest + 50));
+    monitor().fit_card_titles(width_for(widest + 50));
     EXPECT_EQ(m_rewrites, 0);
 }
 
@@ -347,13 +339,13 @@ TEST_F(TitleFitTest, OneRowHorizontalCountsEveryCardAndLeavesOutTheTotalPanel) {
     build(fixture::clusters({8, 4}), 1, true);
     watch_titles();
     // Window widths that give each of the 12 cards `avail` pixels beside the total panel.
-    auto width_for = [](int avail) { return App::TOTAL_W + avail * 12 + 12 + 3 * 11; };
+    auto width_for = [](int avail) { return layout::TOTAL_W + avail * 12 + 12 + 3 * 11; };
     // One pixel short: counting the total panel's width as card space would fit them.
-    AppTestAccess::fit_core_labels(app(), width_for(needed("Core 1") - 1));
+    monitor().fit_card_titles(width_for(needed("Core 1") - 1));
     EXPECT_EQ(m_rewrites, 12);
-    EXPECT_EQ(label_text(ui()[1].cores[0].name_label), "9");
-    AppTestAccess::fit_core_labels(app(), width_for(needed("Core 12")));
-    EXPECT_EQ(label_text(ui()[1].cores[0].name_label), "Core 9");
+    EXPECT_EQ(label_text(ui()[1].cards[0].title), "9");
+    monitor().fit_card_titles(width_for(needed("Core 12")));
+    EXPECT_EQ(label_text(ui()[1].cards[0].title), "Core 9");
     EXPECT_EQ(m_rewrites, 24);
 }
 
@@ -362,15 +354,15 @@ TEST_F(TitleFitTest, WindowAllocationRefitsOnlyOnANewWidth) {
     watch_titles();
     const int narrow_w = needed("Core 1") * 16;
     GdkRectangle narrow{0, 0, narrow_w, 300};
-    App::on_win_size_alloc(app().window(), &narrow, &app());
+    gtk_widget_size_allocate(window(), &narrow);
     EXPECT_EQ(m_rewrites, 16);
-    EXPECT_NE(label_text(AppTestAccess::info_label(app())), "");
-    gtk_label_set_text(GTK_LABEL(AppTestAccess::info_label(app())), "");
+    EXPECT_NE(label_text(panel().info_line), "");
+    gtk_label_set_text(GTK_LABEL(panel().info_line), "");
     GdkRectangle taller{0, 0, narrow_w, 600};
-    App::on_win_size_alloc(app().window(), &taller, &app());
-    EXPECT_EQ(label_text(AppTestAccess::info_label(app())), "") << "height alone changes nothing";
+    gtk_widget_size_allocate(window(), &taller);
+    EXPECT_EQ(label_text(panel().info_line), "") << "height alone changes nothing";
     GdkRectangle wide{0, 0, 4000, 600};
-    App::on_win_size_alloc(app().window(), &wide, &app());
+    gtk_widget_size_allocate(window(), &wide);
     EXPECT_EQ(m_rewrites, 32);
 }
 

@@ -120,8 +120,8 @@ protected:
 
     Placement placement() {
         Placement p;
-        gtk_window_get_position(GTK_WINDOW(app().window()), &p.x, &p.y);
-        gtk_window_get_size(GTK_WINDOW(app().window()), &p.w, &p.h);
+        gtk_window_get_position(GTK_WINDOW(window()), &p.x, &p.y);
+        gtk_window_get_size(GTK_WINDOW(window()), &p.w, &p.h);
         return p;
     }
 
@@ -139,12 +139,12 @@ protected:
 TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
     GeometryStore::instance().save(300, 200, 400, 600, 3, false);
     start(false);
-    ASSERT_EQ(app().num_columns(), 3);
+    ASSERT_EQ(monitor().columns(), 3);
     const Placement before = placement();
 
     const std::vector<std::string> trace = switch_to(true);
-    EXPECT_TRUE(app().is_horizontal());
-    EXPECT_EQ(app().num_columns(), 1);
+    EXPECT_TRUE(monitor().horizontal());
+    EXPECT_EQ(monitor().columns(), 1);
     int w = 0;
     int h = 0;
     app().default_horizontal_size(w, h);
@@ -170,9 +170,9 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
     expect_stored(true, after, 1);
     // The one row of sixteen cards gets a card column's width each, enough for a number
     // beside its percentage.
-    for (const App::ClusterUI& cluster : AppTestAccess::clusters_ui(app()))
-        for (const App::CoreWidgets& core : cluster.cores)
-            EXPECT_GE(gtk_widget_get_allocated_width(core.card), App::COL_W) << core.cpu_index;
+    for (const MonitorWindow::Section& cluster : monitor().sections())
+        for (const MonitorWindow::Card& core : cluster.cards)
+            EXPECT_GE(gtk_widget_get_allocated_width(core.card), layout::COL_W) << core.cpu_index;
 }
 
 TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
@@ -184,8 +184,8 @@ TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
     switch_to(true);
     const Placement horizontal = placement();
     switch_to(false);
-    EXPECT_FALSE(app().is_horizontal());
-    EXPECT_EQ(app().num_columns(), 3);
+    EXPECT_FALSE(monitor().horizontal());
+    EXPECT_EQ(monitor().columns(), 3);
     const Placement after = placement();
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
@@ -193,15 +193,15 @@ TEST_F(SwitchTest, SwitchingBackRestoresTheVerticalPositionSizeAndColumns) {
     EXPECT_EQ(after.h, before.h);
     // Leaving the horizontal layout stored where it was.
     expect_stored(true, horizontal, 1);
-    ASSERT_TRUE(GTK_IS_GRID(AppTestAccess::core_grid(app())));
+    ASSERT_TRUE(GTK_IS_GRID(panel().cards));
 }
 
 TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
     GeometryStore::instance().save(100, 100, 700, 400, 3, true);
     start(true);
-    ASSERT_EQ(app().num_columns(), 3);
+    ASSERT_EQ(monitor().columns(), 3);
     const std::vector<std::string> trace = switch_to(false);
-    EXPECT_EQ(app().num_columns(), 3);
+    EXPECT_EQ(monitor().columns(), 3);
     const Placement after = placement();
     EXPECT_EQ(after.h, 700);
     int x = 0;
@@ -209,7 +209,7 @@ TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
     display_info::centre_in(MONITOR, after.w, after.h, x, y);
     ASSERT_EQ(trace.size(), 3u);
     EXPECT_EQ(trace[1], format("[trace] rebuild: enter vert stored=0 %dx700 at 0,0 -> move %d,%d",
-                               App::cards_width_for(3), x, y));
+                               placement::cards_width_for(3), x, y));
     EXPECT_EQ(after.x, x);
     EXPECT_EQ(after.y, y);
 }
@@ -218,18 +218,18 @@ TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
 TEST_F(SwitchTest, VerticalWithNothingStoredTakesMoreColumnsWhereOneDoesNotFit) {
     GeometryStore::instance().save(0, 0, 1900, 300, 1, true);
     start(true, {32, 32});
-    ASSERT_EQ(app().num_columns(), 1);
+    ASSERT_EQ(monitor().columns(), 1);
     switch_to(false);
-    const int columns = app().num_columns();
+    const int columns = monitor().columns();
     EXPECT_GT(columns, 1);
     const Placement after = placement();
     EXPECT_LE(after.y + after.h, WmDisplay::HEIGHT);
     EXPECT_GE(after.y, 0);
-    int fewer_w = App::cards_width_for(columns - 1);
+    int fewer_w = placement::cards_width_for(columns - 1);
     int fewer_h = 0;
     AppTestAccess::set_columns(app(), columns - 1);
     AppTestAccess::populate_core_grid(app(), columns - 1);
-    gtk_widget_show_all(AppTestAccess::core_grid(app()));
+    gtk_widget_show_all(panel().cards);
     app().real_window_size(fewer_w, fewer_h, nullptr);
     EXPECT_GT(fewer_h, WmDisplay::HEIGHT);
 }
@@ -259,7 +259,7 @@ TEST_F(SwitchTest, StoredPositionIsPulledInsideTheMonitor) {
         EXPECT_EQ(after.x, c.x);
         EXPECT_EQ(after.y, c.y);
         EXPECT_LE(after.w, WmDisplay::WIDTH);
-        EXPECT_EQ(app().num_columns(), 2);
+        EXPECT_EQ(monitor().columns(), 2);
     }
 }
 
@@ -279,8 +279,8 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     event.type = GDK_CONFIGURE;
     event.width = 999;
     event.height = 555;
-    App::on_configure(app().window(), &event, &app());
-    gtk_window_move(GTK_WINDOW(app().window()), 20, 30);
+    App::on_configure(window(), &event, &app());
+    gtk_window_move(GTK_WINDOW(window()), 20, 30);
     run_loop_for(60);
     EXPECT_FALSE(GeometryStore::instance().load(true).valid);
     const WindowGeometry still = GeometryStore::instance().load(false);
@@ -301,7 +301,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     EXPECT_EQ(trace[2].rfind("[trace] settled(horiz)", 0), 0u);
 
     // Back to normal: a configure event saves again.
-    App::on_configure(app().window(), &event, &app());
+    App::on_configure(window(), &event, &app());
     EXPECT_EQ(GeometryStore::instance().load(true).width, 999);
 }
 
@@ -313,10 +313,10 @@ TEST_F(SwitchTest, ClosingDuringTheFreezeStillSaves) {
     const std::vector<guint> pending = AppTestAccess::switch_sources(app());
     ASSERT_NE(pending[1], 0u);
     ASSERT_NE(pending[2], 0u);
-    gtk_window_close(GTK_WINDOW(app().window()));
+    gtk_window_close(GTK_WINDOW(window()));
     // Past the settle callback, which must not run on a window that is gone.
     run_loop_for(SETTLED_MS);
-    EXPECT_EQ(app().window(), nullptr);
+    EXPECT_EQ(window(), nullptr);
     for (guint id : pending)
         EXPECT_FALSE(id && source_exists(id));
     const WindowGeometry stored = GeometryStore::instance().load(true);

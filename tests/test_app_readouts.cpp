@@ -1,7 +1,9 @@
 #include "app_widget_test.h"
+#include "monitor_test_access.h"
 #include "look/i18n.h"
 #include "machine_fixtures.h"
 #include "store/settings.h"
+#include "ui/readout_format.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ TEST(UsageColor, BandsAndThemes) {
         double r = -1;
         double g = -1;
         double b = -1;
-        App::usage_color(c.u, c.dark, r, g, b);
+        readout_format::usage_color(c.u, c.dark, r, g, b);
         EXPECT_DOUBLE_EQ(r, c.r);
         EXPECT_DOUBLE_EQ(g, c.g);
         EXPECT_DOUBLE_EQ(b, c.b);
@@ -54,7 +56,7 @@ TEST(FreqTexts, LongestFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mhz);
-        EXPECT_EQ(App::freq_texts(c.mhz), c.texts);
+        EXPECT_EQ(readout_format::freq_texts(c.mhz), c.texts);
     }
 }
 
@@ -76,18 +78,22 @@ void write_machine(const TempTree& tree, int physical) {
 class ReadoutTest : public AppWidgetTest {
 protected:
     void build(int physical, std::vector<CpuCluster> clusters = fixture::clusters({16})) {
-        renew();
         write_machine(m_machine, physical);
         auto metrics = std::make_unique<SystemMetrics>(m_machine.root());
         metrics->sample_once();
-        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
-        AppTestAccess::set_clusters(app(), std::move(clusters));
-        AppTestAccess::set_columns(app(), 4);
-        AppTestAccess::make_window(app());
-        app().build_layout();
+        AppWidgetTest::build(std::move(clusters), false, 4, std::make_unique<CPUReader>(),
+                             std::move(metrics));
+        m_shot = test_monitor().snapshot();
     }
 
-    App::Cache& cache() { return AppTestAccess::cache(app()); }
+    // The snapshot the next show() gives the window.
+    Snapshot& cache() { return m_shot; }
+    void show() { monitor().update(m_shot); }
+    // One refresh from the samplers, as the timer gives it.
+    void refresh() {
+        monitor().update();
+        m_shot = monitor().snapshot();
+    }
 
     // The label's markup; a label of plain text in one colour reads as the markup of it.
     static std::string markup(GtkWidget* label) {
@@ -117,7 +123,7 @@ protected:
 
     // Gives the info label exactly `width` pixels, as a parent box would.
     void allocate_info(int width) {
-        GtkWidget* label = AppTestAccess::info_label(app());
+        GtkWidget* label = panel().info_line;
         gtk_widget_show(label);
         int minimum = 0;
         gtk_widget_get_preferred_width(label, &minimum, nullptr);
@@ -129,11 +135,12 @@ protected:
 
     std::string info_for(int width) {
         allocate_info(width);
-        AppTestAccess::update_info_line(app());
-        return gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app())));
+        show();
+        return gtk_label_get_text(GTK_LABEL(panel().info_line));
     }
 
     TempTree m_machine;
+    Snapshot m_shot;
 };
 
 TEST_F(ReadoutTest, InfoLinePicksTheLongestCandidateThatFits) {
@@ -144,7 +151,7 @@ TEST_F(ReadoutTest, InfoLinePicksTheLongestCandidateThatFits) {
     const std::vector<std::string> candidates = {"8 Cores / 16 Threads / RAM 12/31 GB",
                                                  "8C/16T / RAM 12/31 GB", "8C/16T / 12/31 GB",
                                                  "8C/16T"};
-    GtkWidget* label = AppTestAccess::info_label(app());
+    GtkWidget* label = panel().info_line;
 
     // 20 pixels or less count as no usable width: the longest text, left to wrap.
     EXPECT_EQ(info_for(20), candidates[0]);
@@ -153,8 +160,8 @@ TEST_F(ReadoutTest, InfoLinePicksTheLongestCandidateThatFits) {
     EXPECT_EQ(info_for(2000), candidates[0]);
     for (size_t i = 1; i < candidates.size(); ++i) {
         SCOPED_TRACE(candidates[i]);
-        const int exact = App::text_width(label, candidates[i]);
-        ASSERT_LT(exact, App::text_width(label, candidates[i - 1]));
+        const int exact = MonitorWindow::text_width(label, candidates[i]);
+        ASSERT_LT(exact, MonitorWindow::text_width(label, candidates[i - 1]));
         EXPECT_EQ(info_for(exact), candidates[i]);
         EXPECT_EQ(info_for(exact - 1),
                   i + 1 < candidates.size() ? candidates[i + 1] : candidates.back());
@@ -189,7 +196,7 @@ TEST_F(ReadoutTest, InfoLineFormsWithoutMemoryOrThreads) {
 TEST_F(ReadoutTest, InfoLineBeforeTheFirstSampleCountsTheKnownCpus) {
     build(8);
     ASSERT_TRUE(cache().cores.empty());
-    EXPECT_EQ(info_for(2000), "8 Cores / 16 Threads");
+    EXPECT_EQ(info_for(2000), "8 Cores / 16 Threads / RAM 12/31 GB");
 }
 
 TEST_F(ReadoutTest, InfoLineBeforeAllocationUsesTheWindowWidth) {
@@ -197,10 +204,10 @@ TEST_F(ReadoutTest, InfoLineBeforeAllocationUsesTheWindowWidth) {
     cache().cores.resize(16);
     cache().mem_used_gb = 12.0;
     cache().mem_total_gb = 31.0;
-    GtkWidget* label = AppTestAccess::info_label(app());
+    GtkWidget* label = panel().info_line;
     const std::string second = "8C/16T / RAM 12/31 GB";
-    AppTestAccess::set_last_window_w(app(), App::text_width(label, second) + 12);
-    AppTestAccess::update_info_line(app());
+    MonitorTestAccess::set_last_window_w(monitor(), MonitorWindow::text_width(label, second) + 12);
+    show();
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(label)), second);
 }
 
@@ -209,22 +216,15 @@ TEST_F(ReadoutTest, InfoLineBeforeAllocationUsesTheWindowWidth) {
 TEST_F(ReadoutTest, InfoLineOfARebuiltLayoutIsSetAgain) {
     build(8);
     cache().cores.resize(16);
-    AppTestAccess::set_last_window_w(app(), 2000);
-    AppTestAccess::update_info_line(app());
-    const std::string before = gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app())));
-    ASSERT_EQ(before, "8 Cores / 16 Threads");
+    MonitorTestAccess::set_last_window_w(monitor(), 2000);
+    show();
+    const std::string before = gtk_label_get_text(GTK_LABEL(panel().info_line));
+    ASSERT_EQ(before, "8 Cores / 16 Threads / RAM 12/31 GB");
 
-    gtk_widget_destroy(gtk_bin_get_child(GTK_BIN(app().window())));
-    for (App::ClusterUI& ui : AppTestAccess::clusters_ui(app())) {
-        g_object_unref(ui.section_hdr);
-        for (App::CoreWidgets& core : ui.cores)
-            g_object_unref(core.card);
-    }
-    AppTestAccess::clusters_ui(app()).clear();
-    app().build_layout();
+    monitor().rebuild_content();
 
-    AppTestAccess::update_info_line(app());
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::info_label(app()))), before);
+    show();
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(panel().info_line)), before);
 }
 
 TEST_F(ReadoutTest, ThrottleCountsBusyCpusOnly) {
@@ -257,31 +257,31 @@ TEST_F(ReadoutTest, ThrottleCountsBusyCpusOnly) {
             cache().cores.push_back(CoreStats{u, {}});
         cache().frequencies = c.freq;
         cache().max_frequencies = c.max;
-        EXPECT_DOUBLE_EQ(AppTestAccess::compute_throttle(app()), c.expected);
+        EXPECT_DOUBLE_EQ(throttle_fraction(cache()), c.expected);
     }
 }
 
 TEST_F(ReadoutTest, ThrottleLabelTextColourAndTooltip) {
     build(8);
-    GtkWidget* label = AppTestAccess::throttle_label(app());
+    GtkWidget* label = panel().throttle;
     cache().cores = {CoreStats{0.5, {}}, CoreStats{1.0, {}}};
     cache().frequencies = {2000, 4400};
     cache().max_frequencies = {4000, 4000};
-    AppTestAccess::update_throttle_label(app());
+    show();
     // 25% is in the low band: (0.1, 0.6, 0.2) truncated to bytes.
     EXPECT_EQ(markup(label), "<span color='#199933'>Throttle 25%</span>");
     // Not throttling thermally: temperature against its limit.
     EXPECT_EQ(tooltip(label), "65°C / 95°C");
 
     cache().frequencies = {2400, 2000};
-    AppTestAccess::update_throttle_label(app());
+    show();
     EXPECT_EQ(markup(label), "<span color='#cc9900'>Throttle 45%</span>");
     cache().frequencies = {800, 1000};
-    AppTestAccess::update_throttle_label(app());
+    show();
     EXPECT_EQ(markup(label), "<span color='#e53319'>Throttle 78%</span>");
 
     cache().frequencies.clear();
-    AppTestAccess::update_throttle_label(app());
+    show();
     EXPECT_EQ(markup(label), "");
     EXPECT_EQ(tooltip(label), "<none>");
 }
@@ -313,14 +313,16 @@ TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
         metrics->sample_once();
         ASSERT_TRUE(metrics->is_thermal_throttling());
         ASSERT_EQ(metrics->get_temperature() >= 0, c.temperature);
-        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
-        AppTestAccess::set_dark(app(), c.dark);
+        test_monitor().set_metrics(std::move(metrics));
+        cache() = test_monitor().snapshot();
+        SettingsStore::instance().mutable_get().theme = c.dark ? "dark" : "light";
+        test_monitor().theme().apply();
 
         cache().cores = {CoreStats{0.5, {}}, CoreStats{1.0, {}}};
         cache().frequencies = {2000, 4400};
         cache().max_frequencies = {4000, 4000};
-        AppTestAccess::update_throttle_label(app());
-        GtkWidget* label = AppTestAccess::throttle_label(app());
+        show();
+        GtkWidget* label = panel().throttle;
         EXPECT_EQ(markup(label), c.markup);
         EXPECT_EQ(tooltip(label), c.tooltip);
     }
@@ -329,38 +331,37 @@ TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
 TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
     // Two cards beyond the two CPUs that the sampler knows: they report nothing.
     build(8, {fixture::cluster(0, 4, 0)});
-    AppTestAccess::set_cpu_reader(app(), fixture::sampled_reader(m_machine, {999, 500}, 3));
-    app().update();
+    std::unique_ptr<CPUReader> reader = fixture::sampled_reader(m_machine, {999, 500}, 3);
+    test_monitor().swap_reader(reader);
+    refresh();
 
-    const std::vector<App::CoreWidgets>& cores = AppTestAccess::clusters_ui(app())[0].cores;
+    const std::vector<MonitorWindow::Card>& cores = monitor().sections()[0].cards;
     // 0.999 shows as 100% but keeps the colour of its own band.
-    EXPECT_EQ(markup(cores[0].pct_label), "<span color='#e53319'>100%</span>");
-    EXPECT_EQ(markup(cores[1].pct_label), "<span color='#cc9900'>50%</span>");
-    EXPECT_EQ(markup(cores[2].pct_label), "–");
-    EXPECT_EQ(markup(cores[3].pct_label), "–");
+    EXPECT_EQ(markup(cores[0].percent), "<span color='#e53319'>100%</span>");
+    EXPECT_EQ(markup(cores[1].percent), "<span color='#cc9900'>50%</span>");
+    EXPECT_EQ(markup(cores[2].percent), "–");
+    EXPECT_EQ(markup(cores[3].percent), "–");
     EXPECT_EQ(cache().cores.size(), 2u);
     EXPECT_EQ(cache().cores[0].history.size(), 3u);
     EXPECT_NEAR(cache().total, 0.7495, 1e-9);
     EXPECT_DOUBLE_EQ(cache().mem_total_gb, 31.0);
 
     // The light theme's text colour; no power counter on the fake machine.
-    EXPECT_EQ(markup(AppTestAccess::right_info_label(app())),
+    EXPECT_EQ(markup(panel().temperature_power),
               "<span color='#404040'>CPU 65°C</span>");
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::cpu_label(app()))),
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(panel().cpu_name)),
               std::string("Test CPU"));
 }
 
 TEST_F(ReadoutTest, SmallBoardShowsItsMemoryInTenths) {
     TempTree board;
     machine_fixtures::small_arm32_board(board);
-    AppTestAccess::set_sys_metrics(app(), std::make_unique<SystemMetrics>(board.root()));
-    AppTestAccess::set_cpu_reader(app(), std::make_unique<CPUReader>(board.root()));
-    AppTestAccess::set_clusters(app(), {fixture::cluster(0, 1, 0)});
-    AppTestAccess::make_window(app());
-    app().build_layout();
-    app().update();
+    AppWidgetTest::build({fixture::cluster(0, 1, 0)}, false, 4,
+                         std::make_unique<CPUReader>(board.root()),
+                         std::make_unique<SystemMetrics>(board.root()));
+    refresh();
     EXPECT_EQ(info_for(2000), "1 Cores / RAM 0.1/0.3 GB");
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(AppTestAccess::cpu_label(app()))),
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(panel().cpu_name)),
               std::string("ARMv6-compatible processor rev 7 (v6l)"));
 }
 
@@ -379,8 +380,8 @@ TEST_F(ReadoutTest, TemperatureColourIsWrittenWithItsHash) {
         SCOPED_TRACE(c.stored);
         settings.text_light = c.stored;
         build(8);
-        app().update();
-        GtkWidget* label = AppTestAccess::right_info_label(app());
+        refresh();
+        GtkWidget* label = panel().temperature_power;
         EXPECT_EQ(markup(label), std::string("<span color='") + c.shown + "'>CPU 65°C</span>");
         EXPECT_EQ(gtk_label_get_text(GTK_LABEL(label)), std::string("CPU 65°C"));
         EXPECT_EQ(settings.text_light, c.stored);
@@ -390,15 +391,13 @@ TEST_F(ReadoutTest, TemperatureColourIsWrittenWithItsHash) {
 
 TEST_F(ReadoutTest, RefreshWithNothingKnown) {
     TempTree empty;
-    AppTestAccess::set_sys_metrics(app(), std::make_unique<SystemMetrics>(empty.root()));
-    AppTestAccess::set_cpu_reader(app(), std::make_unique<CPUReader>(empty.root()));
-    AppTestAccess::set_clusters(app(), {fixture::cluster(0, 2, 1)});
-    AppTestAccess::make_window(app());
-    app().build_layout();
-    app().update();
-    EXPECT_EQ(markup(AppTestAccess::right_info_label(app())), "");
-    EXPECT_EQ(markup(AppTestAccess::throttle_label(app())), "");
-    EXPECT_EQ(markup(AppTestAccess::clusters_ui(app())[0].cores[1].pct_label),
+    AppWidgetTest::build({fixture::cluster(0, 2, 1)}, false, 4,
+                         std::make_unique<CPUReader>(empty.root()),
+                         std::make_unique<SystemMetrics>(empty.root()));
+    refresh();
+    EXPECT_EQ(markup(panel().temperature_power), "");
+    EXPECT_EQ(markup(panel().throttle), "");
+    EXPECT_EQ(markup(monitor().sections()[0].cards[1].percent),
               "<span color='#199933'>0%</span>");
 }
 
@@ -418,34 +417,30 @@ TEST_F(ReadoutTest, EveryCardShowsItsOwnCpu) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        renew();
         TempTree machine;
         const std::vector<int> online = c.build(machine);
         auto metrics = std::make_unique<SystemMetrics>(machine.root());
         metrics->sample_once();
-        AppTestAccess::set_clusters(
-            app(), CpuTopology::detect(metrics->get_cpu_numbers(), machine.root()));
-        AppTestAccess::set_sys_metrics(app(), std::move(metrics));
+        std::vector<CpuCluster> clusters =
+            CpuTopology::detect(metrics->get_cpu_numbers(), machine.root());
         auto reader = std::make_unique<CPUReader>(machine.root());
         reader->take_first_sample();
         machine.write("proc/stat", machine_fixtures::proc_stat(online, 2));
         reader->sample_once();
-        AppTestAccess::set_cpu_reader(app(), std::move(reader));
-        AppTestAccess::set_columns(app(), 4);
-        AppTestAccess::make_window(app());
-        app().build_layout();
-        app().update();
+        AppWidgetTest::build(std::move(clusters), false, 4, std::move(reader),
+                             std::move(metrics));
+        refresh();
 
         size_t cards = 0;
-        for (const App::ClusterUI& ui : AppTestAccess::clusters_ui(app())) {
-            for (const App::CoreWidgets& core : ui.cores) {
+        for (const MonitorWindow::Section& ui : monitor().sections()) {
+            for (const MonitorWindow::Card& core : ui.cards) {
                 SCOPED_TRACE(core.cpu_index);
                 ++cards;
-                EXPECT_EQ(gtk_label_get_text(GTK_LABEL(core.name_label)),
+                EXPECT_EQ(gtk_label_get_text(GTK_LABEL(core.title)),
                           "Core " + std::to_string(core.cpu_index + 1));
                 const bool is_online =
                     std::find(online.begin(), online.end(), core.cpu_index) != online.end();
-                const std::string pct = markup(core.pct_label);
+                const std::string pct = markup(core.percent);
                 if (!is_online) {
                     EXPECT_EQ(pct, "–");
                     continue;

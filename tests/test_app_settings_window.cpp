@@ -111,16 +111,16 @@ protected:
         AppTestAccess::set_horizontal(app(), horizontal);
         AppTestAccess::make_window(app());
         // Wide enough for the long card titles in every language tested.
-        gtk_window_set_default_size(GTK_WINDOW(app().window()), 500, 500);
+        gtk_window_set_default_size(GTK_WINDOW(window()), 500, 500);
         app().build_layout();
         app().apply_theme();
-        gtk_widget_show_all(app().window());
+        gtk_widget_show_all(window());
         fixture::pump_events();
         click_gear();
     }
 
     void click_gear() {
-        gtk_button_clicked(GTK_BUTTON(AppTestAccess::gear_button(app())));
+        gtk_button_clicked(GTK_BUTTON(panel().gear));
         fixture::pump_events();
     }
 
@@ -179,7 +179,7 @@ protected:
     // The main window's background as the stylesheet in force paints it.
     std::string window_background() {
         GdkRGBA* colour = nullptr;
-        gtk_style_context_get(gtk_widget_get_style_context(app().window()), GTK_STATE_FLAG_NORMAL,
+        gtk_style_context_get(gtk_widget_get_style_context(window()), GTK_STATE_FLAG_NORMAL,
                               "background-color", &colour, nullptr);
         if (!colour)
             return "none";
@@ -198,7 +198,7 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_STREQ(gtk_window_get_title(window), "Settings");
     EXPECT_FALSE(gtk_window_get_resizable(window));
     EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_DIALOG);
-    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(app().window()));
+    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(window()));
     EXPECT_TRUE(gtk_widget_get_visible(dialog()));
     EXPECT_EQ(gtk_bin_get_child(GTK_BIN(dialog())), box());
     EXPECT_TRUE(has_class(box(), "popover-box"));
@@ -300,7 +300,7 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
         EXPECT_STREQ(gtk_combo_box_get_active_id(combo(c.row)), c.other);
         EXPECT_EQ(writes.take(), 0);
     }
-    EXPECT_TRUE(app().is_horizontal());
+    EXPECT_TRUE(monitor().horizontal());
     EXPECT_EQ(I18n::instance().effective_language(), "de");
     EXPECT_TRUE(AppTestAccess::dark(app()));
 
@@ -313,8 +313,8 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
 
 TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnlyOnApply) {
     open(fixture::clusters({8}), 2);
-    GtkWidget* grid = AppTestAccess::core_grid(app());
-    GtkWidget* first_card = AppTestAccess::clusters_ui(app())[0].cores[1].card;
+    GtkWidget* grid = panel().cards;
+    GtkWidget* first_card = monitor().sections()[0].cards[1].card;
     auto left_of = [&](GtkWidget* card) {
         int left = -1;
         gtk_container_child_get(GTK_CONTAINER(grid), card, "left-attach", &left, nullptr);
@@ -333,7 +333,7 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
     for (const Step& step : steps) {
         for (int i = 0; i < step.clicks; ++i)
             gtk_button_clicked(GTK_BUTTON(step.button));
-        EXPECT_EQ(app().num_columns(), step.columns);
+        EXPECT_EQ(monitor().columns(), step.columns);
         EXPECT_EQ(text_of(label), std::to_string(step.columns));
     }
     fixture::pump_events();
@@ -343,7 +343,7 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
     gtk_button_clicked(GTK_BUTTON(button("Apply")));
     fixture::pump_events();
     EXPECT_FALSE(gtk_widget_get_visible(dialog()));
-    GtkWidget* fourth_card = AppTestAccess::clusters_ui(app())[0].cores[3].card;
+    GtkWidget* fourth_card = monitor().sections()[0].cards[3].card;
     EXPECT_EQ(left_of(fourth_card), 0);
     EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 3);
 }
@@ -351,14 +351,14 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
 TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
     GeometryStore::instance().save(50, 60, 600, 300, 5, true);
     open(fixture::clusters({8}), 2);
-    GtkWidget* old_grid = AppTestAccess::core_grid(app());
+    GtkWidget* old_grid = panel().cards;
     g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
     gtk_combo_box_set_active_id(combo("Orientation"), "horizontal");
-    EXPECT_FALSE(app().is_horizontal()) << "the switch waits for the idle moment";
+    EXPECT_FALSE(monitor().horizontal()) << "the switch waits for the idle moment";
     fixture::pump_events();
-    EXPECT_TRUE(app().is_horizontal());
+    EXPECT_TRUE(monitor().horizontal());
     EXPECT_EQ(old_grid, nullptr);
-    EXPECT_EQ(app().num_columns(), 5);
+    EXPECT_EQ(monitor().columns(), 5);
     EXPECT_EQ(text_of(AppTestAccess::col_label(app())), "5");
     EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Orientation")), "horizontal");
     // The vertical layout's count was stored as the switch left it.
@@ -379,7 +379,7 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.clicks);
         settings().orientation = "horizontal";
         open(fixture::clusters({4, 4}), c.from, true);
-        GtkWidget* old_grid = AppTestAccess::core_grid(app());
+        GtkWidget* old_grid = panel().cards;
         g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
         GtkWidget* step = button(c.clicks > 0 ? "+" : "\u2212");
         for (int i = 0; i < std::abs(c.clicks); ++i)
@@ -388,25 +388,25 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
         EXPECT_FALSE(gtk_widget_get_visible(dialog()));
         fixture::pump_events();
         const int expected = c.from + c.clicks;
-        EXPECT_EQ(app().num_columns(), expected);
+        EXPECT_EQ(monitor().columns(), expected);
         EXPECT_EQ(old_grid == nullptr, c.rebuilt);
-        GtkWidget* grid = AppTestAccess::core_grid(app());
+        GtkWidget* grid = panel().cards;
         EXPECT_EQ(GTK_IS_GRID(grid) != 0, c.grid_after);
-        EXPECT_TRUE(app().is_horizontal());
+        EXPECT_TRUE(monitor().horizontal());
         EXPECT_EQ(GeometryStore::instance().load(true).num_columns, expected);
         int w = 0;
         int h = 0;
         int default_w = 0;
         int default_h = 0;
-        gtk_window_get_size(GTK_WINDOW(app().window()), &w, &h);
+        gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
         app().default_horizontal_size(default_w, default_h);
         EXPECT_EQ(w, default_w);
         // Raised where the cards' own minimum needs more, but not the old 500.
         EXPECT_GE(h, default_h);
         EXPECT_LT(h, 500);
         // Every card has a place in the new container.
-        for (const App::ClusterUI& cluster : AppTestAccess::clusters_ui(app()))
-            for (const App::CoreWidgets& core : cluster.cores)
+        for (const MonitorWindow::Section& cluster : monitor().sections())
+            for (const MonitorWindow::Card& core : cluster.cards)
                 EXPECT_TRUE(gtk_widget_is_ancestor(core.card, grid)) << core.cpu_index;
         if (old_grid)
             g_object_remove_weak_pointer(G_OBJECT(old_grid),
@@ -610,22 +610,22 @@ TEST_F(SettingsWindowTest, AboutBlockShowsTheBuildValuesAndTheSnapRevision) {
 
 TEST_F(SettingsWindowTest, HebrewTurnsBothWindowsRightToLeftAndRelabelsThem) {
     open();
-    const std::vector<App::ClusterUI>& ui = AppTestAccess::clusters_ui(app());
+    const std::vector<MonitorWindow::Section>& ui = monitor().sections();
     FileWrites writes(config_dir(), "settings.json");
     gtk_combo_box_set_active_id(combo("Language"), "he");
     fixture::pump_events();
     EXPECT_EQ(writes.take(), 1);
     EXPECT_EQ(I18n::instance().effective_language(), "he");
-    EXPECT_EQ(gtk_widget_get_direction(app().window()), GTK_TEXT_DIR_RTL);
+    EXPECT_EQ(gtk_widget_get_direction(window()), GTK_TEXT_DIR_RTL);
     EXPECT_EQ(gtk_widget_get_direction(dialog()), GTK_TEXT_DIR_RTL);
-    EXPECT_EQ(gtk_widget_get_direction(ui[1].cores[0].name_label), GTK_TEXT_DIR_RTL);
+    EXPECT_EQ(gtk_widget_get_direction(ui[1].cards[0].title), GTK_TEXT_DIR_RTL);
 
     const I18n& i18n = I18n::instance();
     EXPECT_STRNE(i18n.tr("Settings"), "Settings");
-    EXPECT_EQ(text_of(ui[1].cores[0].name_label), i18n.trf("Core %d", 5));
-    EXPECT_NE(text_of(ui[1].cores[0].name_label), "Core 5");
-    EXPECT_EQ(text_of(ui[1].name_label), App::section_title(fixture::cluster(4, 4, 1)));
-    gchar* tooltip = gtk_widget_get_tooltip_text(AppTestAccess::gear_button(app()));
+    EXPECT_EQ(text_of(ui[1].cards[0].title), i18n.trf("Core %d", 5));
+    EXPECT_NE(text_of(ui[1].cards[0].title), "Core 5");
+    EXPECT_EQ(text_of(ui[1].title), MonitorWindow::section_title(fixture::cluster(4, 4, 1)));
+    gchar* tooltip = gtk_widget_get_tooltip_text(panel().gear);
     EXPECT_STREQ(tooltip, i18n.tr("Settings"));
     g_free(tooltip);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog())), i18n.tr("Settings"));
@@ -634,9 +634,9 @@ TEST_F(SettingsWindowTest, HebrewTurnsBothWindowsRightToLeftAndRelabelsThem) {
 
     gtk_combo_box_set_active_id(combo("Language"), "en");
     fixture::pump_events();
-    EXPECT_EQ(gtk_widget_get_direction(app().window()), GTK_TEXT_DIR_LTR);
+    EXPECT_EQ(gtk_widget_get_direction(window()), GTK_TEXT_DIR_LTR);
     EXPECT_EQ(gtk_widget_get_direction(dialog()), GTK_TEXT_DIR_LTR);
-    EXPECT_EQ(text_of(ui[1].cores[0].name_label), "Core 5");
+    EXPECT_EQ(text_of(ui[1].cards[0].title), "Core 5");
 }
 
 TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain) {
@@ -644,8 +644,8 @@ TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain
     GtkWidget* first = dialog();
     auto expect_centred = [&] {
         int x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
-        gtk_window_get_position(GTK_WINDOW(app().window()), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(app().window()), &w, &h);
+        gtk_window_get_position(GTK_WINDOW(window()), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
         gtk_window_get_position(GTK_WINDOW(dialog()), &sx, &sy);
         gtk_window_get_size(GTK_WINDOW(dialog()), &sw, &sh);
         EXPECT_EQ(sx, x + (w - sw) / 2);
@@ -661,7 +661,7 @@ TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain
     EXPECT_EQ(dialog(), first);
     EXPECT_FALSE(gtk_widget_get_visible(first));
 
-    gtk_window_move(GTK_WINDOW(app().window()), 300, 200);
+    gtk_window_move(GTK_WINDOW(window()), 300, 200);
     fixture::pump_events();
     click_gear();
     EXPECT_EQ(dialog(), first);
@@ -673,7 +673,7 @@ TEST_F(SettingsWindowTest, OverANarrowWindowAtAScreenEdgeTheDialogStaysOnTheMoni
     open();
     GdkRectangle area{};
     gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(
-                                 gdk_display_get_default(), gtk_widget_get_window(app().window())),
+                                 gdk_display_get_default(), gtk_widget_get_window(window())),
                              &area);
     int sw = 0;
     int sh = 0;
@@ -688,10 +688,10 @@ TEST_F(SettingsWindowTest, OverANarrowWindowAtAScreenEdgeTheDialogStaysOnTheMoni
         {"bottom right", area.x + area.width - 150, area.y + area.height - 150,
          area.x + area.width - sw, area.y + area.height - sh},
     };
-    gtk_window_resize(GTK_WINDOW(app().window()), 150, 150);
+    gtk_window_resize(GTK_WINDOW(window()), 150, 150);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
-        gtk_window_move(GTK_WINDOW(app().window()), c.x, c.y);
+        gtk_window_move(GTK_WINDOW(window()), c.x, c.y);
         fixture::pump_events();
         click_gear();
         int x = 0;
@@ -754,7 +754,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
 
         gtk_combo_box_set_active_id(combo("Orientation"), "horizontal");
         fixture::pump_events();
-        EXPECT_TRUE(app().is_horizontal());
+        EXPECT_TRUE(monitor().horizontal());
         gtk_combo_box_set_active_id(combo("Theme"), "dark");
         fixture::pump_events();
         EXPECT_TRUE(AppTestAccess::dark(app()));
@@ -763,19 +763,19 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         EXPECT_EQ(window_background(), "#FF0000");
         // From the one row of the new layout (nothing stored for it) to two columns, which
         // the file cannot take.
-        EXPECT_EQ(app().num_columns(), 1);
+        EXPECT_EQ(monitor().columns(), 1);
         gtk_button_clicked(GTK_BUTTON(button("+")));
         gtk_button_clicked(GTK_BUTTON(button("Apply")));
         fixture::pump_events();
-        EXPECT_EQ(app().num_columns(), 2);
-        EXPECT_TRUE(GTK_IS_BOX(AppTestAccess::core_grid(app())));
+        EXPECT_EQ(monitor().columns(), 2);
+        EXPECT_TRUE(GTK_IS_BOX(panel().cards));
         click_gear();
         gtk_combo_box_set_active_id(combo("Language"), "de");
         fixture::pump_events();
         EXPECT_EQ(I18n::instance().effective_language(), "de");
         EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(children(box())[1])), "Spalten");
         EXPECT_EQ(text_of(children(children(box())[8])[1]).rfind("Diese Software", 0), 0u);
-        gchar* tooltip = gtk_widget_get_tooltip_text(AppTestAccess::gear_button(app()));
+        gchar* tooltip = gtk_widget_get_tooltip_text(panel().gear);
         EXPECT_STREQ(tooltip, "Einstellungen");
         g_free(tooltip);
         gtk_button_clicked(GTK_BUTTON(button("Reset colors")));

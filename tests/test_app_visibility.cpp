@@ -22,13 +22,13 @@ protected:
                          &m_draws);
     }
 
-    GtkWidget* first_chart() { return AppTestAccess::clusters_ui(app())[0].cores[0].chart; }
+    GtkWidget* first_chart() { return monitor().sections()[0].cards[0].chart; }
 
     std::vector<std::string> percentages() {
         std::vector<std::string> out;
-        for (App::ClusterUI& ui : AppTestAccess::clusters_ui(app()))
-            for (App::CoreWidgets& core : ui.cores)
-                out.push_back(gtk_label_get_label(GTK_LABEL(core.pct_label)));
+        for (const MonitorWindow::Section& ui : monitor().sections())
+            for (const MonitorWindow::Card& core : ui.cards)
+                out.push_back(gtk_label_get_label(GTK_LABEL(core.percent)));
         return out;
     }
 
@@ -40,24 +40,24 @@ protected:
         ASSERT_GT(m_draws, 0) << "a shown chart is drawn on refresh";
         hide();
         settle();
-        EXPECT_FALSE(app().can_be_seen());
+        EXPECT_FALSE(monitor().can_be_seen());
         const std::vector<std::string> before = percentages();
         const std::string info =
-            gtk_label_get_label(GTK_LABEL(AppTestAccess::right_info_label(app())));
+            gtk_label_get_label(GTK_LABEL(panel().temperature_power));
         m_draws = 0;
         for (int i = 0; i < 3; ++i)
             refresh();
         EXPECT_EQ(m_draws, 0);
         EXPECT_EQ(percentages(), before);
-        EXPECT_EQ(gtk_label_get_label(GTK_LABEL(AppTestAccess::right_info_label(app()))), info);
+        EXPECT_EQ(gtk_label_get_label(GTK_LABEL(panel().temperature_power)), info);
 
         reveal();
         settle();
-        EXPECT_TRUE(app().can_be_seen());
+        EXPECT_TRUE(monitor().can_be_seen());
         EXPECT_NE(percentages(), before) << "the labels caught up at once";
         const Screenshot first = shot();
         const std::vector<std::string> shown = percentages();
-        app().update();
+        monitor().update();
         EXPECT_EQ(percentages(), shown) << "nothing was left to catch up";
         EXPECT_TRUE(same_pixels(first, fresh_shot()));
     }
@@ -72,12 +72,12 @@ TEST_F(VisibilityTest, FullyCoveredWindow) {
             // A window above ours, larger on every side: the display reports ours covered.
             int x = 0;
             int y = 0;
-            gtk_window_get_position(GTK_WINDOW(app().window()), &x, &y);
+            gtk_window_get_position(GTK_WINDOW(window()), &x, &y);
             cover = gtk_window_new(GTK_WINDOW_POPUP);
             gtk_window_move(GTK_WINDOW(cover), x - 20, y - 20);
             gtk_window_set_default_size(GTK_WINDOW(cover),
-                                        gtk_widget_get_allocated_width(app().window()) + 40,
-                                        gtk_widget_get_allocated_height(app().window()) + 40);
+                                        gtk_widget_get_allocated_width(window()) + 40,
+                                        gtk_widget_get_allocated_height(window()) + 40);
             gtk_widget_show(cover);
         },
         [&] { gtk_widget_destroy(cover); });
@@ -85,8 +85,8 @@ TEST_F(VisibilityTest, FullyCoveredWindow) {
 
 TEST_F(VisibilityTest, HiddenWindow) {
     // Iconified, on another workspace or withdrawn: the display unmaps the window.
-    expect_nothing_while_hidden_and_fresh_after([&] { gtk_widget_hide(app().window()); },
-                                                [&] { gtk_widget_show(app().window()); });
+    expect_nothing_while_hidden_and_fresh_after([&] { gtk_widget_hide(window()); },
+                                                [&] { gtk_widget_show(window()); });
 }
 
 TEST_F(VisibilityTest, LockedScreen) {
@@ -98,7 +98,7 @@ TEST_F(VisibilityTest, LockedScreen) {
                                       "org.freedesktop.ScreenSaver", "ActiveChanged",
                                       g_variant_new("(b)", active), nullptr);
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-        for (int i = 0; i < 50 && app().can_be_seen() != !active; ++i)
+        for (int i = 0; i < 50 && monitor().can_be_seen() != !active; ++i)
             settle();
     };
     expect_nothing_while_hidden_and_fresh_after([&] { announce(true); }, [&] { announce(false); });
@@ -107,7 +107,7 @@ TEST_F(VisibilityTest, LockedScreen) {
                                   "ActiveChanged", g_variant_new("(s)", "yes"), nullptr);
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     settle();
-    EXPECT_TRUE(app().can_be_seen());
+    EXPECT_TRUE(monitor().can_be_seen());
     g_object_unref(bus);
 }
 

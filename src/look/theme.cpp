@@ -1,5 +1,7 @@
 #include "look/theme.h"
 
+#include "store/settings.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -84,4 +86,13 @@ std::string mix_hex(const std::string& fg, const std::string& bg, double alpha) 
 std::string normalized_hex(const std::string& hex) {
     Rgb rgb;
     return hex_to_rgb(hex, rgb) ? rgb_to_hex(rgb) : hex;
+}
+
+Rgb group_color(const Settings& settings, int index) {
+    Rgb colour{0, 0, 0};
+    const bool group = index >= 0 && index < COLOUR_GROUPS;
+    const std::string& text = group ? settings.groups[index] : settings.total;
+    if (!hex_to_rgb(text, colour))
+        hex_to_rgb(group ? ColorDefaults::GROUPS[index] : ColorDefaults::TOTAL, colour);
+    return colour;
 }

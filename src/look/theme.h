@@ -44,3 +44,6 @@ std::string normalized_hex(const std::string& hex);
 
 // The window's whole stylesheet for these settings, this palette and the language in effect.
 std::string build_css(const Settings& s, const Palette& p);
+// A cluster group's chart colour, or for any other index the total chart's; the default
+// where the stored one is not a colour.
+Rgb group_color(const Settings& settings, int index);

@@ -172,6 +172,46 @@ std::string percent_look(double pct) {
     return text;
 }
 
+ChartInputs chart_inputs(const Snapshot& snapshot, int cpu_index) {
+    static const std::deque<double> no_history;
+    ChartInputs in;
+    in.history = &no_history;
+    if (cpu_index == -1) {
+        if (!snapshot.frequencies.empty())
+            in.mhz = *std::max_element(snapshot.frequencies.begin(), snapshot.frequencies.end());
+        in.history = &snapshot.total_history;
+        in.pct = snapshot.total;
+    } else if (cpu_index >= 0) {
+        const auto index = static_cast<size_t>(cpu_index);
+        if (index < snapshot.cores.size())
+            in.history = &snapshot.cores[index].history;
+        // An offline CPU may still show its policy's clock; it reports nothing here.
+        if (index < snapshot.frequencies.size() && !snapshot.cpu_offline(cpu_index))
+            in.mhz = snapshot.frequencies[index];
+    }
+    return in;
+}
+
+void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const ChartInputs& in,
+                        const Rgb& accent, const Palette& pal) {
+    layer.set_clock(in.mhz);
+    if (layer.paint(cr, w, h, pal)) {
+        paint_graph(cr, w, h, *in.history, accent);
+        paint_percent(cr, w, in.pct, pal.dark);
+    } else {
+        paint_chart(cr, w, h, *in.history, accent, pal, layer.clock_texts(), in.pct);
+    }
+    ChartLayer::Shown& shown = layer.shown;
+    shown.painted = true;
+    shown.w = w;
+    shown.h = h;
+    shown.dark = pal.dark;
+    shown.accent = accent;
+    shown.mhz = in.mhz;
+    shown.percent = percent_look(in.pct);
+    shown.history = *in.history;
+}
+
 ChartLayer::ChartLayer() : m_scratch(cairo_font_options_create()) {}
 
 ChartLayer::~ChartLayer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/theme.h"
+#include "machine/snapshot.h"
 #include "ui/chart_damage.h"
 
 #include <cairo.h>
@@ -33,6 +34,22 @@ void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>&
 void paint_colour_bar(cairo_t* cr, double h, const Rgb& colour);
 // The overlay's text and band: two totals that print alike in the same colour look alike.
 std::string percent_look(double pct);
+
+// What a chart shows from a snapshot: a CPU's history and clock, or for CPU -1 the total's
+// history, percentage and the highest clock.
+struct ChartInputs {
+    const std::deque<double>* history = nullptr;
+    double mhz = 0.0;
+    double pct = -1.0;
+};
+// Points into `snapshot`, which must outlive it.
+ChartInputs chart_inputs(const Snapshot& snapshot, int cpu_index);
+
+class ChartLayer;
+// The chart as paint_chart() paints it, through the layer kept between paints; the layer
+// remembers what it showed.
+void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const ChartInputs& in,
+                        const Rgb& accent, const Palette& pal);
 
 // A chart's static layer and what it was painted from, so the once-a-second repaint only
 // copies it and adds the graph. Any change of input paints it anew.

@@ -2,6 +2,7 @@
 
 #include "look/i18n.h"
 #include "ui/accessible.h"
+#include "ui/chart_holder.h"
 #include "ui/layout_sizes.h"
 #include "ui/placement.h"
 

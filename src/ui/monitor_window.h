@@ -120,6 +120,8 @@ public:
     static int text_width(GtkWidget* styled_like, const std::string& text);
 
 private:
+    friend struct MonitorTestAccess;
+
     void build_content();
     void release_content();
     GtkWidget* create_total_panel(GtkWidget* header);
@@ -147,9 +149,6 @@ private:
     static gboolean on_refresh(gpointer monitor);
     static gboolean draw_chart(GtkWidget* widget, cairo_t* cr, gpointer monitor);
     static gboolean draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer monitor);
-    // Handler of a card's or the total panel's "draw": only the chart when only it shows,
-    // and only the flat background and the children when nothing else lies in the clip.
-    static gboolean draw_only_chart(GtkWidget* holder, cairo_t* cr, gpointer chart);
 
     const ActiveTheme& m_theme;
     const std::vector<CpuCluster> m_clusters;
