@@ -37,6 +37,7 @@ public:
 
     MonitorWindow* monitor() const { return m_monitor.get(); }
     SettingsWindow* settings_window() const { return m_settings.get(); }
+    OrientationSwitch& orientation_switch() { return *m_switch; }
     ActiveTheme& theme() { return m_theme; }
     CPUReader& cpu_reader() { return *m_cpu_reader; }
 

@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,29 @@ inline std::string proc_stat(const std::vector<int>& busy, int round) {
                 std::to_string(idle) + " 0 0 0 0 0 0\n";
     }
     return text + "intr 0\n";
+}
+
+// A machine whose CPUs form tiers of maximum clock of the given sizes, the fastest first:
+// one cluster each.
+inline void tiered_machine(const TempTree& tree, std::initializer_list<int> sizes) {
+    int cpu = 0;
+    int tier = 0;
+    std::string cpuinfo;
+    for (int size : sizes) {
+        for (int i = 0; i < size; ++i, ++cpu) {
+            const std::string dir = "sys/devices/system/cpu/cpu" + std::to_string(cpu);
+            tree.write(dir + "/cpufreq/cpuinfo_max_freq", std::to_string(5000000 - tier * 1500000) + "\n");
+            tree.write(dir + "/topology/physical_package_id", "0\n");
+            tree.write(dir + "/topology/core_id", std::to_string(cpu) + "\n");
+            cpuinfo += "processor\t: " + std::to_string(cpu) + "\nmodel name\t: Test CPU\n\n";
+        }
+        ++tier;
+    }
+    tree.write("sys/devices/system/cpu/present", "0-" + std::to_string(cpu - 1) + "\n");
+    tree.write("sys/devices/system/cpu/online", "0-" + std::to_string(cpu - 1) + "\n");
+    tree.write("proc/cpuinfo", cpuinfo);
+    std::vector<int> idle(static_cast<size_t>(cpu), 0);
+    tree.write("proc/stat", proc_stat(idle, 1));
 }
 
 // A load sampler over a fake /proc/stat that has already taken `samples` samples.

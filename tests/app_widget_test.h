@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app.h"
 #include "app_fixture.h"
 #include "look/i18n.h"
 #include "temp_tree.h"
@@ -21,7 +22,10 @@ protected:
         unsetenv("SNAP_USER_COMMON");
         I18n::instance().set_language("en");
     }
-    void TearDown() override { m_monitor.reset(); }
+    void TearDown() override {
+        m_app.reset();
+        m_monitor.reset();
+    }
 
     // A fresh monitor in place of the last one, opened.
     TestMonitor& build(std::vector<CpuCluster> clusters, bool horizontal = false, int columns = 1,
@@ -35,11 +39,25 @@ protected:
         return *m_monitor;
     }
 
+    // The program on the machine written into `machine`, its window opened as at start
+    // and shown, without samplers running or a refresh timer.
+    App& open_app(const TempTree& machine) {
+        m_app.reset();
+        m_monitor.reset();
+        m_app = std::make_unique<App>(std::make_unique<CPUReader>(machine.root()),
+                                      std::make_unique<SystemMetrics>(machine.root()));
+        m_app->open_window();
+        gtk_widget_show_all(m_app->monitor()->window());
+        return *m_app;
+    }
+
     TestMonitor& test_monitor() { return *m_monitor; }
-    MonitorWindow& monitor() { return m_monitor->window(); }
-    GtkWidget* window() { return m_monitor->window().window(); }
+    // The program's monitor window if it runs, else the test's own.
+    MonitorWindow& monitor() { return m_app ? *m_app->monitor() : m_monitor->window(); }
+    GtkWidget* window() { return monitor().window(); }
     const MonitorWindow::Panel& panel() { return monitor().panel(); }
 
     TempTree m_home;
     std::unique_ptr<TestMonitor> m_monitor;
+    std::unique_ptr<App> m_app;
 };

@@ -1,7 +1,11 @@
 #include "app_widget_test.h"
+#include "test_access.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/display.h"
+#include "ui/layout_sizes.h"
+#include "ui/orientation_switch.h"
+#include "ui/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +96,9 @@ protected:
         SettingsStore::instance().mutable_get() = Settings{};
         SettingsStore::instance().mutable_get().language = "en";
         store_orientation(horizontal);
-        App& started = renew();
-        started.load_start_state();
-        AppTestAccess::set_clusters(started, fixture::clusters(clusters));
-        started.create_window();
-        gtk_widget_show_all(started.window());
+        m_machine = std::make_unique<TempTree>();
+        fixture::tiered_machine(*m_machine, clusters);
+        App& started = open_app(*m_machine);
         run_loop_for(300);
         return started;
     }
@@ -104,8 +106,8 @@ protected:
     // Asked for twice, as a user clicking twice would.
     void ask_for(bool horizontal) {
         store_orientation(horizontal);
-        app().queue_rebuild_layout();
-        app().queue_rebuild_layout();
+        m_app->orientation_switch().queue();
+        m_app->orientation_switch().queue();
     }
 
     // Switches and waits until the window settled; returns the trace lines of the switch.
@@ -124,6 +126,16 @@ protected:
         gtk_window_get_size(GTK_WINDOW(window()), &p.w, &p.h);
         return p;
     }
+
+    // A configure event as the window manager sends one, through the window's handlers.
+    void send_configure(GdkEventConfigure event) {
+        event.window = gtk_widget_get_window(window());
+        event.send_event = TRUE;
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(window(), "configure-event", &event, &handled);
+    }
+
+    std::unique_ptr<TempTree> m_machine;
 
     static void expect_stored(bool horizontal, const Placement& p, int columns) {
         const WindowGeometry stored = GeometryStore::instance().load(horizontal);
@@ -145,9 +157,9 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
     const std::vector<std::string> trace = switch_to(true);
     EXPECT_TRUE(monitor().horizontal());
     EXPECT_EQ(monitor().columns(), 1);
-    int w = 0;
-    int h = 0;
-    app().default_horizontal_size(w, h);
+    const placement::Size size = placement::default_horizontal_size(monitor().clusters(), 1);
+    const int w = size.width;
+    const int h = size.height;
     // Centred by the size the window has, which its content raises above the default 124.
     const Placement after = placement();
     EXPECT_EQ(after.w, w);
@@ -227,10 +239,9 @@ TEST_F(SwitchTest, VerticalWithNothingStoredTakesMoreColumnsWhereOneDoesNotFit) 
     EXPECT_GE(after.y, 0);
     int fewer_w = placement::cards_width_for(columns - 1);
     int fewer_h = 0;
-    AppTestAccess::set_columns(app(), columns - 1);
-    AppTestAccess::populate_core_grid(app(), columns - 1);
+    monitor().place_cards(columns - 1);
     gtk_widget_show_all(panel().cards);
-    app().real_window_size(fewer_w, fewer_h, nullptr);
+    placement::real_window_size(window(), fewer_w, fewer_h, nullptr);
     EXPECT_GT(fewer_h, WmDisplay::HEIGHT);
 }
 
@@ -270,7 +281,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     testing::internal::CaptureStderr();
     ask_for(true);
     run_loop_for(30);
-    ASSERT_TRUE(AppTestAccess::frozen(app()));
+    ASSERT_TRUE(monitor().geometry_frozen());
     const WindowGeometry vertical = GeometryStore::instance().load(false);
 
     // A configure event of the toolkit's own, and the window manager's answers to a move
@@ -279,7 +290,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     event.type = GDK_CONFIGURE;
     event.width = 999;
     event.height = 555;
-    App::on_configure(window(), &event, &app());
+    send_configure(event);
     gtk_window_move(GTK_WINDOW(window()), 20, 30);
     run_loop_for(60);
     EXPECT_FALSE(GeometryStore::instance().load(true).valid);
@@ -291,7 +302,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     run_loop_for(SETTLED_MS);
     unsetenv("VANTOREL_TRACE");
     const std::vector<std::string> trace = trace_lines(testing::internal::GetCapturedStderr());
-    EXPECT_FALSE(AppTestAccess::frozen(app()));
+    EXPECT_FALSE(monitor().geometry_frozen());
     const Placement after = placement();
     expect_stored(true, after, 1);
     // Nothing between the leave and the settle: the frozen configure events trace nothing.
@@ -301,7 +312,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     EXPECT_EQ(trace[2].rfind("[trace] settled(horiz)", 0), 0u);
 
     // Back to normal: a configure event saves again.
-    App::on_configure(window(), &event, &app());
+    send_configure(event);
     EXPECT_EQ(GeometryStore::instance().load(true).width, 999);
 }
 
@@ -309,14 +320,14 @@ TEST_F(SwitchTest, ClosingDuringTheFreezeStillSaves) {
     start(false);
     ask_for(true);
     run_loop_for(30);
-    ASSERT_TRUE(AppTestAccess::frozen(app()));
-    const std::vector<guint> pending = AppTestAccess::switch_sources(app());
+    ASSERT_TRUE(monitor().geometry_frozen());
+    const std::vector<guint> pending = SwitchTestAccess::sources(m_app->orientation_switch());
     ASSERT_NE(pending[1], 0u);
     ASSERT_NE(pending[2], 0u);
     gtk_window_close(GTK_WINDOW(window()));
     // Past the settle callback, which must not run on a window that is gone.
     run_loop_for(SETTLED_MS);
-    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(m_app->monitor()->window(), nullptr);
     for (guint id : pending)
         EXPECT_FALSE(id && source_exists(id));
     const WindowGeometry stored = GeometryStore::instance().load(true);
@@ -335,12 +346,12 @@ TEST_F(SwitchTest, DestroyingTheAppRemovesWhatIsPending) {
         ask_for(true);
         if (c.run_ms)
             run_loop_for(c.run_ms);
-        std::vector<guint> pending = AppTestAccess::switch_sources(app());
+        std::vector<guint> pending = SwitchTestAccess::sources(m_app->orientation_switch());
         size_t count = 0;
         for (guint id : pending)
             count += id ? 1 : 0;
         EXPECT_GT(count, 0u);
-        m_owned.reset();
+        m_app.reset();
         for (guint id : pending)
             EXPECT_FALSE(id && source_exists(id));
         run_loop_for(SETTLED_MS);

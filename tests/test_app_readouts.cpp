@@ -1,5 +1,5 @@
 #include "app_widget_test.h"
-#include "monitor_test_access.h"
+#include "test_access.h"
 #include "look/i18n.h"
 #include "machine_fixtures.h"
 #include "store/settings.h"

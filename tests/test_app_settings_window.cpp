@@ -3,6 +3,7 @@
 #include "look/i18n.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "ui/placement.h"
 #include "widget_tree.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ private:
 };
 
 class SettingsWindowTest : public AppWidgetTest {
-protected:
+public:
     void SetUp() override {
         AppWidgetTest::SetUp();
         if (IsSkipped())
@@ -92,31 +93,48 @@ protected:
         settings() = Settings{};
         // A fixed look, so no test depends on the desktop's preference.
         settings().theme = "light";
-        App::apply_text_direction();
+        gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
     }
     void TearDown() override {
         AppWidgetTest::TearDown();
         settings() = Settings{};
         I18n::instance().set_language("en");
-        App::apply_text_direction();
+        gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
         unsetenv("SNAP_REVISION");
     }
 
-    // A shown main window with these clusters, and its settings window opened by the gear.
-    void open(std::vector<CpuCluster> clusters = fixture::clusters({4, 4}), int columns = 2,
+    // The program's shown window on a machine with clusters of these sizes, and its settings
+    // window opened by the gear.
+    void open(std::initializer_list<int> clusters = {4, 4}, int columns = 2,
               bool horizontal = false) {
-        renew();
-        AppTestAccess::set_clusters(app(), std::move(clusters));
-        AppTestAccess::set_columns(app(), columns);
-        AppTestAccess::set_horizontal(app(), horizontal);
-        AppTestAccess::make_window(app());
+        m_machine = std::make_unique<TempTree>();
+        fixture::tiered_machine(*m_machine, clusters);
+        settings().orientation = horizontal ? "horizontal" : "vertical";
+        SettingsStore::instance().save();
         // Wide enough for the long card titles in every language tested.
-        gtk_window_set_default_size(GTK_WINDOW(window()), 500, 500);
-        app().build_layout();
-        app().apply_theme();
-        gtk_widget_show_all(window());
+        GeometryStore::instance().save(100, 100, 500, 500, columns, horizontal);
+        open_app(*m_machine);
         fixture::pump_events();
         click_gear();
+    }
+
+    bool dark() { return m_app->theme().dark(); }
+
+    // A key press as the display delivers it to `window`.
+    static void press(GtkWidget* window, guint keyval) {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        event->key.keyval = keyval;
+        event->key.send_event = TRUE;
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                              keyval, &keys, &count) &&
+            count > 0)
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        g_free(keys);
+        gtk_widget_event(window, event);
+        gdk_event_free(event);
     }
 
     void click_gear() {
@@ -124,8 +142,11 @@ protected:
         fixture::pump_events();
     }
 
-    GtkWidget* dialog() { return AppTestAccess::settings_popover(app()); }
-    GtkWidget* box() { return AppTestAccess::settings_box(app()); }
+    SettingsWindow& settings_window() { return *m_app->settings_window(); }
+    GtkWidget* dialog() {
+        return m_app && m_app->settings_window() ? settings_window().window() : nullptr;
+    }
+    GtkWidget* box() { return settings_window().content(); }
 
     // The drop-down of the label row named by the key `label` in the language in effect.
     GtkComboBox* combo(const char* key) {
@@ -153,8 +174,9 @@ protected:
         return found.front();
     }
 
-    std::vector<GtkWidget*> colour_buttons() {
-        return find_all(box(), [](GtkWidget* w) { return GTK_IS_COLOR_BUTTON(w); });
+    std::vector<GtkWidget*> colour_buttons(GtkWidget* content = nullptr) {
+        return find_all(content ? content : box(),
+                        [](GtkWidget* w) { return GTK_IS_COLOR_BUTTON(w); });
     }
 
     GtkWidget* colour_button(const char* slot) {
@@ -187,18 +209,20 @@ protected:
         gdk_rgba_free(colour);
         return hex;
     }
+
+    std::unique_ptr<TempTree> m_machine;
 };
 
 TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) {
     EXPECT_EQ(dialog(), nullptr) << "nothing exists before the first click";
     open();
     ASSERT_NE(dialog(), nullptr);
-    GtkWindow* window = GTK_WINDOW(dialog());
+    GtkWindow* settings = GTK_WINDOW(dialog());
     EXPECT_FALSE(GTK_IS_POPOVER(dialog()));
-    EXPECT_STREQ(gtk_window_get_title(window), "Settings");
-    EXPECT_FALSE(gtk_window_get_resizable(window));
-    EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_DIALOG);
-    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(window()));
+    EXPECT_STREQ(gtk_window_get_title(settings), "Settings");
+    EXPECT_FALSE(gtk_window_get_resizable(settings));
+    EXPECT_EQ(gtk_window_get_type_hint(settings), GDK_WINDOW_TYPE_HINT_DIALOG);
+    EXPECT_EQ(gtk_window_get_transient_for(settings), GTK_WINDOW(window()));
     EXPECT_TRUE(gtk_widget_get_visible(dialog()));
     EXPECT_EQ(gtk_bin_get_child(GTK_BIN(dialog())), box());
     EXPECT_TRUE(has_class(box(), "popover-box"));
@@ -213,7 +237,7 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(rows[1])), "Columns");
     EXPECT_EQ(GTK_WIDGET(combo("Language")), children(rows[2])[1]);
     EXPECT_EQ(GTK_WIDGET(combo("Theme")), children(rows[3])[1]);
-    EXPECT_EQ(rows[4], AppTestAccess::colors_expander(app()));
+    EXPECT_EQ(rows[4], settings_window().colours_expander());
     EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(rows[4])), "Colors");
     EXPECT_TRUE(has_class(rows[4], "settings-expander"));
     EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rows[4])));
@@ -233,7 +257,7 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Orientation")), "vertical");
     EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Language")), "auto");
     EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Theme")), "light");
-    EXPECT_EQ(text_of(AppTestAccess::col_label(app())), "2");
+    EXPECT_EQ(text_of(settings_window().columns_label()), "2");
 
     // The disclaimer in the language in effect.
     std::vector<GtkWidget*> disclaimer = children(rows[8]);
@@ -302,7 +326,7 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
     }
     EXPECT_TRUE(monitor().horizontal());
     EXPECT_EQ(I18n::instance().effective_language(), "de");
-    EXPECT_TRUE(AppTestAccess::dark(app()));
+    EXPECT_TRUE(dark());
 
     // A drop-down without an active entry changes nothing either.
     gtk_combo_box_set_active(combo("Theme"), -1);
@@ -312,7 +336,7 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
 }
 
 TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnlyOnApply) {
-    open(fixture::clusters({8}), 2);
+    open({8}, 2);
     GtkWidget* grid = panel().cards;
     GtkWidget* first_card = monitor().sections()[0].cards[1].card;
     auto left_of = [&](GtkWidget* card) {
@@ -324,7 +348,7 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
 
     GtkWidget* minus = button("\u2212");
     GtkWidget* plus = button("+");
-    GtkWidget* label = AppTestAccess::col_label(app());
+    GtkWidget* label = settings_window().columns_label();
     struct Step {
         GtkWidget* button;
         int clicks;
@@ -333,8 +357,9 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
     for (const Step& step : steps) {
         for (int i = 0; i < step.clicks; ++i)
             gtk_button_clicked(GTK_BUTTON(step.button));
-        EXPECT_EQ(monitor().columns(), step.columns);
+        EXPECT_EQ(settings_window().pending_columns(), step.columns);
         EXPECT_EQ(text_of(label), std::to_string(step.columns));
+        EXPECT_EQ(monitor().columns(), 2) << "the window keeps its count until Apply";
     }
     fixture::pump_events();
     EXPECT_EQ(left_of(first_card), 1) << "the cards wait for Apply";
@@ -345,12 +370,45 @@ TEST_F(SettingsWindowTest, ColumnCountStaysWithinOneToSixteenAndMovesTheCardsOnl
     EXPECT_FALSE(gtk_widget_get_visible(dialog()));
     GtkWidget* fourth_card = monitor().sections()[0].cards[3].card;
     EXPECT_EQ(left_of(fourth_card), 0);
+    EXPECT_EQ(monitor().columns(), 3);
     EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 3);
+}
+
+// A count that was never applied is neither shown nor stored: not by a move of the window,
+// not when it closes, and the next opening starts from the window's own count.
+TEST_F(SettingsWindowTest, ACountLeftWithoutApplyIsNeverSaved) {
+    struct Case {
+        const char* leaving;
+        std::function<void(SettingsWindowTest&)> leave;
+    } cases[] = {
+        {"Escape", [](SettingsWindowTest& t) { t.press(t.dialog(), GDK_KEY_Escape); }},
+        {"the close button",
+         [](SettingsWindowTest& t) { gtk_window_close(GTK_WINDOW(t.dialog())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaving);
+        open({8}, 1);
+        gtk_button_clicked(GTK_BUTTON(button("+")));
+        gtk_button_clicked(GTK_BUTTON(button("+")));
+        ASSERT_EQ(text_of(settings_window().columns_label()), "3");
+        c.leave(*this);
+        fixture::pump_events();
+        ASSERT_FALSE(gtk_widget_get_visible(dialog()));
+        EXPECT_EQ(monitor().columns(), 1);
+        gtk_window_move(GTK_WINDOW(window()), 120, 130);
+        fixture::pump_events();
+        EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 1) << "moved";
+        click_gear();
+        EXPECT_EQ(text_of(settings_window().columns_label()), "1") << "opened again";
+        gtk_window_close(GTK_WINDOW(window()));
+        fixture::pump_events();
+        EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 1) << "closed";
+    }
 }
 
 TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
     GeometryStore::instance().save(50, 60, 600, 300, 5, true);
-    open(fixture::clusters({8}), 2);
+    open({8}, 2);
     GtkWidget* old_grid = panel().cards;
     g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
     gtk_combo_box_set_active_id(combo("Orientation"), "horizontal");
@@ -359,7 +417,7 @@ TEST_F(SettingsWindowTest, OrientationSwitchBringsTheOtherLayoutsColumnCount) {
     EXPECT_TRUE(monitor().horizontal());
     EXPECT_EQ(old_grid, nullptr);
     EXPECT_EQ(monitor().columns(), 5);
-    EXPECT_EQ(text_of(AppTestAccess::col_label(app())), "5");
+    EXPECT_EQ(text_of(settings_window().columns_label()), "5");
     EXPECT_STREQ(gtk_combo_box_get_active_id(combo("Orientation")), "horizontal");
     // The vertical layout's count was stored as the switch left it.
     EXPECT_EQ(GeometryStore::instance().load(false).num_columns, 2);
@@ -378,7 +436,7 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.clicks);
         settings().orientation = "horizontal";
-        open(fixture::clusters({4, 4}), c.from, true);
+        open({4, 4}, c.from, true);
         GtkWidget* old_grid = panel().cards;
         g_object_add_weak_pointer(G_OBJECT(old_grid), reinterpret_cast<gpointer*>(&old_grid));
         GtkWidget* step = button(c.clicks > 0 ? "+" : "\u2212");
@@ -396,10 +454,11 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
         EXPECT_EQ(GeometryStore::instance().load(true).num_columns, expected);
         int w = 0;
         int h = 0;
-        int default_w = 0;
-        int default_h = 0;
         gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
-        app().default_horizontal_size(default_w, default_h);
+        const placement::Size size =
+            placement::default_horizontal_size(monitor().clusters(), expected);
+        const int default_w = size.width;
+        const int default_h = size.height;
         EXPECT_EQ(w, default_w);
         // Raised where the cards' own minimum needs more, but not the old 500.
         EXPECT_GE(h, default_h);
@@ -419,7 +478,7 @@ TEST_F(SettingsWindowTest, ColourRowsEditTheVariantInEffectAndFlipWithTheTheme) 
     settings().bg_light = "#E0E0E0";
     settings().theme = "dark";
     open();
-    ASSERT_TRUE(AppTestAccess::dark(app()));
+    ASSERT_TRUE(dark());
     auto shown = [](GtkWidget* b) {
         GdkRGBA c{};
         gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(b), &c);
@@ -435,14 +494,14 @@ TEST_F(SettingsWindowTest, ColourRowsEditTheVariantInEffectAndFlipWithTheTheme) 
 
     // Light with the window open: the rows are built again for the light variant, and the
     // expander keeps its state.
-    gtk_expander_set_expanded(GTK_EXPANDER(AppTestAccess::colors_expander(app())), TRUE);
+    gtk_expander_set_expanded(GTK_EXPANDER(settings_window().colours_expander()), TRUE);
     GtkWidget* old_row = colour_button("bg");
     g_object_add_weak_pointer(G_OBJECT(old_row), reinterpret_cast<gpointer*>(&old_row));
     gtk_combo_box_set_active_id(combo("Theme"), "light");
     fixture::pump_events();
     EXPECT_EQ(old_row, nullptr);
-    EXPECT_FALSE(AppTestAccess::dark(app()));
-    EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(AppTestAccess::colors_expander(app()))));
+    EXPECT_FALSE(dark());
+    EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(settings_window().colours_expander())));
     for (GtkWidget* b : colour_buttons())
         EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "dark")), 0);
     EXPECT_EQ(shown(colour_button("bg")), "#E0E0E0");
@@ -453,7 +512,7 @@ TEST_F(SettingsWindowTest, ColourRowsEditTheVariantInEffectAndFlipWithTheTheme) 
     // And from light to dark again.
     gtk_combo_box_set_active_id(combo("Theme"), "dark");
     fixture::pump_events();
-    EXPECT_TRUE(AppTestAccess::dark(app()));
+    EXPECT_TRUE(dark());
     for (GtkWidget* b : colour_buttons())
         EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "dark")), 1);
     EXPECT_EQ(shown(colour_button("bg")), "#0000FF");
@@ -481,7 +540,7 @@ TEST_F(SettingsWindowTest, APickedColourIsStoredWithItsHashAndStylesTheWindowAtO
     fixture::pump_events();
     EXPECT_EQ(window_background(), "#0080FF");
     // The group colour reaches the charts' colour source.
-    const Rgb group = AppTestAccess::group_color(app(), 1);
+    const Rgb group = group_color(settings(), 1);
     EXPECT_EQ(rgb_to_hex(group), "#FFFF00");
 }
 
@@ -529,7 +588,7 @@ TEST_F(SettingsWindowTest, ColorRowStartsFromTheColourOrTransparentBlack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
         int calls = 0;
-        GtkWidget* row = App::color_row(
+        GtkWidget* row = SettingsWindow::color_row(
             "Label", c.hex,
             G_CALLBACK(+[](GtkColorButton*, gpointer n) { ++*static_cast<int*>(n); }), &calls);
         g_object_ref_sink(row);
@@ -559,10 +618,12 @@ TEST_F(SettingsWindowTest, ClustersSharingAColourIndexShareOneRow) {
     clusters[0].name_key = "Performance";
     clusters[1].name_key = "Efficiency";
     clusters[2].name_key = "Balanced";
-    open(clusters);
+    open();
+    RecordingActions actions;
+    SettingsWindow own(actions, m_app->theme(), clusters, window());
     std::vector<std::string> slots;
     std::vector<std::string> labels;
-    for (GtkWidget* b : colour_buttons()) {
+    for (GtkWidget* b : colour_buttons(own.content())) {
         slots.push_back(static_cast<const char*>(g_object_get_data(G_OBJECT(b), "slot")));
         labels.push_back(text_of(children(gtk_widget_get_parent(b))[0]));
     }
@@ -706,8 +767,8 @@ TEST_F(SettingsWindowTest, TheApplicationTakesItsSettingsWindowAndPendingRebuild
     open();
     GtkWidget* window = dialog();
     g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
-    app().rebuild_settings_content();
-    discard();
+    settings_window().rebuild_content();
+    m_app.reset();
     EXPECT_EQ(window, nullptr);
     // A rebuild left behind would now run on a destroyed application.
     fixture::pump_events();
@@ -757,7 +818,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         EXPECT_TRUE(monitor().horizontal());
         gtk_combo_box_set_active_id(combo("Theme"), "dark");
         fixture::pump_events();
-        EXPECT_TRUE(AppTestAccess::dark(app()));
+        EXPECT_TRUE(dark());
         pick(colour_button("bg"), 1.0, 0.0, 0.0);
         fixture::pump_events();
         EXPECT_EQ(window_background(), "#FF0000");
@@ -786,7 +847,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         GeometryStore::instance().flush();
         EXPECT_EQ(home.read(SETTINGS_FILE), old_settings);
         EXPECT_EQ(home.read(GEOMETRY_FILE), old_geometry);
-        discard();
+        m_app.reset();
         std::error_code ignored;
         std::filesystem::permissions(home.path(CONFIG_DIR), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);

@@ -22,6 +22,8 @@ public:
     bool pending() const { return m_rebuild_idle || m_move_timeout || m_settle_timeout; }
 
 private:
+    friend struct SwitchTestAccess;
+
     static gboolean on_move_timeout(gpointer self);
     static gboolean on_settle_timeout(gpointer self);
 

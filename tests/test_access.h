@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/monitor_window.h"
+#include "ui/orientation_switch.h"
+
+#include <vector>
+
+// The little of the objects' state that no event reaches without laying out or running
+// the whole window.
+struct MonitorTestAccess {
+    // The width the info line falls back on before it has an allocation.
+    static void set_last_window_w(MonitorWindow& monitor, int w) { monitor.m_last_window_w = w; }
+};
+
+struct SwitchTestAccess {
+    // The ids of a switch's pending rebuild, move and settle sources, 0 where none.
+    static std::vector<guint> sources(const OrientationSwitch& s) {
+        return {s.m_rebuild_idle, s.m_move_timeout, s.m_settle_timeout};
+    }
+};
