@@ -81,7 +81,7 @@ void App::open_window() {
     m_theme.apply();
 
     m_monitor = std::make_unique<MonitorWindow>(
-        m_theme, CpuTopology::detect(m_sys_metrics->get_cpu_numbers()),
+        m_theme, CpuTopology::detect(m_sys_metrics->get_cpu_numbers(), m_sys_metrics->root()),
         [this] { return take_snapshot(*m_cpu_reader, *m_sys_metrics); });
     m_monitor->set_gear_handler([this] { open_settings(); });
     m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);

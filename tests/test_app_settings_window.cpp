@@ -457,9 +457,12 @@ TEST_F(SettingsWindowTest, HorizontalApplyAcrossOneColumnRebuildsTheCardArea) {
         gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
         const placement::Size size =
             placement::default_horizontal_size(monitor().clusters(), expected);
-        const int default_w = size.width;
         const int default_h = size.height;
-        EXPECT_EQ(w, default_w);
+        // The default width, raised where the section headers need more.
+        int real_w = size.width;
+        int real_h = size.height;
+        placement::real_window_size(window(), real_w, real_h, nullptr);
+        EXPECT_EQ(w, real_w);
         // Raised where the cards' own minimum needs more, but not the old 500.
         EXPECT_GE(h, default_h);
         EXPECT_LT(h, 500);
@@ -685,7 +688,7 @@ TEST_F(SettingsWindowTest, HebrewTurnsBothWindowsRightToLeftAndRelabelsThem) {
     EXPECT_STRNE(i18n.tr("Settings"), "Settings");
     EXPECT_EQ(text_of(ui[1].cards[0].title), i18n.trf("Core %d", 5));
     EXPECT_NE(text_of(ui[1].cards[0].title), "Core 5");
-    EXPECT_EQ(text_of(ui[1].title), MonitorWindow::section_title(fixture::cluster(4, 4, 1)));
+    EXPECT_EQ(text_of(ui[1].title), MonitorWindow::section_title(monitor().clusters()[1]));
     gchar* tooltip = gtk_widget_get_tooltip_text(panel().gear);
     EXPECT_STREQ(tooltip, i18n.tr("Settings"));
     g_free(tooltip);

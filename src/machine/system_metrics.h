@@ -49,6 +49,8 @@ public:
     double get_memory_used_gb() const;
     double get_memory_total_gb() const;
     bool is_thermal_throttling() const;
+    // The directory it reads proc/ and sys/ under.
+    const std::string& root() const { return m_root; }
     double get_temp_limit() const;
 
 private:
