@@ -44,6 +44,14 @@ inline std::vector<CpuCluster> clusters(std::initializer_list<int> sizes) {
     return out;
 }
 
+// A configure event as the window manager sends one, through the window's handlers.
+inline void send_configure(GtkWidget* window, GdkEventConfigure event) {
+    event.window = gtk_widget_get_window(window);
+    event.send_event = TRUE;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window, "configure-event", &event, &handled);
+}
+
 inline void pump_events() {
     for (int i = 0; i < 30; ++i) {
         while (gtk_events_pending())

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "app_fixture.h"
 #include "file_writes.h"
 #include "look/i18n.h"
 #include "machine/cpu_topology.h"
@@ -7,6 +8,8 @@
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
+#include "ui/monitor_window.h"
+#include "ui/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -23,33 +26,6 @@
 // Last: Xlib defines macros such as None that clash with other headers.
 #include "program_runner.h"
 
-struct AppTestAccess {
-    static void set_freeze(App& app, bool frozen) { app.m_freeze_geometry_save = frozen; }
-    static guint refresh_timer(const App& app) { return app.m_refresh_timer; }
-    static void set_sys_metrics(App& app, std::unique_ptr<SystemMetrics> metrics) {
-        app.m_sys_metrics = std::move(metrics);
-    }
-    static void set_cluster_list(App& app, std::vector<CpuCluster> clusters) {
-        app.m_clusters = std::move(clusters);
-    }
-    static GtkWidget* last_card(App& app) { return app.m_clusters_ui.back().cores.back().card; }
-    static void place_columns(App& app, int columns) {
-        app.m_num_columns = columns;
-        app.populate_core_grid(columns);
-        gtk_widget_show_all(app.m_core_grid);
-    }
-    static void set_columns(App& app, int columns) { app.m_num_columns = columns; }
-    static void set_clusters(App& app, const std::vector<int>& sizes) {
-        app.m_clusters.clear();
-        int next = 0;
-        for (int size : sizes) {
-            CpuCluster cluster;
-            for (int i = 0; i < size; ++i)
-                cluster.cpu_indices.push_back(next++);
-            app.m_clusters.push_back(cluster);
-        }
-    }
-};
 
 namespace {
 
@@ -74,10 +50,10 @@ protected:
         setenv("HOME", m_home.root().c_str(), 1);
         unsetenv("SNAP_USER_COMMON");
         unsetenv("VANTOREL_TRACE");
+        fixture::tiered_machine(m_machine, {4});
     }
     void TearDown() override {
-        if (m_app.window())
-            gtk_widget_destroy(m_app.window());
+        m_app.reset();
         unsetenv("VANTOREL_TRACE");
         // A held save must not reach the next test's HOME.
         GeometryStore::instance().flush();
@@ -95,16 +71,28 @@ protected:
 
     std::string geometry_file() { return m_home.read(".config/Vantorel/geometry.json"); }
 
+    // The program on `machine`, the test's four-CPU one unless another is given.
+    static std::unique_ptr<App> program(const TempTree& machine) {
+        return std::make_unique<App>(std::make_unique<CPUReader>(machine.root()),
+                                     std::make_unique<SystemMetrics>(machine.root()));
+    }
+    App& app() {
+        if (!m_app)
+            m_app = program(m_machine);
+        return *m_app;
+    }
+    MonitorWindow& monitor() { return *app().monitor(); }
+    GtkWidget* window() { return app().monitor() ? monitor().window() : nullptr; }
+
     TempTree m_home;
-    App m_app;
+    TempTree m_machine;
+    std::unique_ptr<App> m_app;
 };
 
 TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
-    m_app.load_start_state();
-    EXPECT_EQ(m_app.num_columns(), 1);
-    m_app.create_window();
-    EXPECT_EQ(m_app.num_columns(), 1) << "one column fits the monitor";
-    GtkWindow* window = GTK_WINDOW(m_app.window());
+    app().open_window();
+    EXPECT_EQ(monitor().columns(), 1) << "one column fits the monitor";
+    GtkWindow* window = GTK_WINDOW(AppWindowTest::window());
     EXPECT_STREQ(gtk_window_get_title(window), "Vantorel");
     EXPECT_STREQ(gtk_window_get_default_icon_name(), VANTOREL_APP_ID);
     EXPECT_EQ(gtk_window_get_type_hint(window), GDK_WINDOW_TYPE_HINT_UTILITY);
@@ -115,7 +103,7 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     EXPECT_EQ(w, 66);
     EXPECT_EQ(h, 700);
 
-    gtk_widget_show_all(m_app.window());
+    gtk_widget_show_all(GTK_WIDGET(window));
     pump_events();
     const GdkRectangle area = monitor_area();
     int x = 0;
@@ -149,29 +137,24 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
 TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     TempTree machine;
     machine_fixtures::server_256(machine);
-    AppTestAccess::set_sys_metrics(m_app, std::make_unique<SystemMetrics>(machine.root()));
-    m_app.load_start_state();
-    ASSERT_EQ(m_app.num_columns(), 1);
-    AppTestAccess::set_cluster_list(
-        m_app, CpuTopology::detect(machine_fixtures::cpu_range(0, 256), machine.root()));
     SettingsStore::instance().mutable_get().theme = "light";
-    m_app.apply_theme();
-    m_app.create_window();
-    const int columns = m_app.num_columns();
+    m_app = program(machine);
+    app().open_window();
+    const int columns = monitor().columns();
     EXPECT_GT(columns, 1);
     EXPECT_LE(columns, 16);
 
-    gtk_widget_show_all(m_app.window());
+    gtk_widget_show_all(window());
     pump_events();
     const GdkRectangle area = monitor_area();
     int w = 0;
     int h = 0;
-    gtk_window_get_size(GTK_WINDOW(m_app.window()), &w, &h);
+    gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
     EXPECT_LE(h, area.height);
     int card_x = 0;
     int card_y = 0;
-    GtkWidget* last = AppTestAccess::last_card(m_app);
-    ASSERT_TRUE(gtk_widget_translate_coordinates(last, m_app.window(), 0, 0, &card_x, &card_y));
+    GtkWidget* last = monitor().sections().back().cards.back().card;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(last, window(), 0, 0, &card_x, &card_y));
     EXPECT_LE(card_y + gtk_widget_get_allocated_height(last), h) << "the last card is visible";
     const WindowGeometry saved = GeometryStore::instance().load(false);
     EXPECT_TRUE(saved.valid);
@@ -180,10 +163,11 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     EXPECT_LE(saved.height, 2999);
 
     // The fewest: one column fewer would not fit.
-    AppTestAccess::place_columns(m_app, columns - 1);
-    int fewer_w = App::cards_width_for(columns - 1);
+    monitor().place_cards(columns - 1);
+    gtk_widget_show_all(monitor().panel().cards);
+    int fewer_w = placement::cards_width_for(columns - 1);
     int fewer_h = 0;
-    m_app.real_window_size(fewer_w, fewer_h, nullptr);
+    placement::real_window_size(window(), fewer_w, fewer_h, nullptr);
     EXPECT_GT(fewer_h, area.height);
     SettingsStore::instance().mutable_get() = Settings{};
 }
@@ -225,14 +209,14 @@ TEST_F(AppWindowTest, StoredLanguageSetsTheTextDirection) {
         m_home.write(".config/Vantorel/settings.json",
                      std::string("{\n\"language\": \"") + c.language + "\"\n}\n");
         SettingsStore::instance().mutable_get() = Settings{};
-        App app;
-        app.load_start_state();
+        std::unique_ptr<App> started = program(m_machine);
+        started->open_window();
         EXPECT_EQ(I18n::instance().effective_language(), c.language);
         EXPECT_EQ(gtk_widget_get_default_direction(), c.direction);
+        EXPECT_EQ(gtk_widget_get_direction(started->monitor()->window()), c.direction);
     }
     I18n::instance().set_language("en");
-    App::apply_text_direction();
-    EXPECT_EQ(gtk_widget_get_default_direction(), GTK_TEXT_DIR_LTR);
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 }
 
 TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
@@ -243,35 +227,32 @@ TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored_height);
         GeometryStore::instance().save(40, 30, 300, c.stored_height, 3, false);
-        App app;
-        app.load_start_state();
-        EXPECT_EQ(app.num_columns(), 3);
-        app.create_window();
+        std::unique_ptr<App> started = program(m_machine);
+        started->open_window();
+        EXPECT_EQ(started->monitor()->columns(), 3);
         int w = 0;
         int h = 0;
-        gtk_window_get_default_size(GTK_WINDOW(app.window()), &w, &h);
+        gtk_window_get_default_size(GTK_WINDOW(started->monitor()->window()), &w, &h);
         // The stored width stays even when the stored height is rejected.
         EXPECT_EQ(w, 300);
         EXPECT_EQ(h, c.expected_height);
-        gtk_widget_destroy(app.window());
     }
 }
 
 TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
-    m_app.load_start_state();
-    m_app.create_window();
+    app().open_window();
     GdkEventConfigure event{};
     event.type = GDK_CONFIGURE;
     event.width = 222;
     event.height = 333;
 
-    AppTestAccess::set_freeze(m_app, true);
-    App::on_configure(m_app.window(), &event, &m_app);
+    monitor().freeze_geometry(true);
+    fixture::send_configure(window(), event);
     EXPECT_FALSE(GeometryStore::instance().load(false).valid);
 
-    AppTestAccess::set_freeze(m_app, false);
+    monitor().freeze_geometry(false);
     testing::internal::CaptureStderr();
-    App::on_configure(m_app.window(), &event, &m_app);
+    fixture::send_configure(window(), event);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const WindowGeometry saved = GeometryStore::instance().load(false);
     EXPECT_TRUE(saved.valid);
@@ -283,22 +264,23 @@ TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
     setenv("VANTOREL_TRACE", "", 1);
     int x = 0;
     int y = 0;
-    gtk_window_get_position(GTK_WINDOW(m_app.window()), &x, &y);
+    gtk_window_get_position(GTK_WINDOW(window()), &x, &y);
     testing::internal::CaptureStderr();
-    App::on_configure(m_app.window(), &event, &m_app);
+    fixture::send_configure(window(), event);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[trace] configure(vert): 222x333 at " +
                                                           std::to_string(x) + "," +
                                                           std::to_string(y) + "\n");
 }
 
 TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
-    m_app.load_start_state();
-    m_app.create_window();
-    gtk_widget_show_all(m_app.window());
+    app().open_window();
+    gtk_widget_show_all(window());
     pump_events();
-    AppTestAccess::set_freeze(m_app, true);
-    AppTestAccess::set_columns(m_app, 5);
-    EXPECT_FALSE(App::on_delete(m_app.window(), nullptr, &m_app));
+    monitor().freeze_geometry(true);
+    monitor().set_layout(false, 5);
+    gtk_window_close(GTK_WINDOW(window()));
+    pump_events();
+    EXPECT_EQ(window(), nullptr) << "closed";
     const WindowGeometry saved = GeometryStore::instance().load(false);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.num_columns, 5);
@@ -307,10 +289,9 @@ TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
 
 // A window dragged across the screen: every step is a configure event and asks for a save.
 TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPosition) {
-    m_app.load_start_state();
-    m_app.create_window();
-    GtkWindow* window = GTK_WINDOW(m_app.window());
-    gtk_widget_show_all(m_app.window());
+    app().open_window();
+    GtkWindow* window = GTK_WINDOW(AppWindowTest::window());
+    gtk_widget_show_all(GTK_WIDGET(window));
     pump_events();
     FileReplacements writes(m_home.path(".config/Vantorel/geometry.json"));
     ASSERT_TRUE(writes.watching());
@@ -318,7 +299,7 @@ TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPositi
     const auto start = std::chrono::steady_clock::now();
     int configures = 0;
     const gulong counter =
-        g_signal_connect_swapped(m_app.window(), "configure-event", G_CALLBACK(+[](int* count) {
+        g_signal_connect_swapped(window, "configure-event", G_CALLBACK(+[](int* count) {
                                      ++*count;
                                      return FALSE;
                                  }),
@@ -332,7 +313,7 @@ TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPositi
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    g_signal_handler_disconnect(m_app.window(), counter);
+    g_signal_handler_disconnect(window, counter);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_GE(configures, STEPS / 2) << "the window did not move";
     const int while_moving = writes.count();
@@ -348,7 +329,8 @@ TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPositi
     int h = 0;
     gtk_window_get_position(window, &x, &y);
     gtk_window_get_size(window, &w, &h);
-    EXPECT_FALSE(App::on_delete(m_app.window(), nullptr, &m_app));
+    gtk_window_close(window);
+    pump_events();
     EXPECT_EQ(writes.count(), while_moving + 1);
     EXPECT_EQ(geometry_file(),
               "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"width\":" +
@@ -357,9 +339,8 @@ TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPositi
 }
 
 TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
-    m_app.load_start_state();
-    m_app.create_window();
-    gtk_widget_show_all(m_app.window());
+    app().open_window();
+    gtk_widget_show_all(window());
     pump_events();
     // Two saves in a row: the second is held back for the interval.
     GeometryStore::instance().save(1, 2, 300, 400, 3, false);
@@ -369,14 +350,14 @@ TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
             static_cast<App*>(app)->save_geometry_and_quit();
             return G_SOURCE_REMOVE;
         },
-        &m_app);
+        &app());
     gtk_main();
     int x = 0;
     int y = 0;
     int w = 0;
     int h = 0;
-    gtk_window_get_position(GTK_WINDOW(m_app.window()), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(m_app.window()), &w, &h);
+    gtk_window_get_position(GTK_WINDOW(window()), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
     EXPECT_EQ(geometry_file().substr(0, geometry_file().find(R"(,"num_columns")")),
               "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
                   ",\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h));
@@ -384,21 +365,19 @@ TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
 
 // A tick due in the same main-loop pass as the close must not reach the freed labels.
 TEST_F(AppWindowTest, RefreshTimerEndsWithTheWindow) {
-    m_app.load_start_state();
-    m_app.create_window();
-    gtk_widget_show_all(m_app.window());
+    app().open_window();
+    gtk_widget_show_all(window());
     pump_events();
-    m_app.install_refresh_timer();
-    const guint timer = AppTestAccess::refresh_timer(m_app);
-    ASSERT_NE(timer, 0u);
-    EXPECT_NE(g_main_context_find_source_by_id(nullptr, timer), nullptr);
+    monitor().start_refreshing();
+    ASSERT_TRUE(monitor().refreshing());
 
-    gtk_widget_destroy(m_app.window());
-    EXPECT_EQ(m_app.window(), nullptr);
-    EXPECT_EQ(AppTestAccess::refresh_timer(m_app), 0u);
-    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, timer), nullptr);
-    m_app.update();
-    App::on_update(&m_app);
+    gtk_widget_destroy(window());
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_FALSE(monitor().refreshing());
+    // A refresh asked for anyway touches nothing that is gone.
+    monitor().update();
+    for (int i = 0; i < 3; ++i)
+        g_main_context_iteration(nullptr, FALSE);
 }
 
 TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
@@ -408,26 +387,27 @@ TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
         int w, h;
     } cases[] = {
         {{}, 4, 470, 124},                          // nothing to place
-        {{}, 1, 470, 124},      {{8}, 1, 702, 124}, // one row of all eight cards
-        {{8, 4}, 4, 470, 328},                      // two rows and one row, two headers
-        {{8, 4}, 1, 934, 124},                      // one row of all twelve cards under two headers
-        {{8, 8}, 1, 1166, 124},                     // sixteen cards, each 54 wide
-        {{8, 4}, 0, 702, 236}, // no column count: each cluster in a row of its own
-        {{6, 4}, 3, 412, 420}, // 2 + 2 rows, the last of each short
+        {{}, 1, 470, 124},      {{8}, 1, 695, 124}, // one row of all eight cards
+        {{8, 4}, 4, 467, 328},                      // two rows and one row, two headers
+        {{8, 4}, 1, 923, 124},                      // one row of all twelve cards under two headers
+        {{8, 8}, 1, 1151, 124},                     // sixteen cards, each 54 wide
+        {{8, 4}, 0, 695, 236}, // no column count: each cluster in a row of its own
+        {{6, 4}, 3, 410, 420}, // 2 + 2 rows, the last of each short
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clusters.size());
-        App app;
-        AppTestAccess::set_clusters(app, c.clusters);
-        AppTestAccess::set_columns(app, c.columns);
-        int w = 0;
-        int h = 0;
-        app.default_horizontal_size(w, h);
-        EXPECT_EQ(w, c.w);
-        EXPECT_EQ(h, c.h);
+        std::vector<CpuCluster> clusters;
+        int next = 0;
+        for (int size : c.clusters) {
+            clusters.push_back(fixture::cluster(next, size, 0));
+            next += size;
+        }
+        EXPECT_EQ(placement::default_horizontal_size(clusters, c.columns),
+                  (placement::Size{c.w, c.h}));
     }
-    EXPECT_EQ(App::cards_width_for(1), 66);
-    EXPECT_EQ(App::cards_width_for(16), 936);
+    // 54 a column and the gap of 3 that the grid leaves between two, within margins of 6.
+    EXPECT_EQ(placement::cards_width_for(1), 66);
+    EXPECT_EQ(placement::cards_width_for(16), 921);
 }
 
 // The real program, as a user starts it: it maps its window, and SIGTERM saves

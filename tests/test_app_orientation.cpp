@@ -127,14 +127,6 @@ protected:
         return p;
     }
 
-    // A configure event as the window manager sends one, through the window's handlers.
-    void send_configure(GdkEventConfigure event) {
-        event.window = gtk_widget_get_window(window());
-        event.send_event = TRUE;
-        gboolean handled = FALSE;
-        g_signal_emit_by_name(window(), "configure-event", &event, &handled);
-    }
-
     std::unique_ptr<TempTree> m_machine;
 
     static void expect_stored(bool horizontal, const Placement& p, int columns) {
@@ -290,7 +282,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     event.type = GDK_CONFIGURE;
     event.width = 999;
     event.height = 555;
-    send_configure(event);
+    fixture::send_configure(window(), event);
     gtk_window_move(GTK_WINDOW(window()), 20, 30);
     run_loop_for(60);
     EXPECT_FALSE(GeometryStore::instance().load(true).valid);
@@ -312,7 +304,7 @@ TEST_F(SwitchTest, ConfigureEventsDuringTheFreezeChangeNothingAndTheSettleSavesO
     EXPECT_EQ(trace[2].rfind("[trace] settled(horiz)", 0), 0u);
 
     // Back to normal: a configure event saves again.
-    send_configure(event);
+    fixture::send_configure(window(), event);
     EXPECT_EQ(GeometryStore::instance().load(true).width, 999);
 }
 

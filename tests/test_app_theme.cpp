@@ -1,4 +1,5 @@
 #include "app.h"
+#include "ui/monitor_window.h"
 #include "look/theme.h"
 #include "private_bus.h"
 #include "store/settings.h"
@@ -25,11 +26,6 @@
 #include <unistd.h>
 #include <vector>
 
-struct AppTestAccess {
-    static bool dark(const App& app) { return app.m_dark; }
-    static GtkCssProvider* css(const App& app) { return app.m_css; }
-    static unsigned int subscription(const App& app) { return app.m_portal_sub; }
-};
 
 namespace {
 
@@ -379,9 +375,7 @@ protected:
     }
 
     void TearDown() override {
-        m_app.release_theme();
-        if (m_app.window())
-            gtk_widget_destroy(m_app.window());
+        m_app.reset();
         m_portal.reset();
         set_toolkit("Adwaita", false);
     }
@@ -392,18 +386,25 @@ protected:
         return *m_portal;
     }
 
+    // The program's window as at start, following the desktop's preference.
     void open_window() {
-        m_app.load_start_state();
-        m_app.create_window();
-        m_app.apply_theme();
-        m_app.watch_system_theme();
-        gtk_widget_show_all(m_app.window());
+        app().open_window();
+        theme().follow_system();
+        gtk_widget_show_all(window());
         pump_for(50ms);
     }
 
+    App& app() {
+        if (!m_app)
+            m_app = std::make_unique<App>();
+        return *m_app;
+    }
+    ActiveTheme& theme() { return app().theme(); }
+    GtkWidget* window() { return app().monitor() ? app().monitor()->window() : nullptr; }
+
     TempTree m_home;
     std::unique_ptr<FakePortal> m_portal;
-    App m_app;
+    std::unique_ptr<App> m_app;
 };
 
 TEST_F(ThemeTest, FixedThemesNeverAskThePortal) {
@@ -417,10 +418,10 @@ TEST_F(ThemeTest, FixedThemesNeverAskThePortal) {
         SCOPED_TRACE(c.theme);
         portal.answer_scheme(c.portal_scheme);
         settings().theme = c.theme;
-        EXPECT_EQ(m_app.resolve_dark(), c.expected);
-        m_app.apply_theme();
-        EXPECT_EQ(AppTestAccess::dark(m_app), c.expected);
-        EXPECT_EQ(m_app.palette().dark, c.expected);
+        EXPECT_EQ(theme().resolve_dark(), c.expected);
+        theme().apply();
+        EXPECT_EQ(theme().dark(), c.expected);
+        EXPECT_EQ(theme().palette().dark, c.expected);
         EXPECT_EQ(toolkit_prefer_dark_flag(), c.expected);
     }
     EXPECT_EQ(portal.reads(), 0);
@@ -464,7 +465,7 @@ TEST_F(ThemeTest, AutoFollowsThePortalsAnswer) {
         portal.answer_body(c.body());
         set_toolkit(c.toolkit_theme, c.toolkit_flag);
         const int before = portal.reads();
-        EXPECT_EQ(App::system_prefers_dark(), c.expected);
+        EXPECT_EQ(ActiveTheme::system_prefers_dark(), c.expected);
         EXPECT_EQ(portal.reads(), before + 1);
     }
 }
@@ -494,7 +495,7 @@ TEST_F(ThemeTest, RepliesOfTheWrongFormLeaveTheDesktopThemeToDecide) {
         SCOPED_TRACE(c.what);
         portal.answer_body(c.body());
         set_toolkit(c.toolkit_theme, false);
-        EXPECT_EQ(App::system_prefers_dark(), c.expected);
+        EXPECT_EQ(ActiveTheme::system_prefers_dark(), c.expected);
     }
     EXPECT_EQ(portal.reads(), static_cast<int>(std::size(cases)));
 
@@ -503,8 +504,8 @@ TEST_F(ThemeTest, RepliesOfTheWrongFormLeaveTheDesktopThemeToDecide) {
     portal.answer_body(g_variant_new("(s)", "dark"));
     set_toolkit("Adwaita", false);
     open_window();
-    EXPECT_FALSE(AppTestAccess::dark(m_app));
-    EXPECT_TRUE(gtk_widget_get_mapped(m_app.window()));
+    EXPECT_FALSE(theme().dark());
+    EXPECT_TRUE(gtk_widget_get_mapped(window()));
 }
 
 TEST_F(ThemeTest, WithoutAPortalTheDesktopThemeDecides) {
@@ -523,7 +524,7 @@ TEST_F(ThemeTest, WithoutAPortalTheDesktopThemeDecides) {
             SCOPED_TRACE(std::string(c.toolkit_theme) + (c.toolkit_flag ? " + flag" : "") +
                          (portal_fails ? ", portal fails" : ", no portal"));
             set_toolkit(c.toolkit_theme, c.toolkit_flag);
-            EXPECT_EQ(App::system_prefers_dark(), c.expected);
+            EXPECT_EQ(ActiveTheme::system_prefers_dark(), c.expected);
         }
     }
 }
@@ -535,7 +536,7 @@ TEST_F(ThemeTest, APortalThatNeverAnswersIsGivenUpOn) {
         SCOPED_TRACE(toolkit_theme);
         set_toolkit(toolkit_theme, false);
         const auto start = Clock::now();
-        const bool dark = App::system_prefers_dark();
+        const bool dark = ActiveTheme::system_prefers_dark();
         EXPECT_LT(Clock::now() - start, HANG_GUARD);
         EXPECT_EQ(dark, std::strcmp(toolkit_theme, "Adwaita-dark") == 0);
     }
@@ -546,14 +547,14 @@ TEST_F(ThemeTest, AppliedDarkIsFoundAgainWhenThePortalHasNoPreference) {
     FakePortal& portal = start_portal();
     settings().theme = "auto";
     portal.answer_scheme(1);
-    m_app.apply_theme();
-    ASSERT_TRUE(AppTestAccess::dark(m_app));
+    theme().apply();
+    ASSERT_TRUE(theme().dark());
     portal.answer_scheme(0);
-    m_app.apply_theme();
-    EXPECT_TRUE(AppTestAccess::dark(m_app));
+    theme().apply();
+    EXPECT_TRUE(theme().dark());
     portal.answer_scheme(2);
-    m_app.apply_theme();
-    EXPECT_FALSE(AppTestAccess::dark(m_app));
+    theme().apply();
+    EXPECT_FALSE(theme().dark());
     EXPECT_FALSE(toolkit_prefer_dark_flag());
 }
 
@@ -562,9 +563,9 @@ TEST_F(ThemeTest, ColourSchemeChangeFlipsARunningWindow) {
     settings().theme = "auto";
     portal.answer_scheme(2);
     open_window();
-    ASSERT_FALSE(AppTestAccess::dark(m_app));
-    EXPECT_NE(AppTestAccess::subscription(m_app), 0u);
-    expect_colour(background_of(m_app.window()), settings().bg_light);
+    ASSERT_FALSE(theme().dark());
+    EXPECT_TRUE(theme().following_system());
+    expect_colour(background_of(window()), settings().bg_light);
 
     for (const guint32 scheme : {1u, 2u, 1u}) {
         SCOPED_TRACE(scheme);
@@ -572,14 +573,14 @@ TEST_F(ThemeTest, ColourSchemeChangeFlipsARunningWindow) {
         portal.answer_scheme(scheme);
         // Re-sent until it lands: the bus sets up the match rules asynchronously.
         const auto end = Clock::now() + WAIT_LIMIT;
-        while (AppTestAccess::dark(m_app) != want_dark && Clock::now() < end) {
+        while (theme().dark() != want_dark && Clock::now() < end) {
             portal.emit_setting(APPEARANCE, COLOR_SCHEME, g_variant_new_uint32(scheme));
-            pump_until([&] { return AppTestAccess::dark(m_app) == want_dark; }, 200ms);
+            pump_until([&] { return theme().dark() == want_dark; }, 200ms);
         }
-        ASSERT_EQ(AppTestAccess::dark(m_app), want_dark);
+        ASSERT_EQ(theme().dark(), want_dark);
         EXPECT_EQ(toolkit_prefer_dark_flag(), want_dark);
         pump_for(50ms);
-        expect_colour(background_of(m_app.window()), settings().background(want_dark));
+        expect_colour(background_of(window()), settings().background(want_dark));
     }
 }
 
@@ -615,14 +616,14 @@ TEST_F(ThemeTest, OtherSignalsChangeNothing) {
         SCOPED_TRACE(c.what);
         settings().theme = c.theme;
         portal.answer_scheme(2);
-        m_app.apply_theme();
-        const bool dark = AppTestAccess::dark(m_app);
+        theme().apply();
+        const bool dark = theme().dark();
         // Turned against what was applied, so any re-apply would show by writing it back.
         set_toolkit("Adwaita", !dark);
         portal.answer_scheme(dark ? 2 : 1);
         const int reads = portal.reads();
         ASSERT_TRUE(witness.deliver(portal, c.parameters));
-        EXPECT_EQ(AppTestAccess::dark(m_app), dark);
+        EXPECT_EQ(theme().dark(), dark);
         EXPECT_EQ(toolkit_prefer_dark_flag(), !dark);
         EXPECT_EQ(portal.reads(), reads);
     }
@@ -630,40 +631,39 @@ TEST_F(ThemeTest, OtherSignalsChangeNothing) {
 
 TEST_F(ThemeTest, RepeatedApplyReplacesTheStylesheetOfOneProvider) {
     settings().theme = "light";
-    m_app.apply_theme();
-    GtkCssProvider* first = AppTestAccess::css(m_app);
+    theme().apply();
+    GtkCssProvider* first = theme().stylesheet();
     ASSERT_NE(first, nullptr);
     GtkCssProvider* watched = first;
     g_object_add_weak_pointer(G_OBJECT(first), reinterpret_cast<gpointer*>(&watched));
 
     settings().theme = "dark";
-    m_app.apply_theme();
-    EXPECT_EQ(AppTestAccess::css(m_app), first);
+    theme().apply();
+    EXPECT_EQ(theme().stylesheet(), first);
     EXPECT_EQ(watched, first);
-    gchar* sheet = gtk_css_provider_to_string(AppTestAccess::css(m_app));
+    gchar* sheet = gtk_css_provider_to_string(theme().stylesheet());
     const std::string text = sheet ? sheet : "";
     g_free(sheet);
     // The printed sheet normalises colours, so look for what only the dark one has.
     EXPECT_EQ(text.find("rgb(217,217,217)"), std::string::npos) << text;
     EXPECT_NE(text.find("rgb(28,28,30)"), std::string::npos) << text;
 
-    m_app.release_theme();
-    EXPECT_EQ(AppTestAccess::css(m_app), nullptr);
-    EXPECT_EQ(watched, nullptr);
+    m_app.reset();
+    EXPECT_EQ(watched, nullptr) << "the stylesheet goes with the look";
 }
 
 TEST_F(ThemeTest, StylesheetSitsAboveTheDesktopThemeAndBelowTheUsers) {
     settings().theme = "light";
     set_toolkit("Adwaita-dark", false);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    m_app.apply_theme();
+    theme().apply();
     expect_colour(background_of(window), settings().bg_light);
 
     GtkCssProvider* user = gtk_css_provider_new();
     gtk_css_provider_load_from_data(user, "window { background-color: #123456; }", -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(user),
                                               GTK_STYLE_PROVIDER_PRIORITY_USER);
-    m_app.apply_theme();
+    theme().apply();
     expect_colour(background_of(window), "#123456");
     gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
                                                  GTK_STYLE_PROVIDER(user));
@@ -675,11 +675,11 @@ TEST_F(ThemeTest, QueuedApplyRunsOnceAtIdle) {
     FakePortal& portal = start_portal();
     settings().theme = "auto";
     portal.answer_scheme(1);
-    m_app.queue_apply_theme();
-    m_app.queue_apply_theme();
-    EXPECT_FALSE(AppTestAccess::dark(m_app));
+    theme().queue_apply();
+    theme().queue_apply();
+    EXPECT_FALSE(theme().dark());
     EXPECT_EQ(portal.reads(), 0);
-    ASSERT_TRUE(pump_until([&] { return AppTestAccess::dark(m_app); }));
+    ASSERT_TRUE(pump_until([&] { return theme().dark(); }));
     pump_for(50ms);
     EXPECT_EQ(portal.reads(), 1);
 }
@@ -689,20 +689,18 @@ TEST_F(ThemeTest, ReleasedThemeRunsNoMoreCallbacks) {
     settings().theme = "auto";
     portal.answer_scheme(2);
     open_window();
-    ASSERT_NE(AppTestAccess::subscription(m_app), 0u);
+    ASSERT_TRUE(theme().following_system());
     // Keeps the bus connection alive past the release, as any other user of the bus would.
     SignalWitness witness;
-    m_app.queue_apply_theme();
-    m_app.release_theme();
-    EXPECT_EQ(AppTestAccess::subscription(m_app), 0u);
+    theme().queue_apply();
+    m_app.reset();
 
     portal.answer_scheme(1);
     const int reads = portal.reads();
     ASSERT_TRUE(witness.deliver(portal, [] {
         return g_variant_new("(ssv)", APPEARANCE, COLOR_SCHEME, g_variant_new_uint32(1));
     }));
-    EXPECT_FALSE(AppTestAccess::dark(m_app));
-    EXPECT_EQ(portal.reads(), reads);
+    EXPECT_EQ(portal.reads(), reads) << "nothing read for a look that is gone";
 }
 
 TEST_F(ThemeTest, AnInvalidColourStillGivesAUsableWindow) {
@@ -710,8 +708,8 @@ TEST_F(ThemeTest, AnInvalidColourStillGivesAUsableWindow) {
     settings().bg_light = "not a colour";
     settings().panel_light = "#12345";
     open_window();
-    EXPECT_TRUE(gtk_widget_get_mapped(m_app.window()));
-    EXPECT_NE(AppTestAccess::css(m_app), nullptr);
+    EXPECT_TRUE(gtk_widget_get_mapped(window()));
+    EXPECT_NE(theme().stylesheet(), nullptr);
 
     // The rest of the sheet still applies.
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -727,7 +725,7 @@ TEST_F(ThemeTest, AColourStoredWithoutItsHashStillStylesTheWindow) {
     settings().bg_light = "FF0000";
     settings().panel_light = "00ff00";
     open_window();
-    expect_colour(background_of(m_app.window()), "#FF0000");
+    expect_colour(background_of(window()), "#FF0000");
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_style_context_add_class(gtk_widget_get_style_context(card), "core-card");
@@ -751,19 +749,15 @@ TEST(NoSessionBus, DISABLED_Child) {
         SCOPED_TRACE(c.toolkit_theme);
         set_toolkit(c.toolkit_theme, false);
         App app;
-        app.load_start_state();
-        app.create_window();
         const auto start = Clock::now();
-        app.apply_theme();
-        app.watch_system_theme();
+        app.open_window();
+        app.theme().follow_system();
         EXPECT_LT(Clock::now() - start, HANG_GUARD);
-        EXPECT_EQ(AppTestAccess::dark(app), c.expected);
-        EXPECT_EQ(AppTestAccess::subscription(app), 0u);
-        gtk_widget_show_all(app.window());
+        EXPECT_EQ(app.theme().dark(), c.expected);
+        EXPECT_FALSE(app.theme().following_system());
+        gtk_widget_show_all(app.monitor()->window());
         pump_for(50ms);
-        EXPECT_TRUE(gtk_widget_get_mapped(app.window()));
-        app.release_theme();
-        gtk_widget_destroy(app.window());
+        EXPECT_TRUE(gtk_widget_get_mapped(app.monitor()->window()));
     }
 }
 
