@@ -1,12 +1,16 @@
-// One orientation switch, from rebuild_layout() until the settle callback has saved the
+// One orientation switch, from its start until the settle callback has saved the
 // settled geometry, for a 16- and a 256-CPU machine; the two layouts take turns and each
 // has its geometry stored. The wall time holds the fixed 450 ms settle delay; the CPU time
 // is the main thread's work: rebuilding, sizing, moving, refreshing and drawing the window.
-// A second benchmark times rebuild_layout() alone. Needs an X display (Xvfb).
+// A second benchmark times the switch's own run alone. Needs an X display (Xvfb).
 
+#include "app.h"
 #include "app_fixture.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "ui/monitor_window.h"
+#include "ui/orientation_switch.h"
+#include "ui/placement.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,42 +23,37 @@ namespace {
 struct Switching {
     TempTree home;
     TempTree machine;
-    App app;
+    std::unique_ptr<App> app;
 
     Switching(int cpus, int horizontal_columns) {
         setenv("HOME", home.root().c_str(), 1);
         unsetenv("SNAP_USER_COMMON");
         unsetenv("VANTOREL_TRACE");
+        fixture::tiered_machine(machine, {cpus / 2, cpus / 2});
         std::vector<int> busy;
         for (int i = 0; i < cpus; ++i)
             busy.push_back((i * 37) % 1000);
-        AppTestAccess::set_cpu_reader(app, fixture::sampled_reader(machine, busy, 60));
-        AppTestAccess::set_sys_metrics(app, std::make_unique<SystemMetrics>(machine.root()));
-        AppTestAccess::set_clusters(app, {fixture::cluster(0, cpus / 2, 0, 4700),
-                                          fixture::cluster(cpus / 2, cpus / 2, 1, 3600)});
+        app = std::make_unique<App>(fixture::sampled_reader(machine, busy, 60),
+                                    std::make_unique<SystemMetrics>(machine.root()));
         const int vertical_columns = cpus > 16 ? 16 : 4;
-        GeometryStore::instance().save(200, 50, App::cards_width_for(vertical_columns), 900,
+        GeometryStore::instance().save(200, 50, placement::cards_width_for(vertical_columns), 900,
                                        vertical_columns, false);
         GeometryStore::instance().save(100, 300, 1400, 500, horizontal_columns, true);
         SettingsStore::instance().mutable_get() = Settings{};
-        AppTestAccess::set_columns(app, vertical_columns);
-        app.create_window();
-        gtk_widget_show_all(app.window());
+        SettingsStore::instance().save();
+        app->open_window();
+        gtk_widget_show_all(app->monitor()->window());
         fixture::pump_events();
-    }
-    ~Switching() {
-        if (app.window())
-            gtk_widget_destroy(app.window());
     }
 
     // Starts the switch to the other layout; the settle callback is then pending.
     void begin() {
         SettingsStore::instance().mutable_get().orientation =
-            app.is_horizontal() ? "vertical" : "horizontal";
-        app.rebuild_layout();
+            app->monitor()->horizontal() ? "vertical" : "horizontal";
+        app->orientation_switch().run();
     }
     void settle() {
-        while (AppTestAccess::switch_sources(app)[2] != 0)
+        while (app->orientation_switch().pending())
             g_main_context_iteration(nullptr, TRUE);
     }
 };

@@ -1,10 +1,13 @@
-// One full refresh of the window, for a 64- and a 256-CPU machine: update() with new
+// One full refresh of the monitor window, for a 64- and a 256-CPU machine: update() with new
 // data, which changes every label and paints every chart on the display, until the X
 // server has done it too. Needs an X display (Xvfb).
 // BM_RefreshWithBridge compares the accessibility bridge's share: run it under a session
 // bus (dbus-run-session) and once more with NO_AT_BRIDGE=1, which keeps the bridge out.
 
 #include "app_fixture.h"
+#include "store/settings.h"
+#include "ui/chart_painter.h"
+#include "ui/readout_format.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -39,8 +42,9 @@ void write_fake_machine(const TempTree& tree, int cpus) {
 
 struct Refresh {
     TempTree tree;
-    App app;
+    std::unique_ptr<TestMonitor> test_monitor;
     std::vector<GtkWidget*> charts;
+    std::vector<std::unique_ptr<chart_painter::ChartLayer>> layers;
     std::vector<cairo_surface_t*> surfaces;
     TempTree other_tree;
     std::unique_ptr<CPUReader> other; // a second load picture, so every label changes
@@ -50,42 +54,54 @@ struct Refresh {
         std::vector<int> busy;
         for (int i = 0; i < cpus; ++i)
             busy.push_back((i * 37) % 1000);
-        AppTestAccess::set_cpu_reader(app, fixture::sampled_reader(tree, busy, 60));
+        std::unique_ptr<CPUReader> reader = fixture::sampled_reader(tree, busy, 60);
         for (int& b : busy)
             b = 1000 - b;
         other = fixture::sampled_reader(other_tree, busy, 60);
         auto metrics = std::make_unique<SystemMetrics>(tree.root());
         metrics->sample_once();
-        AppTestAccess::set_sys_metrics(app, std::move(metrics));
-        AppTestAccess::set_clusters(app, {fixture::cluster(0, cpus / 2, 0, 4700),
-                                          fixture::cluster(cpus / 2, cpus / 2, 1, 3600)});
-        AppTestAccess::set_columns(app, columns);
-        AppTestAccess::make_window(app);
-        gtk_window_set_default_size(GTK_WINDOW(app.window()), 58 * columns + 8, 1000);
-        app.build_layout();
-        gtk_widget_show_all(app.window());
+        test_monitor = std::make_unique<TestMonitor>(
+            std::vector<CpuCluster>{fixture::cluster(0, cpus / 2, 0, 4700),
+                                    fixture::cluster(cpus / 2, cpus / 2, 1, 3600)},
+            false, columns, std::move(reader), std::move(metrics));
+        MonitorWindow& window = test_monitor->open();
+        gtk_window_set_default_size(GTK_WINDOW(window.window()), 58 * columns + 8, 1000);
+        gtk_widget_show_all(window.window());
         fixture::pump_events();
-        app.update();
+        window.update();
 
-        charts.push_back(AppTestAccess::total_chart(app));
-        for (App::ClusterUI& ui : AppTestAccess::clusters_ui(app))
-            for (App::CoreWidgets& core : ui.cores)
-                charts.push_back(core.chart);
-        for (GtkWidget* chart : charts)
+        charts.push_back(window.panel().total_chart);
+        for (const MonitorWindow::Section& section : window.sections())
+            for (const MonitorWindow::Card& card : section.cards)
+                charts.push_back(card.chart);
+        for (GtkWidget* chart : charts) {
             surfaces.push_back(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
                                                           gtk_widget_get_allocated_width(chart),
                                                           gtk_widget_get_allocated_height(chart)));
+            layers.push_back(std::make_unique<chart_painter::ChartLayer>());
+        }
     }
     ~Refresh() {
         for (cairo_surface_t* s : surfaces)
             cairo_surface_destroy(s);
-        gtk_widget_destroy(app.window());
     }
 
+    MonitorWindow& monitor() { return test_monitor->window(); }
+    void swap() { test_monitor->swap_reader(other); }
+
+    // Each chart as its draw handler paints it, through a layer of its own.
     void paint_all() {
+        const Snapshot& snapshot = monitor().snapshot();
         for (size_t i = 0; i < charts.size(); ++i) {
+            const auto* meta =
+                static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(charts[i]), "meta"));
             cairo_t* cr = cairo_create(surfaces[i]);
-            App::draw_chart(charts[i], cr, &app);
+            chart_painter::draw_through_layer(
+                *layers[i], cr, gtk_widget_get_allocated_width(charts[i]),
+                gtk_widget_get_allocated_height(charts[i]),
+                chart_painter::chart_inputs(snapshot, meta->cpu_index),
+                group_color(SettingsStore::instance().get(), meta->color_index),
+                test_monitor->theme().palette());
             cairo_destroy(cr);
         }
     }
@@ -154,8 +170,8 @@ void BM_FullRefresh(benchmark::State& state) {
     GdkDisplay* display = gdk_display_get_default();
     for (auto _ : state) {
         // Every percentage and every history differs from the refresh before.
-        AppTestAccess::swap_cpu_reader(refresh.app, refresh.other);
-        refresh.app.update();
+        refresh.swap();
+        refresh.monitor().update();
         gdk_display_sync(display);
     }
 }
@@ -166,7 +182,7 @@ void BM_UpdateOnly(benchmark::State& state) {
         return;
     Refresh refresh(static_cast<int>(state.range(0)), 16);
     for (auto _ : state)
-        refresh.app.update();
+        refresh.monitor().update();
 }
 
 // Every chart painted into an image surface of its own: the drawing alone, without
@@ -187,13 +203,13 @@ void BM_PaintOneChart(benchmark::State& state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 54, h);
     const std::deque<double> history =
         parts & 2 ? std::deque<double>(60, 0.4) : std::deque<double>();
-    const std::vector<std::string> ghost =
-        parts & 1 ? App::freq_texts(3456) : std::vector<std::string>();
+    const std::vector<std::string> clock_texts =
+        parts & 1 ? readout_format::freq_texts(3456) : std::vector<std::string>();
     const Palette pal = Palette::light_look();
     const Rgb accent{0.0, 0.5, 0.85};
     for (auto _ : state) {
         cairo_t* cr = cairo_create(surface);
-        App::paint_chart(cr, 54, h, history, accent, pal, ghost, -1.0);
+        chart_painter::paint_chart(cr, 54, h, history, accent, pal, clock_texts, -1.0);
         cairo_destroy(cr);
     }
     cairo_surface_destroy(surface);
@@ -218,8 +234,8 @@ void BM_RefreshWithBridge(benchmark::State& state) {
     Clock::duration looping{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        AppTestAccess::swap_cpu_reader(refresh.app, refresh.other);
-        refresh.app.update();
+        refresh.swap();
+        refresh.monitor().update();
         const Clock::time_point refreshed = Clock::now();
         while (gtk_events_pending())
             gtk_main_iteration();

@@ -14,8 +14,8 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,7 +81,8 @@ inline void tiered_machine(const TempTree& tree, std::initializer_list<int> size
     for (int size : sizes) {
         for (int i = 0; i < size; ++i, ++cpu) {
             const std::string dir = "sys/devices/system/cpu/cpu" + std::to_string(cpu);
-            tree.write(dir + "/cpufreq/cpuinfo_max_freq", std::to_string(5000000 - tier * 1500000) + "\n");
+            tree.write(dir + "/cpufreq/cpuinfo_max_freq",
+                       std::to_string(5000000 - tier * 1500000) + "\n");
             tree.write(dir + "/topology/physical_package_id", "0\n");
             tree.write(dir + "/topology/core_id", std::to_string(cpu) + "\n");
             cpuinfo += "processor\t: " + std::to_string(cpu) + "\nmodel name\t: Test CPU\n\n";
@@ -114,8 +115,7 @@ inline std::unique_ptr<CPUReader> sampled_reader(const TempTree& tree, const std
 // neither placed nor shown, so its size is the test's. The look is light until applied.
 class TestMonitor {
 public:
-    explicit TestMonitor(std::vector<CpuCluster> clusters, bool horizontal = false,
-                         int columns = 1,
+    explicit TestMonitor(std::vector<CpuCluster> clusters, bool horizontal = false, int columns = 1,
                          std::unique_ptr<CPUReader> reader = std::make_unique<CPUReader>(),
                          std::unique_ptr<SystemMetrics> metrics = std::make_unique<SystemMetrics>())
         : m_reader(std::move(reader)), m_metrics(std::move(metrics)),

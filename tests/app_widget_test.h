@@ -30,8 +30,7 @@ protected:
     // A fresh monitor in place of the last one, opened.
     TestMonitor& build(std::vector<CpuCluster> clusters, bool horizontal = false, int columns = 1,
                        std::unique_ptr<CPUReader> reader = std::make_unique<CPUReader>(),
-                       std::unique_ptr<SystemMetrics> metrics =
-                           std::make_unique<SystemMetrics>()) {
+                       std::unique_ptr<SystemMetrics> metrics = std::make_unique<SystemMetrics>()) {
         m_monitor.reset();
         m_monitor = std::make_unique<TestMonitor>(std::move(clusters), horizontal, columns,
                                                   std::move(reader), std::move(metrics));

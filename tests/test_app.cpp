@@ -26,7 +26,6 @@
 // Last: Xlib defines macros such as None that clash with other headers.
 #include "program_runner.h"
 
-
 namespace {
 
 void pump_events() {

@@ -252,8 +252,8 @@ TEST_F(AccessibleTest, ChangesAreAnnouncedOnlyWhereTheFocusIs) {
         g_signal_connect(acc(card(k)), "notify::accessible-value", G_CALLBACK(count),
                          &announced[k]);
     int total_announced = 0;
-    g_signal_connect(acc(panel().total), "notify::accessible-value",
-                     G_CALLBACK(count), &total_announced);
+    g_signal_connect(acc(panel().total), "notify::accessible-value", G_CALLBACK(count),
+                     &total_announced);
 
     // Every load changes; nothing has the focus.
     std::unique_ptr<CPUReader> other = fixture::sampled_reader(m_stat, {100, 200, 300}, 3);
@@ -303,8 +303,7 @@ TEST_F(AccessibleTest, ANewLanguageRenamesWhatIsRead) {
 TEST_F(AccessibleTest, TheClosedColoursTakeNoFocus) {
     build({fixture::cluster(0, 2, 0)}, {420, 0});
     RecordingActions actions;
-    SettingsWindow settings_window(actions, test_monitor().theme(), monitor().clusters(),
-                                   window());
+    SettingsWindow settings_window(actions, test_monitor().theme(), monitor().clusters(), window());
     GtkWidget* settings = settings_window.window();
     GtkWidget* expander = settings_window.colours_expander();
     ASSERT_NE(expander, nullptr);

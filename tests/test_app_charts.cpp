@@ -92,7 +92,8 @@ const Rgb BLUE{0.0, 128 / 255.0, 217 / 255.0};
 
 void paint(Canvas& canvas, const std::deque<double>& history, const Palette& pal,
            const std::vector<std::string>& ghost = {}, double pct = -1.0) {
-    chart_painter::paint_chart(canvas.cr(), canvas.width(), canvas.height(), history, BLUE, pal, ghost, pct);
+    chart_painter::paint_chart(canvas.cr(), canvas.width(), canvas.height(), history, BLUE, pal,
+                               ghost, pct);
 }
 
 TEST(PaintChart, BackgroundOfEachPalette) {
@@ -363,8 +364,8 @@ protected:
     // kept between paints.
     void draw(cairo_t* cr, int cpu, int colour, int w, int h) {
         chart_painter::draw_through_layer(m_layer, cr, w, h,
-                                          chart_painter::chart_inputs(m_cache, cpu),
-                                          accent(colour), palette());
+                                          chart_painter::chart_inputs(m_cache, cpu), accent(colour),
+                                          palette());
     }
     Rgb accent(int colour) const { return group_color(SettingsStore::instance().get(), colour); }
     const Palette& palette() const { return Palette::for_theme(m_dark); }
@@ -420,8 +421,8 @@ TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
     Canvas drawn(120, 60);
     draw(drawn.cr(), -1, -1, 120, 60);
     Canvas expected(120, 60);
-    chart_painter::paint_chart(expected.cr(), 120, 60, m_cache.total_history, accent(-1),
-                               palette(), readout_format::freq_texts(4700), 0.37);
+    chart_painter::paint_chart(expected.cr(), 120, 60, m_cache.total_history, accent(-1), palette(),
+                               readout_format::freq_texts(4700), 0.37);
     EXPECT_TRUE(drawn.same_as(expected));
 }
 
@@ -634,14 +635,14 @@ TEST_F(WindowPixelsTest, AHolderDrawnForAPartLooksAsDrawnWhole) {
                 cairo_rectangle(cr, part.x, part.y, part.width, part.height);
                 cairo_clip(cr);
                 if (whole)
-                    g_signal_handlers_block_matched(
-                        holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                        reinterpret_cast<gpointer>(draw_only_chart), nullptr);
+                    g_signal_handlers_block_matched(holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                                    reinterpret_cast<gpointer>(draw_only_chart),
+                                                    nullptr);
                 gtk_widget_draw(holder, cr);
                 if (whole)
-                    g_signal_handlers_unblock_matched(
-                        holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                        reinterpret_cast<gpointer>(draw_only_chart), nullptr);
+                    g_signal_handlers_unblock_matched(holder, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                                      reinterpret_cast<gpointer>(draw_only_chart),
+                                                      nullptr);
                 cairo_destroy(cr);
                 cairo_surface_flush(image);
                 std::vector<uint32_t> pixels;

@@ -293,8 +293,8 @@ protected:
     // Width that a card needs for its long title, measured with its own labels.
     int needed(const std::string& title) {
         const MonitorWindow::Card& core = ui()[0].cards[0];
-        return MonitorWindow::text_width(core.title, title) + MonitorWindow::text_width(core.percent, "100%") +
-               10;
+        return MonitorWindow::text_width(core.title, title) +
+               MonitorWindow::text_width(core.percent, "100%") + 10;
     }
     int m_rewrites = 0;
 };

@@ -1,7 +1,7 @@
 #include "app_widget_test.h"
-#include "test_access.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "test_access.h"
 #include "ui/display.h"
 #include "ui/layout_sizes.h"
 #include "ui/orientation_switch.h"

@@ -1,8 +1,8 @@
 #include "app_widget_test.h"
-#include "test_access.h"
 #include "look/i18n.h"
 #include "machine_fixtures.h"
 #include "store/settings.h"
+#include "test_access.h"
 #include "ui/readout_format.h"
 
 #include <gtest/gtest.h>
@@ -347,10 +347,8 @@ TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
     EXPECT_DOUBLE_EQ(cache().mem_total_gb, 31.0);
 
     // The light theme's text colour; no power counter on the fake machine.
-    EXPECT_EQ(markup(panel().temperature_power),
-              "<span color='#404040'>CPU 65°C</span>");
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(panel().cpu_name)),
-              std::string("Test CPU"));
+    EXPECT_EQ(markup(panel().temperature_power), "<span color='#404040'>CPU 65°C</span>");
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(panel().cpu_name)), std::string("Test CPU"));
 }
 
 TEST_F(ReadoutTest, SmallBoardShowsItsMemoryInTenths) {
@@ -397,8 +395,7 @@ TEST_F(ReadoutTest, RefreshWithNothingKnown) {
     refresh();
     EXPECT_EQ(markup(panel().temperature_power), "");
     EXPECT_EQ(markup(panel().throttle), "");
-    EXPECT_EQ(markup(monitor().sections()[0].cards[1].percent),
-              "<span color='#199933'>0%</span>");
+    EXPECT_EQ(markup(monitor().sections()[0].cards[1].percent), "<span color='#199933'>0%</span>");
 }
 
 // Whole machines with offline or sparsely numbered CPUs, read by the real samplers: every
@@ -427,8 +424,7 @@ TEST_F(ReadoutTest, EveryCardShowsItsOwnCpu) {
         reader->take_first_sample();
         machine.write("proc/stat", machine_fixtures::proc_stat(online, 2));
         reader->sample_once();
-        AppWidgetTest::build(std::move(clusters), false, 4, std::move(reader),
-                             std::move(metrics));
+        AppWidgetTest::build(std::move(clusters), false, 4, std::move(reader), std::move(metrics));
         refresh();
 
         size_t cards = 0;

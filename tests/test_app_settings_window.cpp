@@ -736,8 +736,8 @@ TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain
 TEST_F(SettingsWindowTest, OverANarrowWindowAtAScreenEdgeTheDialogStaysOnTheMonitor) {
     open();
     GdkRectangle area{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(
-                                 gdk_display_get_default(), gtk_widget_get_window(window())),
+    gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(gdk_display_get_default(),
+                                                               gtk_widget_get_window(window())),
                              &area);
     int sw = 0;
     int sh = 0;

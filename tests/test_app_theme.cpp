@@ -1,9 +1,9 @@
 #include "app.h"
-#include "ui/monitor_window.h"
 #include "look/theme.h"
 #include "private_bus.h"
 #include "store/settings.h"
 #include "temp_tree.h"
+#include "ui/monitor_window.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -25,7 +25,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
 
 namespace {
 

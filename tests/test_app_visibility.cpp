@@ -42,8 +42,7 @@ protected:
         settle();
         EXPECT_FALSE(monitor().can_be_seen());
         const std::vector<std::string> before = percentages();
-        const std::string info =
-            gtk_label_get_label(GTK_LABEL(panel().temperature_power));
+        const std::string info = gtk_label_get_label(GTK_LABEL(panel().temperature_power));
         m_draws = 0;
         for (int i = 0; i < 3; ++i)
             refresh();

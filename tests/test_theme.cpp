@@ -102,10 +102,10 @@ TEST(Palette, HoldsTheFixedColoursOfEachLook) {
         double clock_text_alpha;
     };
     const Case cases[] = {
-        {Palette::light_look(), false, "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3", "#F5F5F5", "#CC3326",
-         0.0, 0.1, 0.12},
-        {Palette::dark_look(), true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF",
-         1.0, 0.1, 0.22},
+        {Palette::light_look(), false, "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3", "#F5F5F5",
+         "#CC3326", 0.0, 0.1, 0.12},
+        {Palette::dark_look(), true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20",
+         "#FFFFFF", 1.0, 0.1, 0.22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dark ? "dark" : "light");

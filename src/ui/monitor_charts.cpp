@@ -30,11 +30,11 @@ gboolean MonitorWindow::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data
     if (!meta)
         return FALSE;
     const auto* self = static_cast<const MonitorWindow*>(data);
-    chart_painter::draw_through_layer(layer_of(widget), cr, gtk_widget_get_allocated_width(widget),
-                                      gtk_widget_get_allocated_height(widget),
-                                      chart_painter::chart_inputs(self->m_snapshot, meta->cpu_index),
-                                      self->group_color(meta->color_index),
-                                      self->m_theme.palette());
+    chart_painter::draw_through_layer(
+        layer_of(widget), cr, gtk_widget_get_allocated_width(widget),
+        gtk_widget_get_allocated_height(widget),
+        chart_painter::chart_inputs(self->m_snapshot, meta->cpu_index),
+        self->group_color(meta->color_index), self->m_theme.palette());
     return FALSE;
 }
 
