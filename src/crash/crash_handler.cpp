@@ -54,7 +54,7 @@ char g_subject[512];
 long g_utc_offset = 0;
 const char* g_argv[11];
 
-const char* signalName(int sig) {
+const char* signal_name(int sig) {
     switch (sig) {
     case SIGILL:
         return "SIGILL (Illegal instruction)";
@@ -73,7 +73,7 @@ const char* signalName(int sig) {
     }
 }
 
-bool isGerman() {
+bool is_german() {
     for (const char* name : {"LANG", "LC_ALL", "LANGUAGE"}) {
         const char* value = std::getenv(name);
         if (value && std::strncmp(value, "de", 2) == 0)
@@ -82,7 +82,7 @@ bool isGerman() {
     return false;
 }
 
-std::string crashFilePath() {
+std::string crash_file_path() {
     // An empty value would put the report at the top of the file system.
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     return std::string(dir && *dir ? dir : "/tmp") + CRASH_FILE_NAME;
@@ -203,7 +203,7 @@ void start_report_script() {
     }
 }
 
-void crashHandler(int sig) {
+void on_fatal_signal(int sig) {
     signal(sig, SIG_DFL);
 
     const int fd = open_report();
@@ -218,7 +218,7 @@ void crashHandler(int sig) {
         Text line{line_buffer, sizeof line_buffer};
         line.add(g_head);
         line.add("Signal: ");
-        line.add(signalName(sig));
+        line.add(signal_name(sig));
         line.add(" (");
         line.add_number(static_cast<unsigned long>(sig));
         line.add(")\nTime: ");
@@ -247,7 +247,7 @@ void crashHandler(int sig) {
         Text subject{g_subject, sizeof g_subject};
         subject.add(APP_NAME);
         subject.add(" Crash: ");
-        subject.add(signalName(sig));
+        subject.add(signal_name(sig));
         subject.add(" - ");
         subject.add(time_buffer);
         start_report_script();
@@ -263,7 +263,7 @@ void copy_text(char* target, std::size_t size, const std::string& text) {
 } // namespace
 
 void CrashHandler::install() {
-    const std::string path = crashFilePath();
+    const std::string path = crash_file_path();
     g_path_ok = path.size() < sizeof g_path;
     copy_text(g_path, sizeof g_path, path);
 
@@ -275,7 +275,7 @@ void CrashHandler::install() {
     environment += snap ? std::string("Snap: yes (v") + snap + ")\n" : std::string("Snap: no\n");
     copy_text(g_environment_lines, sizeof g_environment_lines, environment);
 
-    const bool german = isGerman();
+    const bool german = is_german();
     copy_text(g_title, sizeof g_title,
               std::string(APP_NAME) +
                   (german ? " - Können Sie beschreiben, wann der Fehler aufgetreten ist?"
@@ -300,7 +300,7 @@ void CrashHandler::install() {
     backtrace(frames, MAX_FRAMES);
 
     struct sigaction action {};
-    action.sa_handler = crashHandler;
+    action.sa_handler = on_fatal_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (int sig : SIGNALS)
