@@ -94,11 +94,14 @@ Rows painted_difference(const std::deque<double>& before, const std::deque<doubl
 TEST(ChangedRows, CoverWhatAGraphOfAnyLineWidthChanges) {
     std::deque<double> spike = flat(0.2);
     spike[30] = 0.7;
+    // A peak this sharp joins in a miter far above its sample.
+    std::deque<double> peak = flat(0.3);
+    peak[20] = 0.41;
     std::deque<double> zigzag = flat(0.4);
     for (size_t i = 0; i < zigzag.size(); i += 2)
         zigzag[i] = 0.6;
     const std::pair<std::deque<double>, std::deque<double>> changes[] = {
-        {flat(0.2), spike}, {flat(0.5), zigzag}, {flat(0.1), flat(0.12)}};
+        {flat(0.2), spike}, {flat(0.3), peak}, {flat(0.5), zigzag}, {flat(0.1), flat(0.12)}};
     for (const double line_width : {chart_damage::LINE_WIDTH, 3.0, 6.0}) {
         for (const auto& [before, after] : changes) {
             SCOPED_TRACE(testing::Message() << "line width " << line_width);
