@@ -86,12 +86,6 @@ struct CoreTypes {
 // The name key of the cluster at position of count.
 using NameOf = const char* (*)(size_t count, size_t position);
 
-// Two x86 core types are performance and efficiency cores; more are only numbered.
-const char* hybrid_name(size_t count, size_t position) {
-    static const char* const names2[] = {"Performance", "Efficiency"};
-    return count == 2 ? names2[position] : NUMBERED.data();
-}
-
 const char* tier_name(size_t count, size_t position) {
     static const char* const names2[] = {"Performance", "Efficiency"};
     static const char* const names3[] = {"Performance", "Balanced", "Efficiency"};
@@ -106,6 +100,11 @@ const char* tier_name(size_t count, size_t position) {
     default:
         return NUMBERED.data();
     }
+}
+
+// Two x86 core types are performance and efficiency cores; more are only numbered.
+const char* hybrid_name(size_t count, size_t position) {
+    return count == 2 ? tier_name(count, position) : NUMBERED.data();
 }
 
 CpuCluster make_cluster(std::string key, int index, int position) {
