@@ -1,6 +1,7 @@
-// The sysfs tree readers: topology and cluster detection, hwmon and thermal names and
-// trip points, clocks, throttle counters and energy counters, fed through a fixture root
-// written from the input (see fixture_tree.h for its form).
+// The sysfs tree readers: topology and cluster detection (with the ARM parts of midr_el1
+// and /proc/cpuinfo), hwmon and thermal names and trip points, clocks, throttle counters
+// and energy counters, fed through a fixture root written from the input (see fixture_tree.h
+// for its form).
 #include "fixture_tree.h"
 #include "fuzz_check.h"
 #include "machine/cpu_topology.h"

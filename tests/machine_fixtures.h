@@ -8,6 +8,7 @@
 #include "temp_tree.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -258,13 +259,17 @@ inline void arm_board(const TempTree& t) {
 
 // ---- processors that /proc/cpuinfo does not name in a "model name" line ----
 
+// The features line of an ARMv8.2 core.
+constexpr const char* ARMV82_FEATURES = "fp asimd evtstrm aes pmull sha1 sha2 crc32 atomics fphp "
+                                        "asimdhp cpuid asimdrdm lrcpc dcpop asimddp";
+
 // One CPU's block as an arm64 kernel writes it.
 inline std::string arm64_cpuinfo_block(int cpu, const std::string& implementer,
-                                       const std::string& part) {
-    return "processor\t: " + std::to_string(cpu) +
-           "\nBogoMIPS\t: 48.00\nFeatures\t: fp asimd evtstrm aes pmull sha1 sha2 crc32 "
-           "atomics fphp asimdhp cpuid asimdrdm lrcpc dcpop asimddp\nCPU implementer\t: " +
-           implementer + "\nCPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: " + part +
+                                       const std::string& part,
+                                       const std::string& features = ARMV82_FEATURES) {
+    return "processor\t: " + std::to_string(cpu) + "\nBogoMIPS\t: 48.00\nFeatures\t: " + features +
+           "\nCPU implementer\t: " + implementer +
+           "\nCPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: " + part +
            "\nCPU revision\t: 4\n\n";
 }
 
@@ -492,6 +497,119 @@ inline void arm64_big_little(const TempTree& t) {
         write_max_freq(t, cpu, little ? 2016000 : 2400000);
         write_cur_freq(t, cpu, little ? 1000000 : 1800000);
     }
+}
+
+// A register or a field as the kernel prints it: "0x" and digits hexadecimal digits.
+inline std::string hex(uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+// MIDR_EL1 of a core of revision r0p4 (variant 0, architecture 0xf), as
+// regs/identification/midr_el1 holds it.
+inline std::string arm64_midr(uint32_t implementer, uint32_t part) {
+    return hex(uint64_t{implementer} << 24 | 0xf0000 | uint64_t{part} << 4 | 4, 16) + "\n";
+}
+
+constexpr uint32_t ARM_LTD = 0x41;
+constexpr uint32_t QUALCOMM_INC = 0x51;
+
+// One CPU of an arm64 machine: its part, its capacity and its maximum clock.
+struct Arm64Cpu {
+    uint32_t implementer;
+    uint32_t part;
+    uint64_t capacity;
+    uint64_t max_khz;
+};
+
+inline std::vector<Arm64Cpu> operator*(int count, const Arm64Cpu& cpu) {
+    return std::vector<Arm64Cpu>(static_cast<size_t>(count), cpu);
+}
+inline std::vector<Arm64Cpu> operator+(std::vector<Arm64Cpu> a, const std::vector<Arm64Cpu>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The features lines of ARMv8.0 and ARMv9.2 cores.
+constexpr const char* ARMV80_FEATURES = "fp asimd evtstrm aes pmull sha1 sha2 crc32 cpuid";
+constexpr const char* ARMV92_FEATURES =
+    "fp asimd evtstrm aes pmull sha1 sha2 crc32 atomics fphp asimdhp cpuid asimdrdm jscvt fcma "
+    "lrcpc dcpop sha3 sm3 sm4 asimddp sha512 sve asimdfhm dit uscat ilrcpc flagm sb paca pacg "
+    "dcpodp sve2 sveaes svepmull svebitperm svesha3 svesm4 flagm2 frint svei8mm svebf16 i8mm "
+    "bf16 dgh bti ecv afp wfxt";
+
+// An arm64 machine of these CPUs, numbered from 0, each alone on its core, with their
+// cpuinfo blocks, capacities and clocks; with_midr also with their ID registers, which
+// older kernels do not publish. No thermal zones; 8 GiB with 6 GiB available.
+inline void write_arm64_machine(const TempTree& t, const std::vector<Arm64Cpu>& cpus,
+                                const std::string& features, bool with_midr) {
+    std::string cpuinfo;
+    for (size_t i = 0; i < cpus.size(); ++i) {
+        const int cpu = static_cast<int>(i);
+        const Arm64Cpu& c = cpus[i];
+        cpuinfo += arm64_cpuinfo_block(cpu, hex(c.implementer, 2), hex(c.part, 3), features);
+        write_topology(t, cpu, 0, cpu);
+        write_siblings(t, cpu, std::to_string(cpu));
+        t.write(cpu_dir(cpu) + "/cpu_capacity", std::to_string(c.capacity) + "\n");
+        write_max_freq(t, cpu, c.max_khz);
+        write_cur_freq(t, cpu, c.max_khz / 2);
+        if (with_midr) {
+            t.write(cpu_dir(cpu) + "/regs/identification/midr_el1",
+                    arm64_midr(c.implementer, c.part));
+            t.write(cpu_dir(cpu) + "/regs/identification/revidr_el1", hex(0, 16) + "\n");
+        }
+    }
+    t.write("proc/cpuinfo", cpuinfo);
+    t.write("proc/meminfo", meminfo(8388608, 4194304, 6291456));
+    write_cpu_dir_extras(t, cpu_list(0, static_cast<int>(cpus.size()) - 1));
+}
+
+// ACPI arm64 workstation whose capacities come from each CPU's own highest performance:
+// 4 Cortex-A520 (CPUs 0-3, capacities 505 and 520, 1800 and 1850 MHz) and 8 Cortex-A720
+// (CPUs 4-11, capacities 990 and 1012 at 2700 and 2760 MHz, CPU 7 favoured at 1024 and
+// 2800 MHz).
+inline void arm64_cppc_workstation(const TempTree& t) {
+    constexpr uint32_t A520 = 0xd80;
+    constexpr uint32_t A720 = 0xd81;
+    write_arm64_machine(
+        t,
+        2 * Arm64Cpu{ARM_LTD, A520, 505, 1800000} + 2 * Arm64Cpu{ARM_LTD, A520, 520, 1850000} +
+            3 * Arm64Cpu{ARM_LTD, A720, 990, 2700000} + 1 * Arm64Cpu{ARM_LTD, A720, 1024, 2800000} +
+            4 * Arm64Cpu{ARM_LTD, A720, 1012, 2760000},
+        ARMV92_FEATURES, true);
+}
+
+// ACPI arm64 laptop of twelve cores of one part (Oryon) in two capacity tiers: CPUs 0-7
+// at 1017 and 3400 MHz but CPU 3 at 1024 and 3420 MHz, CPUs 8-11 at 705 and 713 with
+// 2360 and 2380 MHz.
+inline void arm64_one_part_laptop(const TempTree& t) {
+    constexpr uint32_t ORYON = 0x001;
+    write_arm64_machine(t,
+                        3 * Arm64Cpu{QUALCOMM_INC, ORYON, 1017, 3400000} +
+                            1 * Arm64Cpu{QUALCOMM_INC, ORYON, 1024, 3420000} +
+                            4 * Arm64Cpu{QUALCOMM_INC, ORYON, 1017, 3400000} +
+                            2 * Arm64Cpu{QUALCOMM_INC, ORYON, 713, 2380000} +
+                            2 * Arm64Cpu{QUALCOMM_INC, ORYON, 705, 2360000},
+                        ARMV82_FEATURES, true);
+}
+
+// A board whose device tree gives no capacity-dmips-mhz, so every CPU reads 1024:
+// 2 Cortex-A53 (CPUs 0-1) clocked at 1896 MHz, above the 4 Cortex-A73 (CPUs 2-5, 1800 MHz).
+inline void arm64_equal_capacities(const TempTree& t) {
+    write_arm64_machine(t,
+                        2 * Arm64Cpu{ARM_LTD, 0xd03, 1024, 1896000} +
+                            4 * Arm64Cpu{ARM_LTD, 0xd09, 1024, 1800000},
+                        ARMV80_FEATURES, true);
+}
+
+// RK3399 on an older kernel, capacities from its device tree: 4 Cortex-A53 (CPUs 0-3,
+// capacity 485, 1416 MHz) and 2 Cortex-A72 (CPUs 4-5, capacity 1024, 1800 MHz); no
+// midr_el1, only the blocks of /proc/cpuinfo name the parts.
+inline void rk3399_board(const TempTree& t) {
+    write_arm64_machine(
+        t, 4 * Arm64Cpu{ARM_LTD, 0xd03, 485, 1416000} + 2 * Arm64Cpu{ARM_LTD, 0xd08, 1024, 1800000},
+        ARMV80_FEATURES, false);
 }
 
 // One AMD package of two dies with four cores each, two threads per core numbered n

@@ -15,6 +15,7 @@
 
 namespace {
 
+using machine_fixtures::ARM_LTD;
 using machine_fixtures::cpu_range;
 
 // The files of one logical CPU; nullopt leaves the file out.
@@ -22,6 +23,7 @@ struct CpuFiles {
     std::optional<std::string> type;
     std::optional<std::string> max_freq;
     std::optional<std::string> capacity = std::nullopt;
+    std::optional<std::string> midr = std::nullopt;
 };
 
 CpuFiles typed(const std::string& type, uint64_t khz) {
@@ -36,6 +38,23 @@ CpuFiles bare() {
 CpuFiles sized(uint64_t capacity, uint64_t khz) {
     return {std::nullopt, std::to_string(khz) + "\n", std::to_string(capacity) + "\n"};
 }
+// An arm64 CPU that reports its part in midr_el1.
+CpuFiles part(uint32_t implementer, uint32_t part, uint64_t capacity, uint64_t khz) {
+    CpuFiles cpu = sized(capacity, khz);
+    cpu.midr = machine_fixtures::arm64_midr(implementer, part);
+    return cpu;
+}
+CpuFiles arm(uint32_t part_number, uint64_t capacity, uint64_t khz) {
+    return part(ARM_LTD, part_number, capacity, khz);
+}
+
+constexpr uint32_t A53 = 0xd03;
+constexpr uint32_t A72 = 0xd08;
+constexpr uint32_t A73 = 0xd09;
+constexpr uint32_t A520 = 0xd80;
+constexpr uint32_t A720 = 0xd81;
+constexpr uint32_t A725 = 0xd87;
+constexpr uint32_t X925 = 0xd85;
 
 std::vector<CpuFiles> times(int count, const CpuFiles& cpu) {
     return std::vector<CpuFiles>(static_cast<size_t>(count), cpu);
@@ -55,6 +74,9 @@ void write_cpus(const TempTree& tree, const std::vector<CpuFiles>& cpus) {
                        *cpus[i].max_freq);
         if (cpus[i].capacity)
             tree.write("sys/devices/system/cpu/cpu" + n + "/cpu_capacity", *cpus[i].capacity);
+        if (cpus[i].midr)
+            tree.write("sys/devices/system/cpu/cpu" + n + "/regs/identification/midr_el1",
+                       *cpus[i].midr);
     }
 }
 
@@ -173,11 +195,11 @@ TEST(CpuTopology, Grouping) {
         {"a little core clocked above the big ones still ranks by capacity",
          times(2, sized(485, 1896000)) + times(4, sized(1024, 1800000)),
          {{"Performance", -1, 0, {2, 3, 4, 5}, 1800.0}, {"Efficiency", -1, 1, {0, 1}, 1896.0}}},
-        {"three capacities are numbered clusters",
+        {"three capacity tiers are named as clock tiers are",
          {sized(1024, 3000000), sized(800, 2500000), sized(800, 2500000), sized(300, 2000000)},
-         {{"Cluster %d", 1, 0, {0}, 3000.0},
-          {"Cluster %d", 2, 1, {1, 2}, 2500.0},
-          {"Cluster %d", 3, 2, {3}, 2000.0}}},
+         {{"Performance", -1, 0, {0}, 3000.0},
+          {"Balanced", -1, 1, {1, 2}, 2500.0},
+          {"Efficiency", -1, 2, {3}, 2000.0}}},
         {"one capacity everywhere leaves it to the clocks",
          times(4, sized(1024, 1800000)),
          {{"CPU", -1, 0, {0, 1, 2, 3}, 1800.0}}},
@@ -187,6 +209,44 @@ TEST(CpuTopology, Grouping) {
         {"core types come before capacities",
          {{"intel_core\n", "3000000\n", "400\n"}, {"intel_atom\n", "2000000\n", "1024\n"}},
          {{"Performance", -1, 0, {0}, 3000.0}, {"Efficiency", -1, 1, {1}, 2000.0}}},
+        // ACPI gives each CPU the capacity of its own highest performance.
+        {"capacities that vary within two parts make two core types",
+         {arm(A520, 505, 1800000), arm(A520, 520, 1850000), arm(A720, 990, 2700000),
+          arm(A720, 1024, 2800000), arm(A720, 1012, 2760000)},
+         {{"Performance", -1, 0, {2, 3, 4}, 2800.0}, {"Efficiency", -1, 1, {0, 1}, 1850.0}}},
+        {"three parts are named as three clock tiers are",
+         {arm(A520, 400, 2000000), arm(X925, 1024, 3600000), arm(A725, 700, 2800000)},
+         {{"Performance", -1, 0, {1}, 3600.0},
+          {"Balanced", -1, 1, {2}, 2800.0},
+          {"Efficiency", -1, 2, {0}, 2000.0}}},
+        {"a part's tiers are not split by clocks within a fifth",
+         {arm(A720, 1024, 2800000), arm(A720, 1017, 2800000), arm(A720, 700, 2400000),
+          arm(A720, 712, 2400000)},
+         {{"Performance", -1, 0, {0, 1}, 2800.0}, {"Efficiency", -1, 1, {2, 3}, 2400.0}}},
+        {"a part's capacities within a fifth are one tier",
+         {arm(A720, 1024, 2800000), arm(A720, 990, 2700000), arm(A720, 830, 2300000)},
+         {{"CPU", -1, 0, {0, 1, 2}, 2800.0}}},
+        // Revisions and variants of one core are one core type; other makers' are not.
+        {"one part in other revisions",
+         {arm(A720, 1024, 2800000), {std::nullopt, "2700000\n", "1000\n", "0x00000000411fd810\n"}},
+         {{"CPU", -1, 0, {0, 1}, 2800.0}}},
+        {"the same part number of another maker, equal ranks in the makers' order",
+         {part(0x51, A53, 1024, 1800000), arm(A53, 1024, 1800000)},
+         {{"Performance", -1, 0, {1}, 1800.0}, {"Efficiency", -1, 1, {0}, 1800.0}}},
+        {"equal capacities: the core table ranks the parts before the clocks",
+         {arm(A53, 1024, 1896000), arm(A73, 1024, 1800000), arm(A73, 1024, 1800000)},
+         {{"Performance", -1, 0, {1, 2}, 1800.0}, {"Efficiency", -1, 1, {0}, 1896.0}}},
+        {"equal capacities and a part the table does not know: the clocks rank",
+         {arm(A72, 1024, 1500000), part(0x48, 0xd01, 1024, 1800000)},
+         {{"Performance", -1, 0, {1}, 1800.0}, {"Efficiency", -1, 1, {0}, 1500.0}}},
+        {"a CPU without a part joins the last core type",
+         {arm(A72, 1024, 1800000), arm(A53, 485, 1416000), sized(485, 1416000),
+          arm(A72, 1024, 1800000)},
+         {{"Performance", -1, 0, {0, 3}, 1800.0}, {"Efficiency", -1, 1, {1, 2}, 1416.0}}},
+        {"no capacities: the parts are not looked at",
+         {{std::nullopt, "1800000\n", std::nullopt, machine_fixtures::arm64_midr(ARM_LTD, A53)},
+          {std::nullopt, "1800000\n", std::nullopt, machine_fixtures::arm64_midr(ARM_LTD, A72)}},
+         {{"CPU", -1, 0, {0, 1}, 1800.0}}},
     };
     for (const GroupingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +348,64 @@ TEST(CpuTopology, TypeLineTrimming) {
     }
 }
 
+// Two CPUs of equal capacity and clock: two clusters only when both parts are read and
+// differ. CPU 1 is a Cortex-A53 wherever its part is given.
+TEST(CpuTopology, PartReading) {
+    const std::string a53 = machine_fixtures::arm64_midr(ARM_LTD, A53);
+    const std::string a72_block = machine_fixtures::arm64_cpuinfo_block(0, "0x41", "0xd08");
+    const std::string a53_block = machine_fixtures::arm64_cpuinfo_block(1, "0x41", "0xd03");
+    struct Case {
+        const char* name;
+        std::optional<std::string> midr0;
+        std::optional<std::string> midr1;
+        std::optional<std::string> cpuinfo;
+        bool distinct;
+    };
+    const Case cases[] = {
+        {"both registers", "0x00000000410fd083\n", a53, std::nullopt, true},
+        {"without padding or line feed", "0x410fd083", a53, std::nullopt, true},
+        {"the same part", "0x00000000410fd033\n", a53, std::nullopt, false},
+        {"no prefix", "00000000410fd083\n", a53, std::nullopt, false},
+        {"no digits", "0x\n", a53, std::nullopt, false},
+        {"empty", "", a53, std::nullopt, false},
+        {"text after the digits", "0x00000000410fd083 r1p3\n", a53, std::nullopt, false},
+        {"beyond 64 bits", "0x100000000410fd083\n", a53, std::nullopt, false},
+        {"the register before /proc/cpuinfo", "0x00000000410fd083\n", std::nullopt,
+         machine_fixtures::arm64_cpuinfo_block(0, "0x41", "0xd03") + a53_block, true},
+        {"only /proc/cpuinfo", std::nullopt, std::nullopt, a72_block + a53_block, true},
+        {"blocks in another order", std::nullopt, std::nullopt, a53_block + a72_block, true},
+        {"/proc/cpuinfo of one part", std::nullopt, std::nullopt,
+         machine_fixtures::arm64_cpuinfo_block(0, "0x41", "0xd03") + a53_block, false},
+        // Older kernels: each processor's own lines, then one block of shared fields.
+        {"parts in a shared block", std::nullopt, std::nullopt,
+         "processor\t: 0\nBogoMIPS\t: 38.40\n\nprocessor\t: 1\nBogoMIPS\t: 38.40\n\n"
+         "Features\t: fp asimd\nCPU implementer\t: 0x41\nCPU part\t: 0xd08\n",
+         false},
+        {"a block without its part", std::nullopt, std::nullopt,
+         "processor\t: 0\nCPU implementer\t: 0x41\n\n" + a53_block, false},
+        {"a damaged processor number", std::nullopt, std::nullopt,
+         "processor\t: x\nCPU implementer\t: 0x41\nCPU part\t: 0xd08\n\n" + a53_block, false},
+        {"a part beyond twelve bits", std::nullopt, std::nullopt,
+         "processor\t: 0\nCPU implementer\t: 0x41\nCPU part\t: 0x1d08\n\n" + a53_block, false},
+        {"an x86 /proc/cpuinfo", std::nullopt, std::nullopt,
+         machine_fixtures::cpuinfo_blocks(2, "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        write_cpus(tree, times(2, sized(1024, 1800000)));
+        const std::optional<std::string> midr[] = {c.midr0, c.midr1};
+        for (int cpu = 0; cpu < 2; ++cpu) {
+            if (midr[cpu])
+                tree.write(machine_fixtures::cpu_dir(cpu) + "/regs/identification/midr_el1",
+                           *midr[cpu]);
+        }
+        if (c.cpuinfo)
+            tree.write("proc/cpuinfo", *c.cpuinfo);
+        EXPECT_EQ(CpuTopology::detect({0, 1}, tree.root()).size(), c.distinct ? 2u : 1u);
+    }
+}
+
 // One CPU alone gives the single cluster with that CPU's clock.
 TEST(CpuTopology, MaxClockReading) {
     struct Case {
@@ -360,6 +478,20 @@ TEST(CpuTopology, WholeMachines) {
         {"arm64 big.LITTLE",
          machine_fixtures::arm64_big_little,
          {{"Performance", -1, 0, cpu_range(2, 6), 2400.0}, {"Efficiency", -1, 1, {0, 1}, 2016.0}}},
+        {"ACPI arm64 with capacities that vary within each core type",
+         machine_fixtures::arm64_cppc_workstation,
+         {{"Performance", -1, 0, cpu_range(4, 12), 2800.0},
+          {"Efficiency", -1, 1, cpu_range(0, 4), 1850.0}}},
+        {"ACPI arm64 of one part in two capacity tiers",
+         machine_fixtures::arm64_one_part_laptop,
+         {{"Performance", -1, 0, cpu_range(0, 8), 3420.0},
+          {"Efficiency", -1, 1, cpu_range(8, 12), 2380.0}}},
+        {"arm64 with equal capacities, its little cores clocked higher",
+         machine_fixtures::arm64_equal_capacities,
+         {{"Performance", -1, 0, cpu_range(2, 6), 1800.0}, {"Efficiency", -1, 1, {0, 1}, 1896.0}}},
+        {"RK3399 without midr_el1",
+         machine_fixtures::rk3399_board,
+         {{"Performance", -1, 0, {4, 5}, 1800.0}, {"Efficiency", -1, 1, cpu_range(0, 4), 1416.0}}},
         {"SMT switched off: the offline CPUs keep their cards",
          smt_off_workstation,
          {{"CPU", -1, 0, cpu_range(0, 16), 4500.0}}},

@@ -18,11 +18,12 @@ struct CpuCluster {
     std::string display_name() const;
 };
 
-// Groups the logical CPUs by core type on hybrid processors, else by maximum clock.
+// Groups the logical CPUs by core type on hybrid processors (x86 core types, ARM parts),
+// else by tiers of capacity among ARM cores of one part, else by tiers of maximum clock.
 class CpuTopology {
 public:
     // cpus: the kernel's CPU numbers, ascending (SystemMetrics::get_cpu_numbers()).
-    // Highest-clocked cluster first; empty without CPUs. root holds sys/.
+    // Fastest cluster first; empty without CPUs. root holds proc/ and sys/.
     static std::vector<CpuCluster> detect(const std::vector<int>& cpus,
                                           const std::string& root = "/");
 };

@@ -1,8 +1,13 @@
 #include "machine/system_metrics_arm_cores.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace metrics {
 
 namespace {
+
+constexpr const char* MIDR_TAIL = "/regs/identification/midr_el1";
 
 constexpr uint32_t ARM = 0x41;
 constexpr uint32_t NVIDIA = 0x4e;
@@ -97,7 +102,103 @@ constexpr ArmCore ARM_CORES[] = {
     {AMPERE, 0xac4, "AmpereOne AC04", big},
 };
 
+std::string_view without_blanks(std::string_view text) {
+    constexpr std::string_view BLANKS = " \t\r\n";
+    const size_t first = text.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+}
+
+// "0x41" or "0x00000000410fd4b0" as a number; the kernel prints both with the prefix.
+std::optional<uint64_t> parse_prefixed_hex(std::string_view text) {
+    text = without_blanks(text);
+    if (!text.starts_with("0x"))
+        return std::nullopt;
+    const char* const begin = text.data() + 2;
+    const char* const end = text.data() + text.size();
+    uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value, 16);
+    if (error != std::errc() || stop == begin || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// One processor's block of /proc/cpuinfo while it is read.
+struct CpuinfoBlock {
+    std::optional<int> cpu;
+    std::optional<uint64_t> implementer;
+    std::optional<uint64_t> part;
+};
+
+// Older kernels print one block of shared fields after the processors' own: a blank
+// line ends a processor's block, so those fields belong to none.
+void keep_block(std::map<int, ArmPart>& parts, CpuinfoBlock& block) {
+    if (block.cpu && block.implementer && block.part && *block.implementer <= 0xff &&
+        *block.part <= 0xfff)
+        parts[*block.cpu] = {static_cast<uint32_t>(*block.implementer),
+                             static_cast<uint32_t>(*block.part)};
+    block = {};
+}
+
 } // namespace
+
+std::optional<ArmPart> parse_midr(std::string_view text) {
+    const std::optional<uint64_t> midr = parse_prefixed_hex(text);
+    if (!midr)
+        return std::nullopt;
+    return ArmPart{static_cast<uint32_t>((*midr >> 24) & 0xff),
+                   static_cast<uint32_t>((*midr >> 4) & 0xfff)};
+}
+
+std::map<int, ArmPart> parse_cpuinfo_parts(std::string_view cpuinfo) {
+    std::map<int, ArmPart> parts;
+    CpuinfoBlock block;
+    kernel_files::for_each_line(cpuinfo, [&](std::string_view line) {
+        const size_t colon = line.find(':');
+        const std::string_view key = without_blanks(line.substr(0, colon));
+        const std::string_view value =
+            colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+        if (key.empty() || key == "processor")
+            keep_block(parts, block);
+        if (key == "processor")
+            block.cpu = kernel_files::parse_cpu_number(without_blanks(value));
+        else if (key == "CPU implementer")
+            block.implementer = parse_prefixed_hex(value);
+        else if (key == "CPU part")
+            block.part = parse_prefixed_hex(value);
+        return true;
+    });
+    keep_block(parts, block);
+    return parts;
+}
+
+std::vector<std::optional<ArmPart>> read_arm_parts(const kernel_files::OpenDir& cpu_dir,
+                                                   const std::string& root,
+                                                   const std::vector<int>& cpus) {
+    std::vector<std::optional<ArmPart>> parts;
+    bool some_missing = false;
+    for (int cpu : cpus) {
+        const std::optional<std::string> midr =
+            cpu_dir.read_small_file("cpu" + std::to_string(cpu) + MIDR_TAIL);
+        parts.push_back(midr ? parse_midr(*midr) : std::nullopt);
+        some_missing = some_missing || !parts.back();
+    }
+    if (!some_missing)
+        return parts;
+    // Older kernels have no midr_el1; /proc/cpuinfo lists the online CPUs.
+    const std::optional<std::string> cpuinfo =
+        kernel_files::read_text(kernel_files::join(root, "/proc/cpuinfo"));
+    if (!cpuinfo)
+        return parts;
+    const std::map<int, ArmPart> listed = parse_cpuinfo_parts(*cpuinfo);
+    for (size_t i = 0; i < cpus.size(); ++i) {
+        const auto found = listed.find(cpus[i]);
+        if (!parts[i] && found != listed.end())
+            parts[i] = found->second;
+    }
+    return parts;
+}
 
 const ArmCore* find_arm_core(uint32_t implementer, uint32_t part) {
     for (const ArmCore& core : ARM_CORES) {
