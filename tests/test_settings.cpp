@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -263,6 +265,92 @@ TEST_F(SettingsFile, KilledWritersNeverLeaveTornFiles) {
         if (HasFailure())
             return;
     }
+}
+
+// ---- several copies sharing one home ----
+
+struct SavedTexts {
+    std::string settings[2];
+    std::string geometry[2];
+};
+
+// Each variant's files as a save writes them, from saves in a home of their own.
+SavedTexts saved_texts() {
+    TempTree home;
+    const std::string before = std::getenv("HOME");
+    setenv("HOME", home.root().c_str(), 1);
+    SavedTexts texts;
+    for (int variant : {0, 1}) {
+        SettingsStore::instance().mutable_get() = kill_settings(variant);
+        SettingsStore::instance().save();
+        for (bool horizontal : {false, true}) {
+            const WindowGeometry g = kill_geometry(variant, horizontal);
+            GeometryStore::instance().save(g.x, g.y, g.width, g.height, g.num_columns, horizontal);
+        }
+        GeometryStore::instance().flush();
+        texts.settings[variant] = home.read(FILE_PATH);
+        texts.geometry[variant] = home.read(".config/Vantorel/geometry.json");
+    }
+    setenv("HOME", before.c_str(), 1);
+    return texts;
+}
+
+pid_t spawn_ready_writer() {
+    char* argv[] = {const_cast<char*>(SETTINGS_KILL_CHILD), nullptr};
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    char byte = 0;
+    if (child > 0 && read(ready[0], &byte, 1) != 1) {
+        waitpid(child, nullptr, 0);
+        child = -1;
+    }
+    close(ready[0]);
+    return child;
+}
+
+// Copies that run without a session bus each write both files all the time; every version a
+// reader meets must be one that a copy wrote whole.
+TEST_F(SettingsFile, SeveralCopiesNeverTearAFile) {
+    constexpr int COPIES = 20;
+    constexpr int READS = 6000;
+    const SavedTexts texts = saved_texts();
+    std::vector<pid_t> copies;
+    for (int i = 0; i < COPIES; ++i) {
+        const pid_t copy = spawn_ready_writer();
+        if (copy > 0)
+            copies.push_back(copy);
+    }
+    int torn_settings = 0;
+    int torn_geometry = 0;
+    for (int i = 0; i < READS && copies.size() == COPIES; ++i) {
+        const std::string settings = m_home.read(FILE_PATH);
+        const std::string geometry = m_home.read(".config/Vantorel/geometry.json");
+        torn_settings += settings != texts.settings[0] && settings != texts.settings[1];
+        torn_geometry += geometry != texts.geometry[0] && geometry != texts.geometry[1];
+        const timespec pause{0, 100'000};
+        nanosleep(&pause, nullptr);
+    }
+    for (pid_t copy : copies) {
+        kill(copy, SIGKILL);
+        waitpid(copy, nullptr, 0);
+    }
+    ASSERT_EQ(copies.size(), static_cast<std::size_t>(COPIES)) << SETTINGS_KILL_CHILD;
+    RecordProperty("torn_settings_reads", torn_settings);
+    RecordProperty("torn_geometry_reads", torn_geometry);
+    std::printf("torn reads of %d: settings.json %d, geometry.json %d\n", READS, torn_settings,
+                torn_geometry);
+    EXPECT_EQ(torn_settings, 0);
+    EXPECT_EQ(torn_geometry, 0);
 }
 
 } // namespace
