@@ -126,8 +126,7 @@ TEST_F(ReplaceFile, FlushesTheTemporaryFileBeforeTheRenameAndNeverLeavesIt) {
     };
     const Case cases[] = {
         {"",
-         {"mkstemp f.tmp-XXXXXX", "write fd", "fsync fd", "close fd",
-          "rename f.tmp-XXXXXX f"},
+         {"mkstemp f.tmp-XXXXXX", "write fd", "fsync fd", "close fd", "rename f.tmp-XXXXXX f"},
          true},
         // A file the disk may not hold yet is never renamed over the old one.
         {"fsync",
@@ -262,7 +261,8 @@ const Thing THINGS[] = {
      true, true},
     {"link into a dotfiles folder",
      [](const std::string& path, const std::string& text) {
-         const std::string target = path + ".dotfiles/vantorel/" + fs::path(path).filename().string();
+         const std::string target =
+             path + ".dotfiles/vantorel/" + fs::path(path).filename().string();
          fs::create_directories(fs::path(target).parent_path());
          set_mode(target, text, fs::perms(0600));
          fs::create_symlink(target, path);

@@ -173,8 +173,9 @@ private:
             std::uint32_t low = 0;
             if (!hex4(low))
                 return false;
-            code = low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)
-                                                  : 0xFFFD;
+            code = low >= 0xDC00 && low <= 0xDFFF
+                       ? 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)
+                       : 0xFFFD;
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             // A lone surrogate is valid JSON but no character.
             code = 0xFFFD;
@@ -200,14 +201,30 @@ private:
             if (at_end())
                 return false;
             switch (m_text[m_at++]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u':
                 if (!escaped_code_point(out))
                     return false;

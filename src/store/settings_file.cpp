@@ -217,9 +217,9 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
         say_once(path, "is read-only", "changes are not saved to it");
         file.replaceable = false;
     }
+    file.found = !content.empty();
     if (is_blank(content))
         return file;
-    file.found = true;
     if (std::optional<JsonMembers> members = parse_json_object(content)) {
         file.members = std::move(*members);
     } else if (unparsable == Unparsable::KEEP) {
@@ -250,8 +250,7 @@ bool replace_config_file(const std::string& path, const std::string& content) {
     // Without the fsync a power cut after the rename can leave the new name on an empty file.
     const bool written = (!exists || fchmod(fd, old.st_mode & 07777) == 0) &&
                          write_all(calls, fd, content) && calls.fsync(fd) == 0;
-    if (calls.close(fd) != 0 || !written ||
-        calls.rename(temporary.c_str(), target.c_str()) != 0) {
+    if (calls.close(fd) != 0 || !written || calls.rename(temporary.c_str(), target.c_str()) != 0) {
         calls.unlink(temporary.c_str());
         return false;
     }
