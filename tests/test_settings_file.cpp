@@ -246,6 +246,11 @@ const Thing THINGS[] = {
          fs::create_symlink(path, path + ".loop");
      },
      false, false},
+    {"file larger than the program could have written",
+     [](const std::string& path, const std::string& text) {
+         write_text(path, std::string(2 << 20, ' ') + text);
+     },
+     false, false},
     {"file of mode 000",
      [](const std::string& path, const std::string& text) { set_mode(path, text, fs::perms(0)); },
      false, false},

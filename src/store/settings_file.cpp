@@ -185,7 +185,14 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
     ConfigFile file;
     if (path.empty())
         return file;
-    // Without O_NONBLOCK a named pipe would hold the start until something writes to it.
+    // Some devices act on being opened: look before opening. Without O_NONBLOCK a named pipe
+    // put there meanwhile would hold the start until something writes to it.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        say_once(path, kind_of(status.st_mode), LEFT_ALONE);
+        file.replaceable = false;
+        return file;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const std::string why = open_failure(path, errno);
@@ -195,7 +202,6 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
         }
         return file;
     }
-    struct stat status;
     std::string content;
     int error = 0;
     std::string why;
