@@ -1,14 +1,18 @@
-// The settings file: any content loads into valid settings, and what loaded saves and
-// loads again to the same values.
+// The settings file: any content loads into valid settings, what loaded saves and loads again
+// to the same values, and a file that is no JSON object is never replaced.
 #include "fuzz_check.h"
 #include "look/i18n.h"
 #include "look/theme.h"
 #include "scratch_home.h"
+#include "store/json_object.h"
 #include "store/settings.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -53,6 +57,12 @@ Settings blank() {
     return s;
 }
 
+std::string stored_file() {
+    std::ifstream in(std::string(std::getenv("HOME")) + "/.config/Vantorel/settings.json",
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(is_valid(first), "loaded settings hold only valid values");
 
     store.save();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const bool blank_input = input.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    if (!blank_input && !parse_json_object(input)) {
+        // Nothing was saved that could load again.
+        fuzz_check(stored_file() == input, "a file that is no JSON object is kept");
+        return 0;
+    }
     store.mutable_get() = blank();
     store.load();
     fuzz_check(store.get() == first, "saved settings load again to the same values");

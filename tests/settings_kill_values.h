@@ -32,3 +32,14 @@ inline WindowGeometry kill_geometry(int variant, bool horizontal) {
     g.valid = true;
     return g;
 }
+
+// Saves one variant of both stores, the geometry written at once.
+inline void save_kill_variant(int variant) {
+    SettingsStore::instance().mutable_get() = kill_settings(variant);
+    SettingsStore::instance().save();
+    for (bool horizontal : {false, true}) {
+        const WindowGeometry g = kill_geometry(variant, horizontal);
+        GeometryStore::instance().save(g.x, g.y, g.width, g.height, g.num_columns, horizontal);
+    }
+    GeometryStore::instance().flush();
+}

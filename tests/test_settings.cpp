@@ -1,20 +1,28 @@
 #include "blocked_writes.h"
 #include "look/i18n.h"
+#include "ordinary_user_child.h"
 #include "settings_kill_values.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "store/settings_file.h"
 #include "temp_tree.h"
+#include "write_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <pwd.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -127,7 +135,8 @@ TEST_F(SettingsFile, KeyOrderLineBreaksAndOtherKeysDoNotMatter) {
     const char* variants[] = {
         R"({"group3":"#000003","theme":"dark","extra":"#FFFFFF","total":"#000004"})",
         "{\n\t\"total\"  :\n  \"#000004\",\n\"group3\":\"#000003\",\n\"theme\": \"dark\"\n}\n",
-        R"(garbage "extra": "x", "theme" : "dark" , "group3": "#000003" "total":"#000004" tail)",
+        R"({"extra": {"theme": "light", "group3": "#000009"}, "list": [1, "x", null, [true]],
+            "theme" : "dark" , "group3": "#000003", "n": -1.5e3, "total":"#000004"})",
     };
     for (const char* text : variants) {
         store().mutable_get() = Settings{};
@@ -139,11 +148,85 @@ TEST_F(SettingsFile, KeyOrderLineBreaksAndOtherKeysDoNotMatter) {
     }
 }
 
-TEST_F(SettingsFile, FirstOccurrenceOfAKeyWins) {
+TEST_F(SettingsFile, TheLastOfTwinKeysWinsAsInJsonReaders) {
     const Settings& s = load_text(R"({"theme": "light", "total": "#000001",
                                       "theme": "dark", "total": "#000002"})");
-    EXPECT_EQ(s.theme, "light");
-    EXPECT_EQ(s.total, "#000001");
+    EXPECT_EQ(s.theme, "dark");
+    EXPECT_EQ(s.total, "#000002");
+}
+
+TEST_F(SettingsFile, TheFileIsReadAsJsonIsRead) {
+    struct Case {
+        const char* text;
+        const char* theme;
+        const char* total;
+    };
+    const Case cases[] = {
+        // A value of another type is missing, and the next name is no value.
+        {R"({"theme": 1, "dark": 0, "total": "#000004"})", "auto", "#000004"},
+        {R"({"theme": true, "total": "#000004"})", "auto", "#000004"},
+        {R"({"theme": null, "total": ["#000004"]})", "auto", ColorDefaults::TOTAL},
+        {R"({"theme": {"theme": "dark"}, "total": 123456})", "auto", ColorDefaults::TOTAL},
+        {R"({"theme": ["dark", "light"], "total": "#000004"})", "auto", "#000004"},
+        {R"({"theme"   :   "dark"})", "dark", ColorDefaults::TOTAL},
+        {R"({"th\u0065me": "d\u0061rk", "total": "\u0023000004"})", "dark", "#000004"},
+        {R"({"theme": "da\"rk", "total": "#000004\n"})", "auto", ColorDefaults::TOTAL},
+        {"\xEF\xBB\xBF{\"theme\": \"dark\"}", "dark", ColorDefaults::TOTAL},
+        {R"({"theme": "light", "theme": 2})", "auto", ColorDefaults::TOTAL},
+    };
+    for (const Case& c : cases) {
+        store().mutable_get() = Settings{};
+        const Settings& s = load_text(c.text);
+        EXPECT_EQ(s.theme, c.theme) << c.text;
+        EXPECT_EQ(s.total, c.total) << c.text;
+    }
+}
+
+// It may hold the user's choices in a form the program does not know: a save of the defaults
+// would lose them.
+TEST_F(SettingsFile, AFileThatIsNoJsonObjectIsKeptAndSaysSo) {
+    const char* texts[] = {
+        R"({"theme": "dark")",
+        R"({"theme": 'dark'})",
+        R"({"theme": "dark",})",
+        R"({theme: "dark"})",
+        R"(["theme", "dark"])",
+        R"("theme": "dark")",
+        R"({"theme": "dark"} {"theme": "light"})",
+        R"(garbage "theme": "dark" tail)",
+        "{\"theme\": \"da\trk\"}",
+        "{\"theme\": \"dark\", \"x\": \"\xFF\"}",
+        R"({"theme": "dark", "x": 01})",
+        R"({"theme": "dark", "x": 1.})",
+        R"({"theme": "dark", "x": -})",
+        R"({"theme": "dark", "x": "\x41"})",
+        R"({"theme": "dark", "x": tru})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TempTree home;
+        setenv("HOME", home.root().c_str(), 1);
+        home.write(FILE_PATH, text);
+        store().mutable_get() = Settings{};
+        testing::internal::CaptureStderr();
+        store().load();
+        EXPECT_EQ(store().get(), Settings{});
+        store().mutable_get().theme = "light";
+        store().save();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(home.read(FILE_PATH), text);
+        EXPECT_NE(said.find(home.path(FILE_PATH) + " is not a JSON object"), std::string::npos)
+            << said;
+        // The running window still has the change.
+        EXPECT_EQ(store().get().theme, "light");
+    }
+}
+
+TEST_F(SettingsFile, NestingBeyondAnyFileOfTheProgramIsNoJson) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    store().mutable_get().theme = "light";
+    EXPECT_EQ(load_text("{\"theme\": \"dark\", \"x\": " + deep + "}").theme, "light");
+    EXPECT_EQ(load_text("{\"theme\": \"dark\", \"x\": [[[{\"y\": [1]}]]]}").theme, "dark");
 }
 
 TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
@@ -172,14 +255,54 @@ TEST_F(SettingsFile, SnapDirectoryWinsOverHome) {
     EXPECT_EQ(m_home.read(FILE_PATH), R"({"theme": "light"})");
 }
 
-TEST_F(SettingsFile, WithoutHomeTheFileLiesBelowTheWorkingDirectory) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(m_home.root());
-    unsetenv("HOME");
-    store().mutable_get().theme = "dark";
-    store().save();
-    std::filesystem::current_path(before);
-    EXPECT_NE(m_home.read(FILE_PATH).find("\"theme\": \"dark\""), std::string::npos);
+// An unset or empty HOME takes the home from the password database, never the working
+// directory, and an empty SNAP_USER_COMMON is no snap. Run as another user, whose home the
+// test process may not touch.
+TEST_F(SettingsFile, WithoutAHomeTheFilesGoToTheHomeOfThePasswordDatabase) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root, to run the store as the user nobody";
+    const std::string nobody_file = std::string(nobody->pw_dir) + "/" + FILE_PATH;
+    const uid_t nobody_uid = nobody->pw_uid;
+    const gid_t nobody_gid = nobody->pw_gid;
+    struct Case {
+        std::optional<std::string> home;
+        std::optional<std::string> snap;
+        std::string file;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, nobody_file},
+        {"", std::nullopt, nobody_file},
+        {std::nullopt, "", nobody_file},
+        {"", "", nobody_file},
+        {m_home.path("elsewhere"), "", m_home.path("elsewhere/") + FILE_PATH},
+    };
+    // The user nobody could write here, as a working directory that the store must not use.
+    TempTree working;
+    std::filesystem::permissions(working.root(), std::filesystem::perms::all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ordinary_user::Result run = ordinary_user::run([&] {
+            if (chdir(working.root().c_str()) != 0 || setgid(nobody_gid) != 0 ||
+                setuid(nobody_uid) != 0)
+                return 1;
+            for (const auto& [name, value] :
+                 {std::pair{"HOME", c.home}, std::pair{"SNAP_USER_COMMON", c.snap}}) {
+                if (value)
+                    setenv(name, value->c_str(), 1);
+                else
+                    unsetenv(name);
+            }
+            SettingsStore::instance().save();
+            std::printf("%s", config_path("settings.json").c_str());
+            return 0;
+        });
+        if (run.status < 0)
+            GTEST_SKIP() << "cannot drop the capabilities that let root write any file";
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.file);
+        EXPECT_TRUE(std::filesystem::is_empty(working.root()));
+    }
 }
 
 TEST_F(SettingsFile, UnwritableDirectoryKeepsTheProgramsValues) {
@@ -192,21 +315,45 @@ TEST_F(SettingsFile, UnwritableDirectoryKeepsTheProgramsValues) {
     EXPECT_EQ(m_home.read(".config"), "not a directory");
 }
 
-TEST_F(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
-    const std::string tmp = m_home.path(std::string(FILE_PATH) + ".tmp");
-    for (const BlockedWrite& c : BLOCKED_WRITES) {
-        SCOPED_TRACE(c.name);
-        m_home.write(FILE_PATH, DEFAULT_FILE);
-        std::filesystem::remove_all(tmp);
-        c.block(tmp);
-        store().mutable_get().theme = "dark";
-        store().save();
+bool has_temporary_file(const std::string& dir) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(SettingsFile, FailedOrRefusedWriteLeavesTheOldFileWhole) {
+    const std::string config = m_home.path(".config");
+    auto expect_old_file_kept = [&] {
         EXPECT_EQ(m_home.read(FILE_PATH), DEFAULT_FILE);
+        EXPECT_FALSE(has_temporary_file(config));
         store().mutable_get() = Settings{};
         store().load();
         EXPECT_EQ(store().get().theme, "auto");
+    };
+    for (const BlockedWrite& c : BLOCKED_WRITES) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(config);
+        m_home.write(FILE_PATH, DEFAULT_FILE);
+        c.block(m_home.path(FILE_PATH) + ".tmp");
+        store().load();
+        store().mutable_get().theme = "dark";
+        store().save();
+        expect_old_file_kept();
     }
-    std::filesystem::remove_all(tmp);
+    for (const WriteLimit& limit : WRITE_LIMITS) {
+        SCOPED_TRACE(limit.name);
+        std::filesystem::remove_all(config);
+        m_home.write(FILE_PATH, DEFAULT_FILE);
+        store().load();
+        store().mutable_get().theme = "dark";
+        {
+            const ScopedWriteLimit lowered(limit.resource, limit.limit);
+            store().save();
+        }
+        expect_old_file_kept();
+    }
 }
 
 // ---- both stores under SIGKILL ----
@@ -232,24 +379,36 @@ void expect_one_of_the_variants(int round) {
     }
 }
 
+// A child that saves both stores without end, once it has saved them the first time; -1 if
+// it could not start or ended before.
+pid_t spawn_ready_writer() {
+    char* argv[] = {const_cast<char*>(SETTINGS_KILL_CHILD), nullptr};
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    char byte = 0;
+    if (child > 0 && read(ready[0], &byte, 1) != 1) {
+        waitpid(child, nullptr, 0);
+        child = -1;
+    }
+    close(ready[0]);
+    return child;
+}
+
 TEST_F(SettingsFile, KilledWritersNeverLeaveTornFiles) {
     constexpr int ROUNDS = 200;
-    char* argv[] = {const_cast<char*>(SETTINGS_KILL_CHILD), nullptr};
     for (int round = 0; round < ROUNDS; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        ASSERT_EQ(spawned, 0) << SETTINGS_KILL_CHILD;
-        char byte = 0;
-        const bool started = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
+        const pid_t child = spawn_ready_writer();
+        ASSERT_GT(child, 0) << SETTINGS_KILL_CHILD << " ended before its first save";
         // Spread the kills over several loop passes, at a different point in each round.
         const long delay_us = (round * 7919L) % 3000;
         timespec pause{0, delay_us * 1000};
@@ -257,12 +416,68 @@ TEST_F(SettingsFile, KilledWritersNeverLeaveTornFiles) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(started) << "the child ended before its first save";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
         expect_one_of_the_variants(round);
         if (HasFailure())
             return;
     }
+}
+
+// ---- several copies sharing one home ----
+
+struct SavedTexts {
+    std::string settings[2];
+    std::string geometry[2];
+};
+
+// Each variant's files as a save writes them, from saves in a home of their own.
+SavedTexts saved_texts() {
+    TempTree home;
+    const std::string before = std::getenv("HOME");
+    setenv("HOME", home.root().c_str(), 1);
+    SavedTexts texts;
+    for (int variant : {0, 1}) {
+        save_kill_variant(variant);
+        texts.settings[variant] = home.read(FILE_PATH);
+        texts.geometry[variant] = home.read(".config/Vantorel/geometry.json");
+    }
+    setenv("HOME", before.c_str(), 1);
+    return texts;
+}
+
+// Copies that run without a session bus each write both files all the time; every version a
+// reader meets must be one that a copy wrote whole.
+TEST_F(SettingsFile, SeveralCopiesNeverTearAFile) {
+    constexpr int COPIES = 20;
+    constexpr int READS = 6000;
+    const SavedTexts texts = saved_texts();
+    std::vector<pid_t> copies;
+    for (int i = 0; i < COPIES; ++i) {
+        const pid_t copy = spawn_ready_writer();
+        if (copy > 0)
+            copies.push_back(copy);
+    }
+    int torn_settings = 0;
+    int torn_geometry = 0;
+    for (int i = 0; i < READS && copies.size() == COPIES; ++i) {
+        const std::string settings = m_home.read(FILE_PATH);
+        const std::string geometry = m_home.read(".config/Vantorel/geometry.json");
+        torn_settings += settings != texts.settings[0] && settings != texts.settings[1];
+        torn_geometry += geometry != texts.geometry[0] && geometry != texts.geometry[1];
+        const timespec pause{0, 100'000};
+        nanosleep(&pause, nullptr);
+    }
+    for (pid_t copy : copies) {
+        kill(copy, SIGKILL);
+        waitpid(copy, nullptr, 0);
+    }
+    ASSERT_EQ(copies.size(), static_cast<std::size_t>(COPIES)) << SETTINGS_KILL_CHILD;
+    RecordProperty("torn_settings_reads", torn_settings);
+    RecordProperty("torn_geometry_reads", torn_geometry);
+    std::printf("torn reads of %d: settings.json %d, geometry.json %d\n", READS, torn_settings,
+                torn_geometry);
+    EXPECT_EQ(torn_settings, 0);
+    EXPECT_EQ(torn_geometry, 0);
 }
 
 } // namespace

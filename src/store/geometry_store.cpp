@@ -4,14 +4,11 @@
 
 #include <glib.h>
 
-#include <cctype>
-#include <climits>
-#include <cstddef>
-#include <cstdint>
+#include <algorithm>
 
 namespace {
 
-constexpr const char* FILE_NAME = "/geometry.json";
+constexpr const char* FILE_NAME = "geometry.json";
 constexpr int MIN_COLUMNS = 1;
 constexpr int MAX_COLUMNS = 16;
 
@@ -23,48 +20,27 @@ constexpr const char* HEIGHT = "height";
 constexpr const char* NUM_COLUMNS = "num_columns";
 } // namespace keys
 
-std::string read_file(const std::string& path) {
-    return read_config_file(path);
+// The stored window positions are worth less than a file that heals after a torn write of an
+// older version, so a file that is no JSON object is replaced.
+ConfigFile read_file(const std::string& path) {
+    return read_config_file(path, Unparsable::REPLACE);
 }
 
-// Like std::stoi after the colon: blanks, an optional sign, then digits up to any other
-// character. No digit, or a value outside 32 bits, gives the fallback.
-int parse_int(const std::string& content, const std::string& key, int fallback) {
-    const std::string needle = "\"" + key + "\":";
-    std::size_t at = content.find(needle);
-    if (at == std::string::npos)
-        return fallback;
-    std::size_t i = at + needle.size();
-    while (i < content.size() && std::isspace(static_cast<unsigned char>(content[i])))
-        ++i;
-    bool negative = false;
-    if (i < content.size() && (content[i] == '+' || content[i] == '-')) {
-        negative = content[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    bool any_digit = false;
-    for (; i < content.size() && std::isdigit(static_cast<unsigned char>(content[i])); ++i) {
-        any_digit = true;
-        value = value * 10 + (content[i] - '0');
-        // Stop growing once out of range; the remaining digits cannot bring it back.
-        if (value > static_cast<std::int64_t>(INT_MAX) + 1)
-            return fallback;
-    }
-    if (!any_digit)
-        return fallback;
-    if (negative)
-        value = -value;
-    if (value < INT_MIN || value > INT_MAX)
-        return fallback;
-    return static_cast<int>(value);
+int parse_int(const JsonMembers& members, const std::string& key, int fallback) {
+    return find_int(members, key).value_or(fallback);
 }
 
 const char* prefix_for(bool horizontal) {
     return horizontal ? "h_" : "";
 }
 
-WindowGeometry parse_set(const std::string& content, bool horizontal) {
+WindowGeometry in_stored_form(WindowGeometry g) {
+    g.valid = g.width > 0;
+    g.num_columns = std::clamp(g.num_columns, MIN_COLUMNS, MAX_COLUMNS);
+    return g;
+}
+
+WindowGeometry parse_set(const JsonMembers& content, bool horizontal) {
     const std::string p = prefix_for(horizontal);
     WindowGeometry g;
     g.x = parse_int(content, p + keys::X, 0);
@@ -72,12 +48,7 @@ WindowGeometry parse_set(const std::string& content, bool horizontal) {
     g.width = parse_int(content, p + keys::WIDTH, 0);
     g.height = parse_int(content, p + keys::HEIGHT, 0);
     g.num_columns = parse_int(content, p + keys::NUM_COLUMNS, 4);
-    g.valid = g.width > 0;
-    if (g.num_columns < MIN_COLUMNS)
-        g.num_columns = MIN_COLUMNS;
-    if (g.num_columns > MAX_COLUMNS)
-        g.num_columns = MAX_COLUMNS;
-    return g;
+    return in_stored_form(g);
 }
 
 void write_set(std::string& out, const WindowGeometry& g, bool horizontal) {
@@ -102,17 +73,19 @@ GeometryStore& GeometryStore::instance() {
 }
 
 std::string GeometryStore::get_config_path() const {
-    return config_dir() + FILE_NAME;
+    return config_path(FILE_NAME);
 }
 
 WindowGeometry GeometryStore::load(bool horizontal) const {
     const std::string path = get_config_path();
-    std::string content = read_file(path);
-    if (path == m_held_path)
-        content = with_held_sets(content);
-    if (content.empty())
+    const bool held_here = path == m_held_path;
+    if (held_here && m_held[horizontal ? 1 : 0])
+        return in_stored_form(*m_held[horizontal ? 1 : 0]);
+    const ConfigFile file = read_file(path);
+    // A held set of the other layout stands for a file that holds both.
+    if (!file.found && !held_here)
         return WindowGeometry{};
-    return parse_set(content, horizontal);
+    return parse_set(file.members, horizontal);
 }
 
 void GeometryStore::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
@@ -148,14 +121,18 @@ void GeometryStore::flush() {
         return;
     // Through a temporary file and a rename, so a kill or a full disk never leaves a torn file
     // and both layouts survive a failed write. A failed write is dropped like a successful one.
-    replace_config_file(m_held_path, with_held_sets(read_file(m_held_path)));
+    // The other layout's set comes from the file as it is now, which another copy of the
+    // program may have replaced since the last look: every version of it is whole.
+    const ConfigFile file = read_file(m_held_path);
+    if (file.replaceable)
+        replace_config_file(m_held_path, with_held_sets(file.members));
     m_held_path.clear();
     m_held[0].reset();
     m_held[1].reset();
     m_last_write = std::chrono::steady_clock::now();
 }
 
-std::string GeometryStore::with_held_sets(const std::string& content) const {
+std::string GeometryStore::with_held_sets(const JsonMembers& content) const {
     const WindowGeometry vertical = m_held[0].value_or(parse_set(content, false));
     const WindowGeometry horizontal = m_held[1].value_or(parse_set(content, true));
     std::string out = "{";

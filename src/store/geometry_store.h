@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/json_object.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -40,7 +42,7 @@ private:
     GeometryStore() = default;
     std::string get_config_path() const;
     // The file's text with the held sets in place of the stored ones.
-    std::string with_held_sets(const std::string& content) const;
+    std::string with_held_sets(const JsonMembers& content) const;
     // A GLib timeout callback (gboolean and gpointer are int and void*).
     static int on_write_due(void* manager);
 

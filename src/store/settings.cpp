@@ -17,7 +17,7 @@ constexpr const char* ORIENTATION = "orientation";
 constexpr const char* GROUP = "group";
 } // namespace keys
 
-constexpr const char* FILE_NAME = "/settings.json";
+constexpr const char* FILE_NAME = "settings.json";
 
 struct ColourKey {
     const char* key;
@@ -37,25 +37,6 @@ std::string group_key(std::size_t index) {
     return keys::GROUP + std::to_string(index);
 }
 
-// Plain text search: the first quoted occurrence of the key, then the next quoted text after
-// its colon, unescaped and untrimmed. "" when any step finds nothing.
-std::string read_string(const std::string& content, const std::string& key) {
-    const std::string quoted = "\"" + key + "\"";
-    std::size_t at = content.find(quoted);
-    if (at == std::string::npos)
-        return {};
-    std::size_t colon = content.find(':', at + quoted.size());
-    if (colon == std::string::npos)
-        return {};
-    std::size_t open = content.find('"', colon);
-    if (open == std::string::npos)
-        return {};
-    std::size_t close = content.find('"', open + 1);
-    if (close == std::string::npos)
-        return {};
-    return content.substr(open + 1, close - open - 1);
-}
-
 bool is_language(const std::string& value) {
     if (value == "auto")
         return true;
@@ -73,8 +54,14 @@ bool is_colour(const std::string& value) {
     return !value.empty() && hex_to_rgb(value, ignored);
 }
 
-void read_color(const std::string& content, const std::string& key, std::string& field) {
-    std::string value = read_string(content, key);
+// A member's text when it is a string, else "", which no key accepts.
+std::string read_string(const JsonMembers& members, std::string_view key) {
+    const std::string* value = find_string(members, key);
+    return value ? *value : std::string();
+}
+
+void read_color(const JsonMembers& members, const std::string& key, std::string& field) {
+    std::string value = read_string(members, key);
     if (is_colour(value))
         field = value;
 }
@@ -111,13 +98,15 @@ SettingsStore& SettingsStore::instance() {
 }
 
 std::string SettingsStore::path() const {
-    return config_dir() + FILE_NAME;
+    return config_path(FILE_NAME);
 }
 
 void SettingsStore::load() {
-    const std::string content = read_config_file(path());
-    if (content.empty())
-        return;
+    const std::string file_path = path();
+    // Hand-made or unreadable, it may hold choices that a save of the defaults would lose.
+    const ConfigFile file = read_config_file(file_path, Unparsable::KEEP);
+    m_kept_path = file.replaceable ? std::string() : file_path;
+    const JsonMembers& content = file.members;
     Settings& s = m_settings;
     if (std::string value = read_string(content, keys::LANGUAGE); is_language(value))
         s.language = value;
@@ -144,5 +133,7 @@ void SettingsStore::save() const {
     for (std::size_t i = 0; i < s.groups.size(); ++i)
         write_pair(out, group_key(i), s.groups[i], i + 1 == s.groups.size());
     out += "}\n";
-    replace_config_file(path(), out);
+    const std::string file_path = path();
+    if (file_path != m_kept_path)
+        replace_config_file(file_path, out);
 }

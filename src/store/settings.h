@@ -56,7 +56,8 @@ public:
 
     // Overlays every valid value of the file on the current settings.
     void load();
-    // Writes the whole record; the old file stays whole if the write fails.
+    // Writes the whole record; the old file stays whole if the write fails. A file that load()
+    // found but could not take is never replaced: the record then lives until the program ends.
     void save() const;
 
     SettingsStore(const SettingsStore&) = delete;
@@ -67,4 +68,6 @@ private:
     std::string path() const;
 
     Settings m_settings;
+    // The file that load() found it must leave alone; empty when there is none.
+    std::string m_kept_path;
 };

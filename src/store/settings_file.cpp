@@ -1,26 +1,151 @@
 #include "store/settings_file.h"
 
+#include <glib.h>
+#include <glib/gstdio.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <pwd.h>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+// Far above the few hundred bytes either store writes, far below what harms a start.
+constexpr std::size_t MAX_FILE_SIZE = 1 << 20;
+constexpr const char* TEMPORARY_SUFFIX = ".tmp-XXXXXX";
+
+constexpr const char* LEFT_ALONE = "it is left as it is and changes are not saved to it";
+
 const FileCalls SYSTEM_CALLS = {
-    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-    ::write,
-    ::fsync,
-    ::close,
-    ::rename,
-    ::unlink,
+    g_mkstemp_full, ::write, ::fsync, ::close, ::rename, ::unlink,
 };
 
 const FileCalls* g_calls = &SYSTEM_CALLS;
+
+// A file's trouble is told once per run, however often the store looks at it.
+void say_once(const std::string& path, const std::string& what, const char* consequence) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::string line = "vantorel: " + path + " " + what + "; " + consequence;
+    const std::lock_guard lock(mutex);
+    if (said.insert(line).second)
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::string because(const char* what, int error) {
+    return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
+std::string kind_of(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "is a directory";
+    if (S_ISFIFO(mode))
+        return "is a named pipe";
+    if (S_ISCHR(mode))
+        return "is a character device";
+    if (S_ISBLK(mode))
+        return "is a block device";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    return "is not a regular file";
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string home_dir() {
+    if (std::string home = environment("HOME"); !home.empty())
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return {};
+    return found->pw_dir;
+}
+
+std::string config_dir() {
+    std::string dir;
+    if (std::string snap = environment("SNAP_USER_COMMON"); !snap.empty()) {
+        dir = snap + "/config";
+    } else if (std::string home = home_dir(); !home.empty()) {
+        dir = home + "/.config/Vantorel";
+    } else {
+        return {};
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+// Reads to the end, or past the cap, with calls that report their errors.
+bool read_capped(int fd, std::string& content, int& error) {
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        if (got == 0 || content.size() > MAX_FILE_SIZE)
+            return true;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// The file the user has made read-only (root ignores the mode, the program does not).
+bool is_read_only(const struct stat& status, const std::string& path) {
+    return (status.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The reason the path's open failed, or "" when there is simply no file.
+std::string open_failure(const std::string& path, int error) {
+    if (error == ENOENT || error == ENOTDIR) {
+        struct stat link;
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return "is a link to nothing";
+        return {};
+    }
+    if (error == ELOOP)
+        return "is a link loop";
+    if (error == EACCES)
+        return because("cannot be read", error);
+    return because("cannot be opened", error);
+}
+
+// Where a save goes: the path, or the final target of the link at the path.
+std::string write_target(const std::string& path) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0)
+        return errno == ENOENT ? path : std::string();
+    if (!S_ISLNK(link.st_mode))
+        return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string target = real;
+    std::free(real);
+    return target;
+}
 
 bool write_all(const FileCalls& calls, int fd, const std::string& content) {
     const char* data = content.data();
@@ -51,43 +176,88 @@ ScopedFileCalls::~ScopedFileCalls() {
     g_calls = m_previous;
 }
 
-std::string config_dir() {
-    std::string dir;
-    // Being set is what counts, even when empty, so a snap never falls back to HOME.
-    if (const char* snap = std::getenv("SNAP_USER_COMMON")) {
-        dir = std::string(snap) + "/config";
-    } else {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home ? home : ".") + "/.config/Vantorel";
-    }
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    return dir;
+std::string config_path(const std::string& file_name) {
+    const std::string dir = config_dir();
+    return dir.empty() ? dir : dir + "/" + file_name;
 }
 
-std::string read_config_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), {});
+ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
+    ConfigFile file;
+    if (path.empty())
+        return file;
+    // Some devices act on being opened: look before opening. Without O_NONBLOCK a named pipe
+    // put there meanwhile would hold the start until something writes to it.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        say_once(path, kind_of(status.st_mode), LEFT_ALONE);
+        file.replaceable = false;
+        return file;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const std::string why = open_failure(path, errno);
+        if (!why.empty()) {
+            say_once(path, why, LEFT_ALONE);
+            file.replaceable = false;
+        }
+        return file;
+    }
+    std::string content;
+    int error = 0;
+    std::string why;
+    if (fstat(fd, &status) != 0)
+        why = because("cannot be read", errno);
+    else if (!S_ISREG(status.st_mode))
+        why = kind_of(status.st_mode);
+    else if (!read_capped(fd, content, error))
+        why = because("cannot be read", error);
+    else if (content.size() > MAX_FILE_SIZE)
+        why = "is larger than any file of this program";
+    close(fd);
+    if (!why.empty()) {
+        say_once(path, why, LEFT_ALONE);
+        file.replaceable = false;
+        return file;
+    }
+    if (is_read_only(status, path)) {
+        say_once(path, "is read-only", "changes are not saved to it");
+        file.replaceable = false;
+    }
+    file.found = !content.empty();
+    if (is_blank(content))
+        return file;
+    if (std::optional<JsonMembers> members = parse_json_object(content)) {
+        file.members = std::move(*members);
+    } else if (unparsable == Unparsable::KEEP) {
+        say_once(path, "is not a JSON object", LEFT_ALONE);
+        file.replaceable = false;
+    } else if (file.replaceable) {
+        say_once(path, "is not a JSON object", "the next save replaces it");
+    }
+    return file;
 }
 
 bool replace_config_file(const std::string& path, const std::string& content) {
     const FileCalls& calls = *g_calls;
-    const std::string tmp_path = path + ".tmp";
-    const int fd = calls.open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string target = path.empty() ? path : write_target(path);
+    if (target.empty())
+        return false;
+    struct stat old;
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || is_read_only(old, target))) {
+        say_once(path, S_ISREG(old.st_mode) ? "is read-only" : kind_of(old.st_mode),
+                 "changes are not saved to it");
+        return false;
+    }
+    std::string temporary = target + TEMPORARY_SUFFIX;
+    const int fd = calls.make_temporary(temporary.data(), O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     // Without the fsync a power cut after the rename can leave the new name on an empty file.
-    // A half-written temporary file stays; only the rename could harm the old file.
-    if (!write_all(calls, fd, content) || calls.fsync(fd) != 0) {
-        calls.close(fd);
-        return false;
-    }
-    if (calls.close(fd) != 0)
-        return false;
-    if (calls.rename(tmp_path.c_str(), path.c_str()) != 0) {
-        calls.unlink(tmp_path.c_str());
+    const bool written = (!exists || fchmod(fd, old.st_mode & 07777) == 0) &&
+                         write_all(calls, fd, content) && calls.fsync(fd) == 0;
+    if (calls.close(fd) != 0 || !written || calls.rename(temporary.c_str(), target.c_str()) != 0) {
+        calls.unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -1,21 +1,42 @@
 #pragma once
 
+#include "store/json_object.h"
+
 #include <string>
 #include <sys/types.h>
 
-// The directory of both stores' files; created (with its parents) on every call, failures ignored.
-std::string config_dir();
+// The full path of one of the stores' files in their directory, which is created (with its
+// parents) on every call, failures ignored. "" when the user has no home at all.
+std::string config_path(const std::string& file_name);
 
-// The whole file, or "" when it cannot be read.
-std::string read_config_file(const std::string& path);
+// What a store found at its file's path.
+struct ConfigFile {
+    // A regular file with content was read, whether or not it is JSON.
+    bool found = false;
+    // Its members when it is a JSON object.
+    JsonMembers members;
+    // False when a save must leave the thing at the path as it is.
+    bool replaceable = true;
+};
 
-// Writes `content` to `path` + ".tmp" beside it, flushes it to the disk, then renames it over
-// `path`. Returns false when nothing was replaced; the old file is then untouched.
+// What a store does with a file that is not a JSON object.
+enum class Unparsable { KEEP, REPLACE };
+
+// Reads a store's file without ever blocking or reading without end: anything but a regular
+// file of sensible size that may be read counts as no file, and is said once on standard error
+// with what a save will do to it.
+ConfigFile read_config_file(const std::string& path, Unparsable unparsable);
+
+// Writes `content` to a new temporary file beside `path` (beside the final target when `path`
+// is a link, which stays), flushes it to the disk, then renames it over the old file, whose
+// permissions it takes. Returns false when nothing was replaced; the old file is then untouched
+// and no temporary file remains. A read-only file, or anything but a regular file, is refused.
 bool replace_config_file(const std::string& path, const std::string& content);
 
 // The system calls that replace_config_file makes, so that a test can watch their order.
 struct FileCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
+    // Creates and opens a new file from a pattern ending in "XXXXXX", as g_mkstemp_full does.
+    int (*make_temporary)(char* pattern, int flags, int mode);
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);

@@ -2,6 +2,7 @@
 #include "file_writes.h"
 #include "store/geometry_store.h"
 #include "temp_tree.h"
+#include "write_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -108,42 +109,88 @@ TEST_F(GeometryFile, OnlyAPositiveWidthMakesASetValid) {
     }
 }
 
-TEST_F(GeometryFile, MembersConvertLikeAStringToIntegerConversion) {
+TEST_F(GeometryFile, MembersAreReadAsJsonNumbers) {
     struct Case {
         const char* member;
         int x;
+        // The whole text is JSON, so the width beside it is read too.
+        bool json;
     };
     const Case cases[] = {
-        {R"("x":42)", 42},
-        {R"("x": 42)", 42},
-        {"\"x\":\n\t42", 42},
-        {R"("x":+42)", 42},
-        {R"("x":-1920)", -1920},
-        {R"("x":12ab)", 12},
-        {R"("x":7.9)", 7},
-        {R"("x" :42)", 0},
-        {R"("x":ab12)", 0},
-        {R"("x":-)", 0},
-        {R"("x":"42")", 0},
-        {R"("x":)", 0},
-        {R"("x":2147483647)", INT_MAX},
-        {R"("x":-2147483648)", INT_MIN},
-        {R"("x":2147483648)", 0},
-        {R"("x":-2147483649)", 0},
-        {R"("x":99999999999999999999999)", 0},
-        {R"("h_x":42)", 0},
+        {R"("x":42)", 42, true},
+        {R"("x": 42)", 42, true},
+        {"\"x\":\n\t42", 42, true},
+        {R"("x" :42)", 42, true},
+        {"\"x\"\r\n : \t42", 42, true},
+        {R"("x":-1920)", -1920, true},
+        {R"("x":1e3)", 1000, true},
+        {R"("x":1E+3)", 1000, true},
+        {R"("x":-2.5e1)", -25, true},
+        {R"("x":7.9)", 7, true},
+        {R"("x":-0)", 0, true},
+        {R"("x":2147483647)", INT_MAX, true},
+        {R"("x":-2147483648)", INT_MIN, true},
+        // Valid JSON the member cannot hold is missing: the fallback.
+        {R"("x":2147483648)", 0, true},
+        {R"("x":-2147483649)", 0, true},
+        {R"("x":99999999999999999999999)", 0, true},
+        {R"("x":1e400)", 0, true},
+        {R"("x":"42")", 0, true},
+        {R"("x":true)", 0, true},
+        {R"("x":null)", 0, true},
+        {R"("x":[42])", 0, true},
+        {R"("x":{"x":42})", 0, true},
+        {R"("h_x":42)", 0, true},
+        {R"("x":"42","x":43)", 43, true},
+        // Not JSON: nothing of the file is read.
+        {R"("x":+42)", 0, false},
+        {R"("x":12ab)", 0, false},
+        {R"("x":ab12)", 0, false},
+        {R"("x":-)", 0, false},
+        {R"("x":)", 0, false},
+        {R"("x":042)", 0, false},
+        {R"("x":.5)", 0, false},
+        {R"("x":0x10)", 0, false},
+        {R"(x:42)", 0, false},
     };
     for (const Case& c : cases) {
         const WindowGeometry g = load_text(std::string("{") + c.member + R"(,"width":640})");
         EXPECT_EQ(g.x, c.x) << c.member;
-        EXPECT_TRUE(g.valid) << c.member;
+        EXPECT_EQ(g.valid, c.json) << c.member;
     }
 }
 
-TEST_F(GeometryFile, MembersInAnyOrderAndTheFirstOfTwinsWin) {
+TEST_F(GeometryFile, MembersInAnyOrderAndTheLastOfTwinsWins) {
     const WindowGeometry g =
         load_text(R"({"h_width":9,"num_columns":3,"width":640,"y":-7,"x":-9,"x":1})");
-    expect_geometry(g, -9, -7, 640, 0, 3, true);
+    expect_geometry(g, 1, -7, 640, 0, 3, true);
+}
+
+// Nothing but window positions is lost, and a file torn by an older version heals.
+TEST_F(GeometryFile, AFileThatIsNoJsonIsReplacedBySaves) {
+    for (const char* text :
+         {R"({"x":1,"y":2,"width":3)", R"({"x":1,"width":300}00,"h_x":5})", "not json at all"}) {
+        SCOPED_TRACE(text);
+        expect_geometry(load_text(text), 0, 0, 0, 0, 4, false);
+        save_now(10, 20, 300, 400, 2, true);
+        EXPECT_EQ(m_home.read(FILE_PATH),
+                  R"({"x":0,"y":0,"width":0,"height":0,"num_columns":4,)"
+                  R"("h_x":10,"h_y":20,"h_width":300,"h_height":400,"h_num_columns":2})");
+    }
+}
+
+// Another copy of the program replaced the file while this one held its save back: the save
+// keeps the other copy's set of the other layout.
+TEST_F(GeometryFile, AHeldSaveMergesWithTheFileAsAnotherCopyLeftIt) {
+    save_now(1, 1, 300, 700, 2, false);
+    wm().save(42, 43, 310, 710, 3, false);
+    m_home.replace(FILE_PATH, R"({"x":5,"y":5,"width":500,"height":500,"num_columns":5,)"
+                              R"("h_x":6,"h_y":6,"h_width":600,"h_height":600,"h_num_columns":6})");
+    expect_geometry(wm().load(true), 6, 6, 600, 600, 6, true);
+    wm().flush();
+    EXPECT_EQ(m_home.read(FILE_PATH),
+              R"({"x":42,"y":43,"width":310,"height":710,"num_columns":3,)"
+              R"("h_x":6,"h_y":6,"h_width":600,"h_height":600,"h_num_columns":6})");
 }
 
 TEST_F(GeometryFile, UnwritableDirectoryPersistsNothingAndDoesNotCrash) {
@@ -153,19 +200,34 @@ TEST_F(GeometryFile, UnwritableDirectoryPersistsNothingAndDoesNotCrash) {
     EXPECT_EQ(m_home.read(".config"), "not a directory");
 }
 
-TEST_F(GeometryFile, FailedWriteKeepsTheOldFile) {
+TEST_F(GeometryFile, FailedOrRefusedWriteKeepsTheOldFile) {
     const std::string old = R"({"x":1,"y":2,"width":3,"height":4,"num_columns":5,)"
                             R"("h_x":6,"h_y":7,"h_width":8,"h_height":9,"h_num_columns":10})";
-    const std::string tmp = m_home.path(std::string(FILE_PATH) + ".tmp");
+    const std::string config = m_home.path(".config");
+    auto expect_kept = [&] {
+        EXPECT_EQ(m_home.read(FILE_PATH), old);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    };
     for (const BlockedWrite& c : BLOCKED_WRITES) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(config);
         m_home.write(FILE_PATH, old);
-        std::filesystem::remove_all(tmp);
-        c.block(tmp);
+        c.block(m_home.path(FILE_PATH) + ".tmp");
         save_now(100, 200, 300, 400, 2, false);
-        EXPECT_EQ(m_home.read(FILE_PATH), old);
+        expect_kept();
     }
-    std::filesystem::remove_all(tmp);
+    for (const WriteLimit& limit : WRITE_LIMITS) {
+        SCOPED_TRACE(limit.name);
+        std::filesystem::remove_all(config);
+        m_home.write(FILE_PATH, old);
+        wm().save(100, 200, 300, 400, 2, false);
+        {
+            const ScopedWriteLimit lowered(limit.resource, limit.limit);
+            wm().flush();
+        }
+        expect_kept();
+    }
 }
 
 TEST_F(GeometryFile, ABurstOfSavesWritesBoundedTimesAndTheLastPositionAlways) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One member's value as the stores need it: text, a number, or anything else.
+struct JsonValue {
+    enum class Kind { STRING, NUMBER, OTHER };
+    Kind kind = Kind::OTHER;
+    // A string's text with its escapes decoded.
+    std::string text;
+    double number = 0.0;
+};
+
+using JsonMembers = std::map<std::string, JsonValue, std::less<>>;
+
+// The members of a JSON text (RFC 8259, UTF-8) that is one object; of members with the same
+// name the last wins, as in common JSON readers. Nothing when the text is not JSON, is not an
+// object, or nests deeper than any file of this program could.
+std::optional<JsonMembers> parse_json_object(std::string_view text);
+
+// A string member, or nothing when it is missing or of another type.
+const std::string* find_string(const JsonMembers& members, std::string_view name);
+
+// A number member that is a 32-bit integer once its fraction is dropped, or nothing.
+std::optional<int> find_int(const JsonMembers& members, std::string_view name);
