@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
 #include <deque>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace chart_damage {
 void PrintTo(const Rows& rows, std::ostream* out) {
