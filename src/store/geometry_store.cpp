@@ -9,8 +9,6 @@
 namespace {
 
 constexpr const char* FILE_NAME = "geometry.json";
-constexpr int MIN_COLUMNS = 1;
-constexpr int MAX_COLUMNS = 16;
 
 namespace keys {
 constexpr const char* X = "x";
@@ -36,7 +34,8 @@ const char* prefix_for(bool horizontal) {
 
 WindowGeometry in_stored_form(WindowGeometry g) {
     g.valid = g.width > 0;
-    g.num_columns = std::clamp(g.num_columns, MIN_COLUMNS, MAX_COLUMNS);
+    g.num_columns =
+        std::clamp(g.num_columns, WindowGeometry::MIN_COLUMNS, WindowGeometry::MAX_COLUMNS);
     return g;
 }
 

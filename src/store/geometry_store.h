@@ -8,6 +8,10 @@
 
 // Stored position, size and column count of one layout.
 struct WindowGeometry {
+    // The card columns a layout may have.
+    static constexpr int MIN_COLUMNS = 1;
+    static constexpr int MAX_COLUMNS = 16;
+
     int x = 100;
     int y = 100;
     int width = 0;

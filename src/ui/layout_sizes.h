@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/geometry_store.h"
+
 // Sizes of the monitor window's layout, in pixels, and its column limits.
 namespace layout {
 
@@ -13,8 +15,8 @@ inline constexpr int CELL_H = 92;
 inline constexpr int SECTION_ROW_H = 20;
 // The window is never smaller than this either way.
 inline constexpr int MIN_WINDOW_SIZE = 150;
-inline constexpr int MIN_COLUMNS = 1;
-inline constexpr int MAX_COLUMNS = 16;
+inline constexpr int MIN_COLUMNS = WindowGeometry::MIN_COLUMNS;
+inline constexpr int MAX_COLUMNS = WindowGeometry::MAX_COLUMNS;
 // The horizontal layout's column count when nothing is stored for it.
 inline constexpr int DEFAULT_HORIZONTAL_COLUMNS = 1;
 
