@@ -546,15 +546,48 @@ TEST_F(ThemeTest, AppliedDarkIsFoundAgainWhenThePortalHasNoPreference) {
     FakePortal& portal = start_portal();
     settings().theme = "auto";
     portal.answer_scheme(1);
-    theme().apply();
+    open_window();
     ASSERT_TRUE(theme().dark());
-    portal.answer_scheme(0);
-    theme().apply();
+    SignalWitness witness;
+    auto scheme_changed = [&](guint32 scheme) {
+        return witness.deliver(portal, [scheme] {
+            return g_variant_new("(ssv)", APPEARANCE, COLOR_SCHEME, g_variant_new_uint32(scheme));
+        });
+    };
+    ASSERT_TRUE(scheme_changed(0));
     EXPECT_TRUE(theme().dark());
-    portal.answer_scheme(2);
-    theme().apply();
+    ASSERT_TRUE(scheme_changed(2));
     EXPECT_FALSE(theme().dark());
     EXPECT_FALSE(toolkit_prefer_dark_flag());
+}
+
+// A portal that never answers but keeps announcing changes: the look follows what the
+// changes carry, and nothing after the first frame waits on the portal.
+TEST_F(ThemeTest, AStuckPortalsSignalsAreFollowedWithoutAsking) {
+    FakePortal& portal = start_portal();
+    portal.set_mode(FakePortal::Mode::SILENT);
+    settings().theme = "auto";
+    open_window();
+    ASSERT_FALSE(theme().dark()) << "the desktop theme decides while the portal is silent";
+    EXPECT_EQ(portal.reads(), 1);
+    SignalWitness witness;
+    for (const guint32 scheme : {1u, 1u, 2u, 1u, 1u, 1u, 1u, 1u}) {
+        ASSERT_TRUE(witness.deliver(portal, [scheme] {
+            return g_variant_new("(ssv)", APPEARANCE, COLOR_SCHEME, g_variant_new_uint32(scheme));
+        }));
+        EXPECT_EQ(theme().dark(), scheme == 1);
+    }
+    // Choices made in the settings window read no portal either.
+    settings().theme = "light";
+    theme().apply();
+    settings().theme = "auto";
+    theme().apply();
+    EXPECT_TRUE(theme().dark());
+    const auto start = Clock::now();
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    EXPECT_LT(Clock::now() - start, HANG_GUARD);
+    EXPECT_EQ(portal.reads(), 1) << "asked once, at the start";
 }
 
 TEST_F(ThemeTest, ColourSchemeChangeFlipsARunningWindow) {

@@ -20,6 +20,24 @@ constexpr int READ_TIMEOUT_MS = 500;
 constexpr guint32 PREFER_DARK = 1;
 constexpr guint32 PREFER_LIGHT = 2;
 
+// The scheme a portal value carries, under however many variant layers its version wraps
+// it in; takes the value.
+bool scheme_of(GVariant* value, guint32& scheme) {
+    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(value);
+        g_variant_unref(value);
+        value = inner;
+    }
+    bool found = false;
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+        scheme = g_variant_get_uint32(value);
+        found = true;
+    }
+    if (value)
+        g_variant_unref(value);
+    return found;
+}
+
 // The portal's answer, or nothing when it gave none in a form we know.
 bool read_portal_color_scheme(guint32& scheme) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -35,20 +53,7 @@ bool read_portal_color_scheme(guint32& scheme) {
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
     g_variant_unref(reply);
-    // Portal versions differ in how many variant layers wrap the value.
-    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(value);
-        g_variant_unref(value);
-        value = inner;
-    }
-    bool found = false;
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-        scheme = g_variant_get_uint32(value);
-        found = true;
-    }
-    if (value)
-        g_variant_unref(value);
-    return found;
+    return scheme_of(value, scheme);
 }
 
 bool toolkit_prefers_dark() {
@@ -92,7 +97,20 @@ bool ActiveTheme::resolve_dark() const {
         return true;
     if (theme == "light")
         return false;
-    return system_prefers_dark();
+    return desktop_prefers_dark();
+}
+
+bool ActiveTheme::desktop_prefers_dark() const {
+    if (!m_portal_asked) {
+        m_portal_asked = true;
+        guint32 scheme = 0;
+        m_portal_scheme = read_portal_color_scheme(scheme) ? scheme : 0;
+    }
+    if (m_portal_scheme == PREFER_DARK)
+        return true;
+    if (m_portal_scheme == PREFER_LIGHT)
+        return false;
+    return toolkit_prefers_dark();
 }
 
 bool ActiveTheme::system_prefers_dark() {
@@ -161,9 +179,16 @@ void ActiveTheme::on_portal_setting_changed(GDBusConnection*, const gchar*, cons
     const gchar* key = nullptr;
     GVariant* value = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
-    g_variant_unref(value);
+    if (std::strcmp(name_space, APPEARANCE_NAMESPACE) != 0 ||
+        std::strcmp(key, COLOR_SCHEME_KEY) != 0) {
+        g_variant_unref(value);
+        return;
+    }
+    // The signal carries the new value: asking the portal again could only wait on it.
     auto* theme = static_cast<ActiveTheme*>(data);
-    if (std::strcmp(name_space, APPEARANCE_NAMESPACE) == 0 &&
-        std::strcmp(key, COLOR_SCHEME_KEY) == 0 && SettingsStore::instance().get().theme == "auto")
+    guint32 scheme = 0;
+    theme->m_portal_scheme = scheme_of(value, scheme) ? scheme : 0;
+    theme->m_portal_asked = true;
+    if (SettingsStore::instance().get().theme == "auto")
         theme->apply();
 }

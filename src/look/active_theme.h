@@ -20,6 +20,7 @@ public:
     const Palette& palette() const { return Palette::for_theme(m_dark); }
     // The look the settings ask for now, which apply() takes.
     bool resolve_dark() const;
+    // Asks the desktop now: the portal's colour scheme, else the toolkit's theme.
     static bool system_prefers_dark();
 
     // Takes the look the settings ask for and loads its stylesheet.
@@ -32,6 +33,9 @@ public:
     GtkCssProvider* stylesheet() const { return m_css; }
 
 private:
+    // The desktop's preference: asked of the portal once, then taken from its signals, so a
+    // slow or stuck portal holds up nothing after the first frame.
+    bool desktop_prefers_dark() const;
     static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
                                           const gchar* path, const gchar* interface,
                                           const gchar* signal, GVariant* parameters,
@@ -39,6 +43,9 @@ private:
 
     std::function<void()> m_on_changed;
     bool m_dark = false;
+    mutable bool m_portal_asked = false;
+    // 0 where the portal gave no scheme in a form we know.
+    mutable guint32 m_portal_scheme = 0;
     GtkCssProvider* m_css = nullptr;
     GDBusConnection* m_portal_bus = nullptr;
     unsigned int m_portal_sub = 0;
