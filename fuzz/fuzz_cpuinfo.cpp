@@ -1,6 +1,7 @@
 // /proc/cpuinfo: the processor name from any text (model name, POWER's cpu, 32-bit ARM's
 // Processor, arm64's core names), and the device tree's model from the same bytes.
 #include "fuzz_check.h"
+#include "machine/kernel_files.h"
 #include "machine/system_metrics_name.h"
 #include "scratch_dir.h"
 
@@ -17,14 +18,10 @@ const ScratchDir& root() {
     return dir;
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // What the header shows: single spaces between words, none at either end.
 bool is_tidy(const std::string& name) {
     for (size_t i = 0; i < name.size(); ++i) {
-        if (is_blank(name[i]) &&
+        if (kernel_files::is_blank(name[i]) &&
             (name[i] != ' ' || i == 0 || i + 1 == name.size() || name[i + 1] == ' '))
             return false;
     }

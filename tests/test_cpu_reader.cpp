@@ -374,19 +374,20 @@ TEST_F(CpuReaderSampling, GarbageFileGivesNoEntries) {
     EXPECT_EQ(reader.get_total(), 0.0);
 }
 
-TEST(CpuReaderThread, StopDuringTheSleepReturnsWithoutAnotherSample) {
+TEST(CpuReaderThread, StopDuringTheWaitReturnsWithoutAnotherSample) {
     TempTree tree;
     tree.write("proc/stat", stat_text(2, 1, 1, 1));
     CPUReader reader(tree.root());
     reader.start();
-    // Wait for the baseline sample, then stop while the thread sleeps.
+    // Wait for the baseline sample, then stop while the thread waits for the next.
     for (int i = 0; i < 200 && reader.core_count() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(reader.core_count(), 2);
     tree.write("proc/stat", stat_text(2, 2, 1, 1));
     const auto before = std::chrono::steady_clock::now();
     reader.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    // Well inside one interval: the wait was cut short, not slept out.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, CPUReader::SAMPLE_INTERVAL / 2);
     EXPECT_TRUE(reader.get_total_history().empty());
     EXPECT_TRUE(reader.get_cores()[0].history.empty());
 }

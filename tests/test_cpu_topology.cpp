@@ -327,7 +327,8 @@ TEST(CpuTopology, PmuLists) {
     }
 }
 
-// Two CPUs at the same clock: two clusters only when their type lines differ.
+// Two CPUs at the same clock: two clusters only when their type lines differ. Blanks at
+// the end are padding, whichever kind; a blank in front is part of the type.
 TEST(CpuTopology, TypeLineTrimming) {
     struct Case {
         const char* type0;
@@ -336,7 +337,9 @@ TEST(CpuTopology, TypeLineTrimming) {
     } cases[] = {
         {"intel_core \r\n", "intel_core\n", false},
         {"intel_core  ", "intel_core", false},
-        {"intel_core\t\n", "intel_core\n", true},
+        {"intel_core\t\n", "intel_core\n", false},
+        {"intel_core\v\f\n", "intel_core\n", false},
+        {"intel_core\tx\n", "intel_core\n", true},
         {" intel_core\n", "intel_core\n", true},
         {"intel_core\nintel_atom\n", "intel_core\n", false},
         {" \r\n", "intel_atom\n", false},

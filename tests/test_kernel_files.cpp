@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,6 +24,38 @@ TEST(CpuNumber, DigitsOnlyUpToTheKernelsLimit) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(kernel_files::parse_cpu_number(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// The same six blanks that stream extraction skips, and no other byte.
+TEST(KernelText, BlanksAreTheWhiteSpaceOfTheCLocale) {
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        EXPECT_EQ(kernel_files::is_blank(ch), std::isspace(c) != 0) << "byte " << c;
+    }
+}
+
+TEST(KernelText, TrimmingRemovesBlanksOnlyAtTheEndsAsked) {
+    struct Case {
+        std::string_view text;
+        std::string_view both;
+        std::string_view start;
+        std::string_view end;
+    } cases[] = {
+        {"intel_core\n", "intel_core", "intel_core\n", "intel_core"},
+        {" \t a b \r\n", "a b", "a b \r\n", " \t a b"},
+        {"\v\fx\f\v", "x", "x\f\v", "\v\fx"},
+        {" \n\t ", "", "", ""},
+        {"", "", "", ""},
+        {std::string_view("\0a\0", 3), std::string_view("\0a\0", 3), std::string_view("\0a\0", 3),
+         std::string_view("\0a\0", 3)},
+        {"\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(kernel_files::trim(c.text), c.both);
+        EXPECT_EQ(kernel_files::trim_start(c.text), c.start);
+        EXPECT_EQ(kernel_files::trim_end(c.text), c.end);
+    }
 }
 
 TEST(CpuList, TheKernelsSpelling) {

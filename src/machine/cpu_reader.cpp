@@ -3,22 +3,13 @@
 #include "machine/kernel_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <ctime>
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Reads the next unsigned decimal token; false when the column is missing or no number.
 bool next_counter(std::string_view& rest, uint64_t& value) {
-    size_t start = 0;
-    while (start < rest.size() && is_blank(rest[start]))
-        ++start;
-    rest.remove_prefix(start);
+    rest = kernel_files::trim_start(rest);
     auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
     if (error != std::errc() || end == rest.data())
         return false;
@@ -57,12 +48,6 @@ void push_capped(std::deque<double>& history, double value) {
         history.pop_front();
 }
 
-void sleep_one_second() {
-    timespec remaining{1, 0};
-    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
-    }
-}
-
 } // namespace
 
 CPUReader::CPUReader(std::string root) : m_stat_path(kernel_files::join(root, "/proc/stat")) {}
@@ -72,14 +57,11 @@ CPUReader::~CPUReader() {
 }
 
 void CPUReader::start() {
-    m_running.exchange(true);
-    m_thread = std::thread(&CPUReader::read_loop, this);
+    m_sampler.start([this] { take_first_sample(); }, [this] { sample_once(); }, SAMPLE_INTERVAL);
 }
 
 void CPUReader::stop() {
-    m_running.exchange(false);
-    if (m_thread.joinable())
-        m_thread.join();
+    m_sampler.stop();
 }
 
 std::vector<CoreStats> CPUReader::get_cores() const {
@@ -105,11 +87,9 @@ int CPUReader::core_count() const {
 
 CPUReader::Sample CPUReader::parse_stat_text(std::string_view text) {
     Sample sample;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
+    kernel_files::for_each_line(text, [&](std::string_view line) {
         size_t name_end = 0;
-        while (name_end < line.size() && !is_blank(line[name_end]))
+        while (name_end < line.size() && !kernel_files::is_blank(line[name_end]))
             ++name_end;
         // "cpuN" only: the aggregate "cpu" line and the other lines have no number.
         const std::optional<int> cpu =
@@ -122,10 +102,8 @@ CPUReader::Sample CPUReader::parse_stat_text(std::string_view text) {
             if (!sample[index])
                 sample[index] = parse_counters(line.substr(name_end));
         }
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
+        return true;
+    });
     return sample;
 }
 
@@ -177,14 +155,4 @@ void CPUReader::sample_once() {
     m_total = compared > 0 ? sum / static_cast<double>(compared) : 0.0;
     push_capped(m_total_history, m_total);
     m_prev_stats = std::move(current);
-}
-
-void CPUReader::read_loop() {
-    take_first_sample();
-    while (m_running.load()) {
-        sleep_one_second();
-        if (!m_running.load())
-            break;
-        sample_once();
-    }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include "machine/sampler_thread.h"
+
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // Busy fraction of one logical CPU and its recent history.
@@ -23,6 +24,8 @@ struct CoreStats {
 class CPUReader {
 public:
     static constexpr int HISTORY_SIZE = 60;
+    // Time between two samples; stop() ends the wait at once.
+    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL{1000};
 
     struct RawStat {
         uint64_t user = 0;
@@ -63,19 +66,17 @@ public:
 
     // One sampling step against the previous sample; the thread calls this once a second.
     void sample_once();
-    // Takes the baseline sample; the thread calls this before its first sleep.
+    // Takes the baseline sample; the thread calls this before its first wait.
     void take_first_sample();
 
 private:
-    void read_loop();
     Sample parse_proc_stat() const;
 
     const std::string m_stat_path;
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
     mutable std::mutex m_mutex;
     std::vector<CoreStats> m_cores;
     double m_total = 0.0;
     std::deque<double> m_total_history;
     Sample m_prev_stats;
+    SamplerThread m_sampler;
 };

@@ -17,7 +17,6 @@ namespace {
 
 using khz = uint64_t;
 
-constexpr const char* CPU_DIR = "/sys/devices/system/cpu";
 constexpr const char* MAX_FREQ_TAIL = "/cpufreq/cpuinfo_max_freq";
 constexpr const char* CAPACITY_TAIL = "/cpu_capacity";
 // The kernel's lists of performance and efficiency cores on hybrid x86 processors.
@@ -37,12 +36,10 @@ uint64_t read_cpu_u64(const kernel_files::OpenDir& cpus, int cpu, const char* ta
     return text ? kernel_files::parse_u64(*text).value_or(0) : 0;
 }
 
-// A tab stops the trimming on purpose: only the kernel's own padding is removed.
+// Only the end is trimmed: a blank in front would be part of what the kernel wrote.
 std::string read_intel_cpu_type(const std::string& root, int cpu) {
-    std::string type = kernel_files::read_first_line(cpu_type_path(root, cpu)).value_or("");
-    while (!type.empty() && (type.back() == ' ' || type.back() == '\n' || type.back() == '\r'))
-        type.pop_back();
-    return type;
+    const std::string line = kernel_files::read_first_line(cpu_type_path(root, cpu)).value_or("");
+    return std::string(kernel_files::trim_end(line));
 }
 
 // One number per CPU (its maximum clock or its capacity), indexed by CPU number; 0
@@ -306,7 +303,7 @@ std::string CpuCluster::display_name() const {
 std::vector<CpuCluster> CpuTopology::detect(const std::vector<int>& cpus, const std::string& root) {
     if (cpus.empty())
         return {};
-    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    const kernel_files::OpenDir dir(kernel_files::join(root, kernel_files::CPU_DIR));
     const PerCpuValues max(dir, cpus, MAX_FREQ_TAIL);
 
     std::optional<CoreTypes> types = types_from_cpu_type(root, cpus, max);

@@ -20,6 +20,22 @@ std::string join(const std::string& root, const std::string& path) {
     return root + path;
 }
 
+std::string_view trim(std::string_view text) {
+    return trim_end(trim_start(text));
+}
+
+std::string_view trim_start(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::optional<std::string> read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -45,14 +61,9 @@ namespace {
 // Enough for any number these files hold; a longer text is out of range anyway.
 constexpr size_t SMALL_FILE_LIMIT = 128;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 template <class T> std::optional<T> parse_number(std::string_view text) {
+    text = trim_start(text);
     size_t pos = 0;
-    while (pos < text.size() && is_space(text[pos]))
-        ++pos;
     if (pos < text.size() && text[pos] == '+') {
         ++pos;
         if (pos < text.size() && text[pos] == '-')
@@ -201,8 +212,7 @@ std::optional<int> parse_cpu_number(std::string_view digits) {
 }
 
 std::optional<std::vector<int>> parse_cpu_list(std::string_view text) {
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
+    text = trim_end(text);
     // Ranges first, merged, so repeated ranges cannot grow the list beyond the CPUs.
     std::vector<std::pair<int, int>> ranges;
     while (!text.empty()) {

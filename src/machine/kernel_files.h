@@ -12,8 +12,24 @@
 // a whole machine can be described by a small tree of files.
 namespace kernel_files {
 
+// The kernel's directory of logical CPUs, with one "cpuN" entry each.
+constexpr const char* CPU_DIR = "/sys/devices/system/cpu";
+
 // root "/" and "/tmp/x" both work; path is absolute ("/proc/stat").
 std::string join(const std::string& root, const std::string& path);
+
+// Blank in kernel text: the white space of the C locale. The kernel itself pads with
+// spaces and tabs and ends lines with '\n'; a '\r', '\v' or '\f' comes only from a
+// damaged or hand-edited file, and counting it as blank keeps a value next to it
+// readable. Stream extraction skips the same six, and the numbers here read as it does.
+constexpr bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Text without its blanks at both ends, at its start only, or at its end only.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
 
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::string> read_text(const std::string& path);

@@ -39,29 +39,12 @@ SystemMetrics::~SystemMetrics() {
 }
 
 void SystemMetrics::start() {
-    m_running.exchange(true);
-    m_thread = std::thread(&SystemMetrics::update_loop, this);
+    const SamplerThread::Pass pass = [this] { sample_once(); };
+    m_sampler.start(pass, pass, PASS_INTERVAL);
 }
 
 void SystemMetrics::stop() {
-    {
-        // Under the lock, so the worker cannot miss the wake-up between its test and its wait.
-        std::lock_guard lock(m_mutex);
-        m_running.exchange(false);
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void SystemMetrics::update_loop() {
-    // One timed wait per pass rather than polling the flag: on an idle desktop every
-    // wake-up costs CPU time and keeps the processor out of its deep sleep states.
-    while (m_running.load()) {
-        sample_once();
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, PASS_INTERVAL, [this] { return !m_running.load(); });
-    }
+    m_sampler.stop();
 }
 
 void SystemMetrics::sample_once() {

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "machine/kernel_files.h"
+#include "machine/sampler_thread.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Whole-machine figures beside the per-CPU load: processor name, core counts,
@@ -54,7 +52,6 @@ public:
     double get_temp_limit() const;
 
 private:
-    void update_loop();
     void detect_sensors();
     void detect_temp_limit();
     double read_temperature() const;
@@ -68,10 +65,7 @@ private:
     void read_memory(double& used_gb, double& total_gb) const;
 
     const std::string m_root;
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
     double m_temperature = -1.0;
     double m_power = -1.0;
     std::vector<double> m_frequencies;
@@ -96,4 +90,5 @@ private:
     kernel_files::HeldFiles m_throttle_files;
     uint64_t m_prev_energy = 0;
     std::chrono::steady_clock::time_point m_prev_energy_time{};
+    SamplerThread m_sampler;
 };

@@ -9,7 +9,7 @@
 namespace metrics {
 
 std::string cpu_file(const std::string& root, int cpu, const char* tail) {
-    return kernel_files::join(root, CPU_DIR) + "/cpu" + std::to_string(cpu) + tail;
+    return kernel_files::join(root, kernel_files::CPU_DIR) + "/cpu" + std::to_string(cpu) + tail;
 }
 
 namespace {
@@ -74,7 +74,7 @@ std::vector<double> read_current_clocks(kernel_files::HeldFiles& files,
 }
 
 std::vector<double> read_max_clocks(const std::string& root, const std::vector<int>& cpus) {
-    const kernel_files::OpenDir dir(kernel_files::join(root, CPU_DIR));
+    const kernel_files::OpenDir dir(kernel_files::join(root, kernel_files::CPU_DIR));
     std::vector<double> mhz(per_cpu_size(cpus), 0.0);
     for (int cpu : cpus) {
         const std::optional<uint64_t> khz =

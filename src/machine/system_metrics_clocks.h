@@ -10,7 +10,6 @@
 // Per-CPU clocks, package power and throttle counters.
 namespace metrics {
 
-constexpr const char* CPU_DIR = "/sys/devices/system/cpu";
 constexpr const char* RAPL_ENERGY_PATH = "/sys/class/powercap/intel-rapl/intel-rapl:0/energy_uj";
 constexpr const char* CUR_FREQ_TAIL = "/cpufreq/scaling_cur_freq";
 constexpr const char* MAX_FREQ_TAIL = "/cpufreq/cpuinfo_max_freq";

@@ -11,17 +11,13 @@ namespace metrics {
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Splits "Key:   123 kB" into its first word and the number after it.
 bool split_meminfo_line(std::string_view line, std::string_view& key, uint64_t& value) {
     size_t start = 0;
-    while (start < line.size() && is_space(line[start]))
+    while (start < line.size() && kernel_files::is_blank(line[start]))
         ++start;
     size_t end = start;
-    while (end < line.size() && !is_space(line[end]))
+    while (end < line.size() && !kernel_files::is_blank(line[end]))
         ++end;
     if (end == start)
         return false;
@@ -80,7 +76,7 @@ MemoryFigures parse_meminfo(std::string_view meminfo) {
 }
 
 std::vector<int> read_cpu_numbers(const std::string& root) {
-    const std::string dir = kernel_files::join(root, CPU_DIR);
+    const std::string dir = kernel_files::join(root, kernel_files::CPU_DIR);
     const std::optional<std::string> present = kernel_files::read_text(dir + "/present");
     if (present) {
         std::optional<std::vector<int>> cpus = kernel_files::parse_cpu_list(*present);
@@ -100,7 +96,7 @@ std::vector<int> read_cpu_numbers(const std::string& root) {
 }
 
 int32_t count_physical_cores(const std::string& root, const std::vector<int>& cpus) {
-    const std::string dir = kernel_files::join(root, CPU_DIR);
+    const std::string dir = kernel_files::join(root, kernel_files::CPU_DIR);
     // A core id is unique only within its die, book or drawer; a sibling set is unique.
     std::set<std::vector<int>> sibling_sets;
     std::set<std::pair<int32_t, int32_t>> package_cores;

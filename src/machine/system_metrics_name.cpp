@@ -14,25 +14,13 @@ namespace {
 
 constexpr const char* DEVICE_TREE_MODEL = "/sys/firmware/devicetree/base/model";
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // "CPU part\t: 0xd08" as its key and its value, both without surrounding blanks.
 bool split_field(std::string_view line, std::string_view& key, std::string_view& value) {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return false;
-    key = trim(line.substr(0, colon));
-    value = trim(line.substr(colon + 1));
+    key = kernel_files::trim(line.substr(0, colon));
+    value = kernel_files::trim(line.substr(colon + 1));
     return true;
 }
 
@@ -144,8 +132,8 @@ std::string collapse_white_space(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     bool blank = false;
-    for (const char c : trim(text)) {
-        if (is_blank(c)) {
+    for (const char c : kernel_files::trim(text)) {
+        if (kernel_files::is_blank(c)) {
             blank = true;
             continue;
         }
