@@ -14,4 +14,6 @@ if(DEBIAN_PYTHON3 AND XVFB_RUN AND DBUS_RUN_SESSION)
         set_tests_properties(app_atspi PROPERTIES ENVIRONMENT
             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
+else()
+    vantorel_skipped_test(app_atspi "needs Debian's python3, xvfb-run and dbus-run-session")
 endif()
