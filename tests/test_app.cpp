@@ -96,17 +96,22 @@ protected:
 
     std::string geometry_file() { return m_home.read(".config/Vantorel/geometry.json"); }
 
+    // The start-up on a 16-CPU laptop, so the column count does not follow the host's CPUs.
+    void load_laptop_start_state() {
+        machine_fixtures::hybrid_laptop(m_machine);
+        AppTestAccess::set_sys_metrics(m_app, std::make_unique<SystemMetrics>(m_machine.root()));
+        m_app.load_start_state();
+        AppTestAccess::set_cluster_list(
+            m_app, CpuTopology::detect(machine_fixtures::cpu_range(0, 16), m_machine.root()));
+    }
+
     TempTree m_home;
+    TempTree m_machine;
     App m_app;
 };
 
 TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
-    TempTree machine;
-    machine_fixtures::hybrid_laptop(machine);
-    AppTestAccess::set_sys_metrics(m_app, std::make_unique<SystemMetrics>(machine.root()));
-    m_app.load_start_state();
-    AppTestAccess::set_cluster_list(
-        m_app, CpuTopology::detect(machine_fixtures::cpu_range(0, 16), machine.root()));
+    load_laptop_start_state();
     EXPECT_EQ(m_app.num_columns(), 1);
     m_app.create_window();
     EXPECT_EQ(m_app.num_columns(), 1) << "one column fits the monitor";
@@ -297,7 +302,7 @@ TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
 }
 
 TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
-    m_app.load_start_state();
+    load_laptop_start_state();
     m_app.create_window();
     GdkEventConfigure event{};
     event.type = GDK_CONFIGURE;
@@ -346,7 +351,7 @@ TEST_F(AppWindowTest, ClosingSavesEvenDuringTheFreeze) {
 
 // A window dragged across the screen: every step is a configure event and asks for a save.
 TEST_F(AppWindowTest, MovingWritesTheGeometryBoundedTimesAndClosingTheLastPosition) {
-    m_app.load_start_state();
+    load_laptop_start_state();
     m_app.create_window();
     GtkWindow* window = GTK_WINDOW(m_app.window());
     gtk_widget_show_all(m_app.window());
