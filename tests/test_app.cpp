@@ -202,15 +202,17 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
 // The column choice measures the window the toolkit really makes, so it holds whatever
 // fonts the desktop has; each set runs the test above in a process of its own.
 TEST(AppPlacement, BigMachineFitsTheMonitorUnderEachFontSet) {
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     struct Case {
         const std::string& config;
-        const char* monospace;
+        std::string monospace;
     } cases[] = {
-        {pinned_fonts::DEJAVU, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
+        {pinned_fonts::DEJAVU, pinned_fonts::DEJAVU_DIR + "DejaVuSansMono.ttf"},
         {pinned_fonts::NOTO_MONO, "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
-        if (access(c.monospace, R_OK) != 0)
+        if (access(c.monospace.c_str(), R_OK) != 0)
             GTEST_SKIP() << c.monospace << " is not installed (scripts/setup.sh test installs it)";
         ASSERT_EQ(pinned_fonts::file_of_in("monospace", c.config), c.monospace);
         gchar** env = g_environ_setenv(g_get_environ(), "FONTCONFIG_FILE", c.config.c_str(), TRUE);
@@ -224,7 +226,7 @@ TEST(AppPlacement, BigMachineFitsTheMonitorUnderEachFontSet) {
         const bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
                                       nullptr, &out, nullptr, &status, &error);
         g_strfreev(env);
-        ASSERT_TRUE(ran) << (error ? error->message : "");
+        ASSERT_TRUE(ran) << error->message;
         const std::string output = out ? out : "";
         g_free(out);
         EXPECT_TRUE(output.find("[  PASSED  ] 1 test.") != std::string::npos) << output;
