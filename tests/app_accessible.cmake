@@ -4,14 +4,28 @@
 find_program(DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(XVFB_RUN xvfb-run)
 find_program(DBUS_RUN_SESSION dbus-run-session)
-if(DEBIAN_PYTHON3 AND XVFB_RUN AND DBUS_RUN_SESSION)
+find_file(ATSPI_BUS_SERVICE org.a11y.Bus.service PATHS /usr/share/dbus-1/services
+          NO_DEFAULT_PATH)
+if(DEBIAN_PYTHON3 AND XVFB_RUN AND DBUS_RUN_SESSION AND ATSPI_BUS_SERVICE)
+    # A bus that can start the accessibility bus and nothing else of the machine's.
+    set(VANTOREL_TEST_BUS_LISTEN unix:tmpdir=/tmp)
+    set(VANTOREL_TEST_BUS_SERVICES ${CMAKE_CURRENT_BINARY_DIR}/atspi-bus/services)
+    file(COPY ${ATSPI_BUS_SERVICE} DESTINATION ${VANTOREL_TEST_BUS_SERVICES})
+    configure_file(bus/session.conf.in ${CMAKE_CURRENT_BINARY_DIR}/atspi-bus/session.conf @ONLY)
+    unset(VANTOREL_TEST_BUS_LISTEN)
+    unset(VANTOREL_TEST_BUS_SERVICES)
     add_test(NAME app_atspi
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                     ${DBUS_RUN_SESSION} -- ${DEBIAN_PYTHON3}
+                     ${DBUS_RUN_SESSION}
+                     --config-file=${CMAKE_CURRENT_BINARY_DIR}/atspi-bus/session.conf
+                     -- ${DEBIAN_PYTHON3}
                      ${CMAKE_CURRENT_SOURCE_DIR}/app_atspi_walk.py $<TARGET_FILE:vantorel>)
     set_tests_properties(app_atspi PROPERTIES TIMEOUT 300)
     if(VANTOREL_SANITIZE MATCHES "address")
         set_tests_properties(app_atspi PROPERTIES ENVIRONMENT
             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
+else()
+    vantorel_skipped_test(app_atspi
+                          "needs Debian's python3, xvfb-run, dbus-run-session and at-spi2-core")
 endif()

@@ -4,6 +4,7 @@
 #include "look/i18n.h"
 #include "machine/cpu_topology.h"
 #include "machine_fixtures.h"
+#include "pinned_fonts.h"
 #include "private_bus.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
@@ -169,6 +170,41 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     placement::real_window_size(window(), fewer_w, fewer_h, nullptr);
     EXPECT_GT(fewer_h, area.height);
     SettingsStore::instance().mutable_get() = Settings{};
+}
+
+// The column choice measures the window the toolkit really makes, so it holds whatever
+// fonts the desktop has; each set runs the test above in a process of its own.
+TEST(AppPlacement, BigMachineFitsTheMonitorUnderEachFontSet) {
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    struct Case {
+        const std::string& config;
+        std::string monospace;
+    } cases[] = {
+        {pinned_fonts::DEJAVU, pinned_fonts::DEJAVU_DIR + "DejaVuSansMono.ttf"},
+        {pinned_fonts::NOTO_MONO, "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        if (access(c.monospace.c_str(), R_OK) != 0)
+            GTEST_SKIP() << c.monospace << " is not installed (scripts/setup.sh test installs it)";
+        ASSERT_EQ(pinned_fonts::file_of_in("monospace", c.config), c.monospace);
+        gchar** env = g_environ_setenv(g_get_environ(), "FONTCONFIG_FILE", c.config.c_str(), TRUE);
+        gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"),
+                         const_cast<gchar*>("--gtest_filter=AppWindowTest."
+                                            "BigMachineOpensWithTheFewestColumnsThatFitTheMonitor"),
+                         nullptr};
+        gchar* out = nullptr;
+        gint status = -1;
+        GError* error = nullptr;
+        const bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
+                                      nullptr, &out, nullptr, &status, &error);
+        g_strfreev(env);
+        ASSERT_TRUE(ran) << error->message;
+        const std::string output = out ? out : "";
+        g_free(out);
+        EXPECT_TRUE(output.find("[  PASSED  ] 1 test.") != std::string::npos) << output;
+        EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
+    }
 }
 
 // The icon the windows name is found by the toolkit, at every size, in the tree the build

@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "pinned_fonts.h"
 #include "shown_window.h"
 #include "store/settings.h"
 #include "ui/chart_holder.h"
@@ -572,6 +573,7 @@ class WindowPixelsTest : public ShownWindowTest {};
 // The pictures were taken from the window before its painting was made cheaper; set
 // VANTOREL_RECORD_PIXELS to take them again after a change that is meant to be seen.
 TEST_F(WindowPixelsTest, LooksAsBeforeAtTheSameData) {
+    ASSERT_TRUE(pinned_fonts::dejavu_in_use());
     for (const Look& look : LOOKS) {
         SCOPED_TRACE(look.name);
         show(look.horizontal, look.dark, 4);

@@ -65,8 +65,10 @@ void real_window_size(GtkWidget* window, int& w, int& h, const GdkRectangle* lim
     if (content)
         gtk_widget_get_preferred_width(content, &content_w, nullptr);
     w = std::max({w, MIN_WINDOW_SIZE, content_w});
+    // The toolkit makes the window at least as tall as its content is at the content's
+    // minimum width, however wide the window itself is; narrower text wraps into more lines.
     if (content)
-        gtk_widget_get_preferred_height_for_width(content, w, &content_h, nullptr);
+        gtk_widget_get_preferred_height_for_width(content, content_w, &content_h, nullptr);
     h = std::max({h, MIN_WINDOW_SIZE, content_h});
     if (limit) {
         w = std::min(w, limit->width);
