@@ -39,7 +39,6 @@ public:
     SettingsWindow* settings_window() const { return m_settings.get(); }
     OrientationSwitch& orientation_switch() { return *m_switch; }
     ActiveTheme& theme() { return m_theme; }
-    CPUReader& cpu_reader() { return *m_cpu_reader; }
 
 private:
     int columns() const override;

@@ -12,6 +12,17 @@
 
 namespace {
 
+// As the service reads them, from the files it holds for the CPUs.
+std::vector<double> current_clocks(const std::string& root, const std::vector<int>& cpus) {
+    kernel_files::HeldFiles files = metrics::held_cpu_files(root, cpus, metrics::CUR_FREQ_TAIL);
+    return metrics::read_current_clocks(files, cpus);
+}
+
+std::vector<int64_t> throttle_counts(const std::string& root, const std::vector<int>& cpus) {
+    kernel_files::HeldFiles files = metrics::held_cpu_files(root, cpus, metrics::THROTTLE_TAIL);
+    return metrics::read_throttle_counts(files, cpus);
+}
+
 using machine_fixtures::cpu_range;
 
 using machine_fixtures::cpu_dir;
@@ -26,7 +37,7 @@ TEST(CurrentClocks, EveryCpuWithNotAvailableWhereAFileIsMissing) {
         if (cpu != 8)
             write_cur_freq(t, cpu, 3400000 + static_cast<uint64_t>(cpu) * 1000);
     }
-    const std::vector<double> mhz = metrics::read_current_clocks(t.root(), cpu_range(0, 16));
+    const std::vector<double> mhz = current_clocks(t.root(), cpu_range(0, 16));
     ASSERT_EQ(mhz.size(), 16u);
     EXPECT_DOUBLE_EQ(mhz[0], 3400.0);
     EXPECT_EQ(mhz[8], -1.0);
@@ -41,7 +52,7 @@ TEST(CurrentClocks, UnreadableValueIsNotAvailable) {
         write_cur_freq(t, 0, 800000);
         t.write(cpu_dir(1) + "/cpufreq/scaling_cur_freq", bad);
         write_cur_freq(t, 2, 900000);
-        EXPECT_EQ(metrics::read_current_clocks(t.root(), cpu_range(0, 3)),
+        EXPECT_EQ(current_clocks(t.root(), cpu_range(0, 3)),
                   (std::vector<double>{800.0, -1.0, 900.0}))
             << bad;
     }
@@ -52,11 +63,11 @@ TEST(CurrentClocks, IndexedByCpuNumber) {
     write_cur_freq(t, 1, 1100000);
     write_cur_freq(t, 4, 1400000);
     write_cur_freq(t, 6, 1600000); // not one of the CPUs asked for
-    EXPECT_EQ(metrics::read_current_clocks(t.root(), {1, 4}),
+    EXPECT_EQ(current_clocks(t.root(), {1, 4}),
               (std::vector<double>{-1.0, 1100.0, -1.0, -1.0, 1400.0}));
     // No CPU with a readable clock: no data at all.
-    EXPECT_TRUE(metrics::read_current_clocks(t.root(), {0, 2, 3}).empty());
-    EXPECT_TRUE(metrics::read_current_clocks(t.root(), {}).empty());
+    EXPECT_TRUE(current_clocks(t.root(), {0, 2, 3}).empty());
+    EXPECT_TRUE(current_clocks(t.root(), {}).empty());
 }
 
 TEST(MaxClocks, OneEntryPerCpuNumberWithZeroWhereUnreadable) {
@@ -76,7 +87,7 @@ TEST(MaxClocks, OneEntryPerCpuNumberWithZeroWhereUnreadable) {
 TEST(MaxClocks, WithoutCpufreqAllZero) {
     TempTree t;
     EXPECT_EQ(metrics::read_max_clocks(t.root(), cpu_range(0, 8)), std::vector<double>(8, 0.0));
-    EXPECT_TRUE(metrics::read_current_clocks(t.root(), cpu_range(0, 8)).empty());
+    EXPECT_TRUE(current_clocks(t.root(), cpu_range(0, 8)).empty());
 }
 
 TEST(ThrottleCount, EachCpuItsOwnCounter) {
@@ -86,9 +97,8 @@ TEST(ThrottleCount, EachCpuItsOwnCounter) {
     write_throttle_count(t, 2, 5);
     write_throttle_count(t, 3, -7);  // damaged
     write_throttle_count(t, 5, 100); // not asked for
-    EXPECT_EQ(metrics::read_throttle_counts(t.root(), cpu_range(0, 5)),
-              (std::vector<int64_t>{3, -1, 5, -1, -1}));
-    EXPECT_TRUE(metrics::read_throttle_counts(t.root(), {}).empty());
+    EXPECT_EQ(throttle_counts(t.root(), cpu_range(0, 5)), (std::vector<int64_t>{3, -1, 5, -1, -1}));
+    EXPECT_TRUE(throttle_counts(t.root(), {}).empty());
 }
 
 TEST(ThrottleCount, OnlyACpuRisingAboveItsOwnLastValueCounts) {

@@ -52,11 +52,6 @@ kernel_files::HeldFiles held_cpu_files(const std::string& root, const std::vecto
     return kernel_files::HeldFiles(std::move(paths));
 }
 
-std::vector<double> read_current_clocks(const std::string& root, const std::vector<int>& cpus) {
-    kernel_files::HeldFiles files = held_cpu_files(root, cpus, CUR_FREQ_TAIL);
-    return read_current_clocks(files, cpus);
-}
-
 std::vector<double> read_current_clocks(kernel_files::HeldFiles& files,
                                         const std::vector<int>& cpus) {
     std::vector<double> mhz(per_cpu_size(cpus), -1.0);
@@ -83,11 +78,6 @@ std::vector<double> read_max_clocks(const std::string& root, const std::vector<i
             mhz[static_cast<size_t>(cpu)] = static_cast<double>(*khz) / 1000.0;
     }
     return mhz;
-}
-
-std::vector<int64_t> read_throttle_counts(const std::string& root, const std::vector<int>& cpus) {
-    kernel_files::HeldFiles files = held_cpu_files(root, cpus, THROTTLE_TAIL);
-    return read_throttle_counts(files, cpus);
 }
 
 std::vector<int64_t> read_throttle_counts(kernel_files::HeldFiles& files,

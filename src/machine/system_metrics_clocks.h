@@ -26,19 +26,17 @@ std::string cpu_file(const std::string& root, int cpu, const char* tail);
 kernel_files::HeldFiles held_cpu_files(const std::string& root, const std::vector<int>& cpus,
                                        const char* tail);
 
-// Current clocks in MHz, -1.0 for a CPU without a readable file (an offline CPU, or
-// a number the kernel does not use); empty when no CPU has one.
-std::vector<double> read_current_clocks(const std::string& root, const std::vector<int>& cpus);
-// The same from the CUR_FREQ_TAIL files held for cpus.
+// Current clocks in MHz from the CUR_FREQ_TAIL files held for cpus, -1.0 for a CPU without
+// a readable file (an offline CPU, or a number the kernel does not use); empty when no CPU
+// has one.
 std::vector<double> read_current_clocks(kernel_files::HeldFiles& files,
                                         const std::vector<int>& cpus);
 
 // Maximum clocks in MHz, 0.0 for a CPU without a readable file; empty without CPUs.
 std::vector<double> read_max_clocks(const std::string& root, const std::vector<int>& cpus);
 
-// Thermal throttle event counters, -1 for a CPU without a readable one.
-std::vector<int64_t> read_throttle_counts(const std::string& root, const std::vector<int>& cpus);
-// The same from the THROTTLE_TAIL files held for cpus.
+// Thermal throttle event counters from the THROTTLE_TAIL files held for cpus, -1 for a CPU
+// without a readable one.
 std::vector<int64_t> read_throttle_counts(kernel_files::HeldFiles& files,
                                           const std::vector<int>& cpus);
 
