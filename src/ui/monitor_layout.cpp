@@ -110,20 +110,20 @@ void MonitorWindow::build_content() {
     gtk_widget_set_vexpand(m_panel.cards, TRUE);
 
     for (const CpuCluster& cluster : m_clusters) {
-        Section& ui = m_sections.emplace_back();
-        ui.header = create_section_header(cluster);
-        g_object_ref_sink(ui.header);
-        ui.title = GTK_WIDGET(g_object_get_data(G_OBJECT(ui.header), "name_label"));
+        Section& section = m_sections.emplace_back();
+        section.header = create_section_header(cluster);
+        g_object_ref_sink(section.header);
+        section.title = GTK_WIDGET(g_object_get_data(G_OBJECT(section.header), "name_label"));
         for (int cpu : cluster.cpu_indices) {
             GtkWidget* card = create_card(cpu, cluster.color_index);
             g_object_ref_sink(card);
-            Card core;
-            core.card = card;
-            core.chart = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "chart"));
-            core.title = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "name_label"));
-            core.percent = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "pct_label"));
-            core.cpu_index = cpu;
-            ui.cards.push_back(core);
+            Card entry;
+            entry.card = card;
+            entry.chart = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "chart"));
+            entry.title = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "name_label"));
+            entry.percent = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "pct_label"));
+            entry.cpu_index = cpu;
+            section.cards.push_back(entry);
         }
     }
 
@@ -134,21 +134,14 @@ void MonitorWindow::build_content() {
 }
 
 void MonitorWindow::release_content() {
-    for (Section& cluster : m_sections) {
-        if (cluster.header)
-            g_object_unref(cluster.header);
-        for (Card& core : cluster.cards)
-            g_object_unref(core.card);
+    for (Section& section : m_sections) {
+        if (section.header)
+            g_object_unref(section.header);
+        for (Card& card : section.cards)
+            g_object_unref(card.card);
     }
     m_sections.clear();
-    m_panel.cpu_name = nullptr;
-    m_panel.info_line = nullptr;
-    m_panel.temperature_power = nullptr;
-    m_panel.total_chart = nullptr;
-    m_panel.total = nullptr;
-    m_panel.throttle = nullptr;
-    m_panel.cards = nullptr;
-    m_panel.gear = nullptr;
+    m_panel = Panel{};
 }
 
 void MonitorWindow::rebuild_content() {
@@ -298,10 +291,10 @@ GtkWidget* MonitorWindow::create_card(int cpu_index, int color_index) {
 void MonitorWindow::place_cards(int n) {
     const int cols = std::max(n, 1);
 
-    for (Section& ui : m_sections) {
-        remove_from_parent(ui.header);
-        for (Card& core : ui.cards)
-            remove_from_parent(core.card);
+    for (Section& section : m_sections) {
+        remove_from_parent(section.header);
+        for (Card& card : section.cards)
+            remove_from_parent(card.card);
     }
     // What is left are the row and filler boxes of an earlier placement.
     GList* leftovers = gtk_container_get_children(GTK_CONTAINER(m_panel.cards));
@@ -312,45 +305,45 @@ void MonitorWindow::place_cards(int n) {
     if (!m_horizontal) {
         std::vector<Cell> cells;
         int row = 0;
-        for (Section& ui : m_sections) {
-            cells.push_back({ui.header, 0, row, cols});
+        for (Section& section : m_sections) {
+            cells.push_back({section.header, 0, row, cols});
             row += 1;
-            ui.grid_row = row;
-            const int count = static_cast<int>(ui.cards.size());
+            section.grid_row = row;
+            const int count = static_cast<int>(section.cards.size());
             for (int j = 0; j < count; ++j)
-                cells.push_back({ui.cards[j].card, j % cols, row + j / cols, 1});
+                cells.push_back({section.cards[j].card, j % cols, row + j / cols, 1});
             row += (count + cols - 1) / cols;
         }
         attach_in_reading_order(GTK_GRID(m_panel.cards), cells);
     } else if (m_columns == 1) {
         std::vector<Cell> cells;
         int col = 0;
-        for (Section& ui : m_sections) {
-            const int count = static_cast<int>(ui.cards.size());
+        for (Section& section : m_sections) {
+            const int count = static_cast<int>(section.cards.size());
             if (count < 1)
                 continue;
-            cells.push_back({ui.header, col, 0, count});
-            ui.grid_row = 1;
+            cells.push_back({section.header, col, 0, count});
+            section.grid_row = 1;
             for (int j = 0; j < count; ++j)
-                cells.push_back({ui.cards[j].card, col + j, 1, 1});
+                cells.push_back({section.cards[j].card, col + j, 1, 1});
             col += count;
         }
         attach_in_reading_order(GTK_GRID(m_panel.cards), cells);
     } else {
         GtkBox* box = GTK_BOX(m_panel.cards);
         int p = 0;
-        for (Section& ui : m_sections) {
-            gtk_box_pack_start(box, ui.header, FALSE, FALSE, 0);
+        for (Section& section : m_sections) {
+            gtk_box_pack_start(box, section.header, FALSE, FALSE, 0);
             p += 1;
-            ui.grid_row = p;
-            const int count = static_cast<int>(ui.cards.size());
+            section.grid_row = p;
+            const int count = static_cast<int>(section.cards.size());
             const int per_row = n <= 1 ? count : cols;
             for (int i = 0; i < count; i += per_row) {
                 GtkWidget* row_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, layout::COLUMN_GAP);
                 gtk_box_set_homogeneous(GTK_BOX(row_box), TRUE);
                 const int end = std::min(i + per_row, count);
                 for (int j = i; j < end; ++j)
-                    gtk_box_pack_start(GTK_BOX(row_box), ui.cards[j].card, TRUE, TRUE, 0);
+                    gtk_box_pack_start(GTK_BOX(row_box), section.cards[j].card, TRUE, TRUE, 0);
                 // Fillers keep the cards of a short last row as wide as in full rows.
                 for (int j = end - i; j < per_row; ++j)
                     gtk_box_pack_start(GTK_BOX(row_box), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0),
@@ -398,8 +391,8 @@ void MonitorWindow::fit_card_titles(int window_w) {
         usable = window_w - layout::TOTAL_W;
         if (m_columns == 1) {
             per_row = 0;
-            for (const Section& ui : m_sections)
-                per_row += static_cast<int>(ui.cards.size());
+            for (const Section& section : m_sections)
+                per_row += static_cast<int>(section.cards.size());
             if (per_row < 1)
                 return;
         }
@@ -409,19 +402,19 @@ void MonitorWindow::fit_card_titles(int window_w) {
     if (avail <= 0)
         return;
 
-    for (Section& ui : m_sections) {
-        for (Card& core : ui.cards) {
-            if (!core.title || !core.percent)
+    for (Section& section : m_sections) {
+        for (Card& card : section.cards) {
+            if (!card.title || !card.percent)
                 continue;
-            const std::string long_title = I18n::instance().trf("Core %d", core.cpu_index + 1);
+            const std::string long_title = I18n::instance().trf("Core %d", card.cpu_index + 1);
             const int needed =
-                text_width(core.title, long_title) + text_width(core.percent, "100%") + 10;
+                text_width(card.title, long_title) + text_width(card.percent, "100%") + 10;
             const bool shorten = avail < needed;
-            if (shorten == core.short_title)
+            if (shorten == card.short_title)
                 continue;
-            core.short_title = shorten;
-            const std::string title = shorten ? std::to_string(core.cpu_index + 1) : long_title;
-            gtk_label_set_text(GTK_LABEL(core.title), title.c_str());
+            card.short_title = shorten;
+            const std::string title = shorten ? std::to_string(card.cpu_index + 1) : long_title;
+            gtk_label_set_text(GTK_LABEL(card.title), title.c_str());
         }
     }
 }

@@ -128,16 +128,16 @@ void MonitorWindow::update_temperature_power() {
 }
 
 void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
-    for (Section& ui : m_sections) {
-        for (Card& core : ui.cards) {
-            const bool offline = m_snapshot.cpu_offline(core.cpu_index);
+    for (Section& section : m_sections) {
+        for (Card& card : section.cards) {
+            const bool offline = m_snapshot.cpu_offline(card.cpu_index);
             const double u =
-                !offline && static_cast<size_t>(core.cpu_index) < m_snapshot.cores.size()
-                    ? m_snapshot.cores[core.cpu_index].usage
+                !offline && static_cast<size_t>(card.cpu_index) < m_snapshot.cores.size()
+                    ? m_snapshot.cores[card.cpu_index].usage
                     : 0.0;
-            if (core.percent && offline) {
-                set_percent(core.percent, accessible::NO_VALUE, nullptr);
-            } else if (core.percent) {
+            if (card.percent && offline) {
+                set_percent(card.percent, accessible::NO_VALUE, nullptr);
+            } else if (card.percent) {
                 double r = 0;
                 double g = 0;
                 double b = 0;
@@ -147,13 +147,13 @@ void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
                 std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(r), channel(g),
                               channel(b));
                 std::snprintf(text, sizeof text, "%.0f%%", u * 100.0);
-                set_percent(core.percent, text, colour);
+                set_percent(card.percent, text, colour);
             }
-            if (core.chart)
-                stale.push_back(stale_chart(core.chart));
-            accessible::set_load(core.card, u, offline);
+            if (card.chart)
+                stale.push_back(stale_chart(card.chart));
+            accessible::set_load(card.card, u, offline);
             accessible::set_description(
-                core.card, spoken_clock(clock_of(m_snapshot.frequencies, core.cpu_index)));
+                card.card, spoken_clock(clock_of(m_snapshot.frequencies, card.cpu_index)));
         }
     }
 }
