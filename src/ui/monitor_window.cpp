@@ -115,7 +115,10 @@ void MonitorWindow::update() {
         m_refresh_skipped = true;
         return;
     }
-    update(m_source ? m_source() : m_snapshot);
+    // Taken in place: a machine of many CPUs carries a minute of history for each.
+    if (m_source)
+        m_snapshot = m_source();
+    update(m_snapshot);
 }
 
 void MonitorWindow::became_visible() {
