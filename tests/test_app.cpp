@@ -6,6 +6,7 @@
 #include "machine_fixtures.h"
 #include "pinned_fonts.h"
 #include "private_bus.h"
+#include "shown_window.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
@@ -443,6 +444,30 @@ TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
     // 54 a column and the gap of 3 that the grid leaves between two, within margins of 6.
     EXPECT_EQ(placement::cards_width_for(1), 66);
     EXPECT_EQ(placement::cards_width_for(16), 921);
+}
+
+// A change of direction lays the whole window out again; the refresh right after it must
+// not draw charts that still wait for that layout, which the toolkit reports on stderr.
+TEST_F(ShownWindowTest, ChangingTheTextDirectionPrintsNothing) {
+    show(false, false, 2);
+    const char* languages[] = {"fi", "he", "ca", "ar"};
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 16; ++round) {
+        I18n::instance().set_language(languages[round % 4]);
+        gtk_widget_set_default_direction(I18n::instance().is_rtl() ? GTK_TEXT_DIR_RTL
+                                                                   : GTK_TEXT_DIR_LTR);
+        // New data, so the refresh has charts to draw.
+        m_machine->advance();
+        monitor().retranslate();
+        settle();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    // Once laid out right to left, a refresh draws what a whole new paint gives.
+    refresh();
+    EXPECT_TRUE(same_pixels(shot(), fresh_shot()));
+    I18n::instance().set_language("en");
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+    EXPECT_EQ(printed, "");
 }
 
 // The real program, as a user starts it: it maps its window, and SIGTERM saves
