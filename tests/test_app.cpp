@@ -70,6 +70,14 @@ protected:
         return area;
     }
 
+    // The window's position and size as the toolkit reports them.
+    GdkRectangle window_geometry() {
+        GdkRectangle at{};
+        gtk_window_get_position(GTK_WINDOW(window()), &at.x, &at.y);
+        gtk_window_get_size(GTK_WINDOW(window()), &at.width, &at.height);
+        return at;
+    }
+
     std::string geometry_file() { return m_home.read(".config/Vantorel/geometry.json"); }
 
     // The program on `machine`, the test's four-CPU one unless another is given.
@@ -275,6 +283,45 @@ TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
     }
 }
 
+// A stored place off every monitor, as after a second monitor was unplugged, is pulled
+// back inside the monitor's work area; a place inside it stays as it was.
+TEST_F(AppWindowTest, AStoredPlaceOffTheMonitorIsPulledBackInside) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(primary ? primary : gdk_display_get_monitor(display, 0), &work);
+    const int right = work.x + work.width;
+    const int bottom = work.y + work.height;
+    struct Case {
+        int x;
+        int y;
+        // Where the window's near edge is expected: a fixed place, or against an edge.
+        enum Edge { AS_STORED, LEFT_OR_TOP, RIGHT_OR_BOTTOM } ex, ey;
+    } cases[] = {
+        {right + 580, work.y + 30, Case::RIGHT_OR_BOTTOM, Case::AS_STORED},
+        {work.x - 800, work.y + 40, Case::LEFT_OR_TOP, Case::AS_STORED},
+        {work.x + 50, bottom + 900, Case::AS_STORED, Case::RIGHT_OR_BOTTOM},
+        {work.x - 5000, work.y - 3000, Case::LEFT_OR_TOP, Case::LEFT_OR_TOP},
+        {work.x + 100, work.y + 100, Case::AS_STORED, Case::AS_STORED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        GeometryStore::instance().save(c.x, c.y, 300, 500, 3, false);
+        m_app = program(m_machine);
+        app().open_window();
+        gtk_widget_show_all(window());
+        pump_events();
+        const GdkRectangle at = window_geometry();
+        auto expected = [](Case::Edge edge, int stored, int low, int high, int size) {
+            if (edge == Case::AS_STORED)
+                return stored;
+            return edge == Case::LEFT_OR_TOP ? low : high - size;
+        };
+        EXPECT_EQ(at.x, expected(c.ex, c.x, work.x, right, at.width));
+        EXPECT_EQ(at.y, expected(c.ey, c.y, work.y, bottom, at.height));
+    }
+}
+
 TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
     app().open_window();
     GdkEventConfigure event{};
@@ -388,15 +435,10 @@ TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
         },
         &app());
     gtk_main();
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    gtk_window_get_position(GTK_WINDOW(window()), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
+    const GdkRectangle at = window_geometry();
     EXPECT_EQ(geometry_file().substr(0, geometry_file().find(R"(,"num_columns")")),
-              "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                  ",\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h));
+              "{\"x\":" + std::to_string(at.x) + ",\"y\":" + std::to_string(at.y) + ",\"width\":" +
+                  std::to_string(at.width) + ",\"height\":" + std::to_string(at.height));
 }
 
 // A tick due in the same main-loop pass as the close must not reach the freed labels.
