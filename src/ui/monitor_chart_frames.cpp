@@ -29,7 +29,8 @@ void remember_laid_out_direction(GtkWidget* window) {
 bool laid_out_in_its_direction(GtkWidget* window) {
     const gpointer laid_out = g_object_get_data(G_OBJECT(window), LAID_OUT_DIRECTION_KEY);
     if (!laid_out) {
-        // Watched from the first refresh on, which comes before any change of language.
+        // Watched from the first refresh on; that one leaves the charts to the toolkit, as
+        // a layout may be pending already.
         remember_laid_out_direction(window);
         // After the window's own handler, which has placed every child by then.
         g_signal_connect(window, "size-allocate",
@@ -37,7 +38,7 @@ bool laid_out_in_its_direction(GtkWidget* window) {
                              remember_laid_out_direction(laid_out_window);
                          }),
                          nullptr);
-        return true;
+        return false;
     }
     return GPOINTER_TO_INT(laid_out) == gtk_widget_get_direction(window);
 }
