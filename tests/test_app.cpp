@@ -6,6 +6,7 @@
 #include "machine_fixtures.h"
 #include "pinned_fonts.h"
 #include "private_bus.h"
+#include "shown_window.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
@@ -67,6 +68,14 @@ protected:
             monitor = gdk_display_get_monitor(display, 0);
         gdk_monitor_get_geometry(monitor, &area);
         return area;
+    }
+
+    // The window's position and size as the toolkit reports them.
+    GdkRectangle window_geometry() {
+        GdkRectangle at{};
+        gtk_window_get_position(GTK_WINDOW(window()), &at.x, &at.y);
+        gtk_window_get_size(GTK_WINDOW(window()), &at.width, &at.height);
+        return at;
     }
 
     std::string geometry_file() { return m_home.read(".config/Vantorel/geometry.json"); }
@@ -274,6 +283,45 @@ TEST_F(AppWindowTest, StoredGeometryDecidesSizeAndPosition) {
     }
 }
 
+// A stored place off every monitor, as after a second monitor was unplugged, is pulled
+// back inside the monitor's work area; a place inside it stays as it was.
+TEST_F(AppWindowTest, AStoredPlaceOffTheMonitorIsPulledBackInside) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(primary ? primary : gdk_display_get_monitor(display, 0), &work);
+    const int right = work.x + work.width;
+    const int bottom = work.y + work.height;
+    struct Case {
+        int x;
+        int y;
+        // Where the window's near edge is expected: a fixed place, or against an edge.
+        enum Edge { AS_STORED, LEFT_OR_TOP, RIGHT_OR_BOTTOM } ex, ey;
+    } cases[] = {
+        {right + 580, work.y + 30, Case::RIGHT_OR_BOTTOM, Case::AS_STORED},
+        {work.x - 800, work.y + 40, Case::LEFT_OR_TOP, Case::AS_STORED},
+        {work.x + 50, bottom + 900, Case::AS_STORED, Case::RIGHT_OR_BOTTOM},
+        {work.x - 5000, work.y - 3000, Case::LEFT_OR_TOP, Case::LEFT_OR_TOP},
+        {work.x + 100, work.y + 100, Case::AS_STORED, Case::AS_STORED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        GeometryStore::instance().save(c.x, c.y, 300, 500, 3, false);
+        m_app = program(m_machine);
+        app().open_window();
+        gtk_widget_show_all(window());
+        pump_events();
+        const GdkRectangle at = window_geometry();
+        auto expected = [](Case::Edge edge, int stored, int low, int high, int size) {
+            if (edge == Case::AS_STORED)
+                return stored;
+            return edge == Case::LEFT_OR_TOP ? low : high - size;
+        };
+        EXPECT_EQ(at.x, expected(c.ex, c.x, work.x, right, at.width));
+        EXPECT_EQ(at.y, expected(c.ey, c.y, work.y, bottom, at.height));
+    }
+}
+
 TEST_F(AppWindowTest, ConfigureSavesUnlessFrozenAndTracesOnRequest) {
     app().open_window();
     GdkEventConfigure event{};
@@ -387,15 +435,10 @@ TEST_F(AppWindowTest, TerminationSignalWritesAHeldSave) {
         },
         &app());
     gtk_main();
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    gtk_window_get_position(GTK_WINDOW(window()), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
+    const GdkRectangle at = window_geometry();
     EXPECT_EQ(geometry_file().substr(0, geometry_file().find(R"(,"num_columns")")),
-              "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                  ",\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h));
+              "{\"x\":" + std::to_string(at.x) + ",\"y\":" + std::to_string(at.y) + ",\"width\":" +
+                  std::to_string(at.width) + ",\"height\":" + std::to_string(at.height));
 }
 
 // A tick due in the same main-loop pass as the close must not reach the freed labels.
@@ -443,6 +486,30 @@ TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
     // 54 a column and the gap of 3 that the grid leaves between two, within margins of 6.
     EXPECT_EQ(placement::cards_width_for(1), 66);
     EXPECT_EQ(placement::cards_width_for(16), 921);
+}
+
+// A change of direction lays the whole window out again; the refresh right after it must
+// not draw charts that still wait for that layout, which the toolkit reports on stderr.
+TEST_F(ShownWindowTest, ChangingTheTextDirectionPrintsNothing) {
+    show(false, false, 2);
+    const char* languages[] = {"fi", "he", "ca", "ar"};
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 16; ++round) {
+        I18n::instance().set_language(languages[round % 4]);
+        gtk_widget_set_default_direction(I18n::instance().is_rtl() ? GTK_TEXT_DIR_RTL
+                                                                   : GTK_TEXT_DIR_LTR);
+        // New data, so the refresh has charts to draw.
+        m_machine->advance();
+        monitor().retranslate();
+        settle();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    // Once laid out right to left, a refresh draws what a whole new paint gives.
+    refresh();
+    EXPECT_TRUE(same_pixels(shot(), fresh_shot()));
+    I18n::instance().set_language("en");
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+    EXPECT_EQ(printed, "");
 }
 
 // The real program, as a user starts it: it maps its window, and SIGTERM saves

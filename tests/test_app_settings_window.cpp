@@ -210,6 +210,13 @@ public:
         return hex;
     }
 
+    // Whether the settings window's keyboard focus is on `control` or inside it, as a
+    // drop-down's own button.
+    bool focus_on(GtkWidget* control) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog()));
+        return control && focus && (focus == control || gtk_widget_is_ancestor(focus, control));
+    }
+
     std::unique_ptr<TempTree> m_machine;
 };
 
@@ -701,6 +708,66 @@ TEST_F(SettingsWindowTest, HebrewTurnsBothWindowsRightToLeftAndRelabelsThem) {
     EXPECT_EQ(gtk_widget_get_direction(window()), GTK_TEXT_DIR_LTR);
     EXPECT_EQ(gtk_widget_get_direction(dialog()), GTK_TEXT_DIR_LTR);
     EXPECT_EQ(text_of(ui[1].cards[0].title), "Core 5");
+}
+
+// Each of these changes builds the content again; the drop-down that had the focus has it
+// again, so the second key goes on where the first one left off.
+TEST_F(SettingsWindowTest, ADropDownKeepsTheFocusWhenItsChoiceRebuildsTheContent) {
+    struct Case {
+        const char* key;
+        guint first;
+        guint second;
+    } cases[] = {{"Language", GDK_KEY_Down, GDK_KEY_Down},
+                 {"Orientation", GDK_KEY_Down, GDK_KEY_Up},
+                 {"Theme", GDK_KEY_Down, GDK_KEY_Up}};
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        gtk_widget_grab_focus(GTK_WIDGET(combo(c.key)));
+        ASSERT_TRUE(focus_on(GTK_WIDGET(combo(c.key))));
+        std::vector<std::string> chosen = {gtk_combo_box_get_active_id(combo(c.key))};
+        for (guint keyval : {c.first, c.second}) {
+            GtkWidget* before = GTK_WIDGET(combo(c.key));
+            g_object_add_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
+            press(dialog(), keyval);
+            fixture::pump_events();
+            EXPECT_EQ(before, nullptr) << "the content was built again";
+            if (before)
+                g_object_remove_weak_pointer(G_OBJECT(before),
+                                             reinterpret_cast<gpointer*>(&before));
+            EXPECT_TRUE(focus_on(GTK_WIDGET(combo(c.key))));
+            chosen.push_back(gtk_combo_box_get_active_id(combo(c.key)));
+        }
+        EXPECT_NE(chosen[1], chosen[0]);
+        EXPECT_NE(chosen[2], chosen[1]);
+    }
+}
+
+// A rebuild that another control caused gives the focus back to the one that had it.
+TEST_F(SettingsWindowTest, ARebuildGivesTheFocusBackToTheControlThatHadIt) {
+    open();
+    gtk_expander_set_expanded(GTK_EXPANDER(settings_window().colours_expander()), TRUE);
+    const std::vector<std::pair<const char*, std::function<GtkWidget*()>>> controls = {
+        {"minus", [&] { return button("\u2212"); }},
+        {"plus", [&] { return button("+"); }},
+        {"apply", [&] { return button("Apply"); }},
+        {"reset", [&] { return button("Reset colors"); }},
+        {"panel colour", [&] { return colour_button("panel"); }},
+        {"total colour", [&] { return colour_button("total"); }},
+        {"colours", [&] { return settings_window().colours_expander(); }},
+    };
+    bool dark_next = true;
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        gtk_widget_grab_focus(control());
+        ASSERT_TRUE(focus_on(control()));
+        // A light/dark flip, as another program might ask for it.
+        gtk_combo_box_set_active_id(combo("Theme"), dark_next ? "dark" : "light");
+        dark_next = !dark_next;
+        fixture::pump_events();
+        EXPECT_EQ(dark(), !dark_next);
+        EXPECT_TRUE(focus_on(control()));
+    }
 }
 
 TEST_F(SettingsWindowTest, ClosingHidesTheWindowAndTheGearCentresTheSameOneAgain) {

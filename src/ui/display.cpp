@@ -37,6 +37,47 @@ bool usable_area(GtkWidget* window, GdkRectangle& area) {
     return area.width > 0 && area.height > 0;
 }
 
+namespace {
+
+long overlap(const GdkRectangle& a, const GdkRectangle& b) {
+    GdkRectangle common{};
+    if (!gdk_rectangle_intersect(&a, &b, &common))
+        return 0;
+    return static_cast<long>(common.width) * common.height;
+}
+
+// The squared gap between two rectangles, 0 when they touch or overlap.
+long gap(const GdkRectangle& a, const GdkRectangle& b) {
+    const long dx = std::max({0, a.x - (b.x + b.width), b.x - (a.x + a.width)});
+    const long dy = std::max({0, a.y - (b.y + b.height), b.y - (a.y + a.height)});
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+bool nearest_area(const GdkRectangle& window, GdkRectangle& area) {
+    GdkDisplay* display = gdk_display_get_default();
+    const int count = display ? gdk_display_get_n_monitors(display) : 0;
+    bool found = false;
+    long best_overlap = 0;
+    long best_gap = 0;
+    for (int i = 0; i < count; ++i) {
+        GdkRectangle candidate{};
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &candidate);
+        if (candidate.width <= 0 || candidate.height <= 0)
+            continue;
+        const long shared = overlap(window, candidate);
+        const long apart = gap(window, candidate);
+        if (!found || shared > best_overlap || (best_overlap == 0 && apart < best_gap)) {
+            found = true;
+            best_overlap = shared;
+            best_gap = apart;
+            area = candidate;
+        }
+    }
+    return found;
+}
+
 bool trace_enabled() {
     return std::getenv("VANTOREL_TRACE") != nullptr;
 }

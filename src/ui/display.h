@@ -14,6 +14,10 @@ GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window);
 // The usable monitor's area, when there is such a monitor of a size above 0.
 bool usable_area(GtkWidget* window, GdkRectangle& area);
 
+// The work area (or, where the toolkit knows none, the whole area) of the monitor that
+// holds most of `window`, else of the one nearest to it; false when there is no monitor.
+bool nearest_area(const GdkRectangle& window, GdkRectangle& area);
+
 // Placement trace on standard error, enabled by VANTOREL_TRACE (any value).
 bool trace_enabled();
 

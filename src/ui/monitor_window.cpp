@@ -85,6 +85,12 @@ void MonitorWindow::place() {
             placement::real_window_size(m_window, size.width, size.height, &area);
             display_info::centre_in(area, size.width, size.height, x, y);
         }
+        // The stored place may be on a monitor that has gone since.
+        GdkRectangle home{};
+        if (stored.valid && display_info::nearest_area({x, y, size.width, size.height}, home)) {
+            placement::real_window_size(m_window, size.width, size.height, &home);
+            display_info::clamp_into(home, size.width, size.height, x, y);
+        }
         if (stored.valid || monitor)
             gtk_window_move(window, x, y);
     }

@@ -28,6 +28,30 @@ constexpr int COMBO_W = 140;
 constexpr int COL_LABEL_W = 28;
 constexpr int DISCLAIMER_CHARS = 38;
 
+// Names a control by what it is for, so that a rebuilt content can give the focus back.
+constexpr const char* FOCUS_ROLE_KEY = "focus_role";
+
+void set_role(GtkWidget* control, const std::string& role) {
+    g_object_set_data_full(G_OBJECT(control), FOCUS_ROLE_KEY, g_strdup(role.c_str()), g_free);
+}
+
+const char* role_of(GtkWidget* widget) {
+    return static_cast<const char*>(g_object_get_data(G_OBJECT(widget), FOCUS_ROLE_KEY));
+}
+
+GtkWidget* control_for(GtkWidget* root, const std::string& role) {
+    if (const char* own = role_of(root); own && role == own)
+        return root;
+    if (!GTK_IS_CONTAINER(root))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    for (GList* it = children; it && !found; it = it->next)
+        found = control_for(GTK_WIDGET(it->data), role);
+    g_list_free(children);
+    return found;
+}
+
 void add_class(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
 }
@@ -48,7 +72,7 @@ GtkWidget* centred_label(const std::string& text, const char* style_class) {
 
 // A label and a drop-down of (id, text) entries showing `active`. The handler is connected
 // only after the value is set, so building never fires it.
-GtkWidget* combo_row(const char* label,
+GtkWidget* combo_row(const char* role, const char* label,
                      const std::vector<std::pair<std::string, std::string>>& entries,
                      const std::string& active, GCallback on_changed, gpointer handler_data,
                      int wrap_width = 0) {
@@ -57,6 +81,7 @@ GtkWidget* combo_row(const char* label,
     gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
     GtkWidget* combo = gtk_combo_box_text_new();
     add_class(combo, "settings-combo");
+    set_role(combo, role);
     gtk_widget_set_size_request(combo, COMBO_W, -1);
     for (const auto& [id, text] : entries)
         gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(combo), id.c_str(), text.c_str());
@@ -107,11 +132,13 @@ GtkWidget* about_block() {
     const std::size_t scheme_end = website.find("://");
     const std::string shown =
         scheme_end == std::string::npos ? website : website.substr(scheme_end + 3);
-    gtk_box_pack_start(GTK_BOX(box), gtk_link_button_new_with_label(website.c_str(), shown.c_str()),
-                       FALSE, FALSE, 0);
+    GtkWidget* site = gtk_link_button_new_with_label(website.c_str(), shown.c_str());
+    set_role(site, "website");
+    gtk_box_pack_start(GTK_BOX(box), site, FALSE, FALSE, 0);
     const std::string mailto = std::string("mailto:") + CONTACT_MAIL;
-    gtk_box_pack_start(GTK_BOX(box), gtk_link_button_new_with_label(mailto.c_str(), CONTACT_MAIL),
-                       FALSE, FALSE, 0);
+    GtkWidget* mail = gtk_link_button_new_with_label(mailto.c_str(), CONTACT_MAIL);
+    set_role(mail, "mail");
+    gtk_box_pack_start(GTK_BOX(box), mail, FALSE, FALSE, 0);
     return box;
 }
 
@@ -165,7 +192,7 @@ void SettingsWindow::build_content() {
 
     gtk_box_pack_start(
         content,
-        combo_row(i18n.tr("Orientation"),
+        combo_row("orientation", i18n.tr("Orientation"),
                   {{"vertical", i18n.tr("Vertical")}, {"horizontal", i18n.tr("Horizontal")}},
                   s.orientation, G_CALLBACK(on_orientation_changed), this),
         FALSE, FALSE, 0);
@@ -177,6 +204,7 @@ void SettingsWindow::build_content() {
     gtk_widget_set_margin_top(columns, 4);
     gtk_widget_set_margin_bottom(columns, 6);
     GtkWidget* minus = gtk_button_new_with_label("\u2212");
+    set_role(minus, "columns-minus");
     g_signal_connect(minus, "clicked", G_CALLBACK(on_columns_minus), this);
     gtk_box_pack_start(GTK_BOX(columns), minus, FALSE, FALSE, 0);
     m_columns_label = gtk_label_new(std::to_string(m_pending_columns).c_str());
@@ -184,20 +212,22 @@ void SettingsWindow::build_content() {
     gtk_widget_set_size_request(m_columns_label, COL_LABEL_W, -1);
     gtk_box_pack_start(GTK_BOX(columns), m_columns_label, FALSE, FALSE, 0);
     GtkWidget* plus = gtk_button_new_with_label("+");
+    set_role(plus, "columns-plus");
     g_signal_connect(plus, "clicked", G_CALLBACK(on_columns_plus), this);
     gtk_box_pack_start(GTK_BOX(columns), plus, FALSE, FALSE, 0);
     GtkWidget* apply = gtk_button_new_with_label(i18n.tr("Apply"));
+    set_role(apply, "columns-apply");
     g_signal_connect(apply, "clicked", G_CALLBACK(on_apply_columns), this);
     gtk_box_pack_end(GTK_BOX(columns), apply, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(frame), columns);
     gtk_box_pack_start(content, frame, FALSE, FALSE, 0);
 
     gtk_box_pack_start(content,
-                       combo_row(i18n.tr("Language"), language_entries(), s.language,
+                       combo_row("language", i18n.tr("Language"), language_entries(), s.language,
                                  G_CALLBACK(on_language_changed), this, 3),
                        FALSE, FALSE, 0);
     gtk_box_pack_start(content,
-                       combo_row(i18n.tr("Theme"),
+                       combo_row("theme", i18n.tr("Theme"),
                                  {{"auto", i18n.tr("Automatic")},
                                   {"light", i18n.tr("Light")},
                                   {"dark", i18n.tr("Dark")}},
@@ -206,6 +236,7 @@ void SettingsWindow::build_content() {
 
     m_colours_expander = gtk_expander_new(i18n.tr("Colors"));
     add_class(m_colours_expander, "settings-expander");
+    set_role(m_colours_expander, "colours");
     GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
     gtk_widget_set_margin_top(colours, 4);
     gtk_widget_set_margin_start(colours, 4);
@@ -213,6 +244,7 @@ void SettingsWindow::build_content() {
     auto add_row = [&](const std::string& label, const std::string& hex, const std::string& slot) {
         GtkWidget* row = color_row(label.c_str(), hex.c_str(), G_CALLBACK(on_color_set), this);
         GObject* button = G_OBJECT(g_object_get_data(G_OBJECT(row), "button"));
+        set_role(GTK_WIDGET(button), "colour-" + slot);
         g_object_set_data_full(button, "slot", g_strdup(slot.c_str()), g_free);
         g_object_set_data(button, "dark", GINT_TO_POINTER(dark ? 1 : 0));
         gtk_box_pack_start(GTK_BOX(colours), row, FALSE, FALSE, 0);
@@ -232,6 +264,7 @@ void SettingsWindow::build_content() {
         add_row(cluster.display_name(), s.groups[index], "group" + std::to_string(index));
     }
     GtkWidget* reset = gtk_button_new_with_label(i18n.tr("Reset colors"));
+    set_role(reset, "reset-colours");
     gtk_widget_set_margin_top(reset, 4);
     g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_colors), this);
     gtk_box_pack_start(GTK_BOX(colours), reset, FALSE, FALSE, 0);
@@ -251,4 +284,23 @@ void SettingsWindow::build_content() {
     gtk_box_pack_start(content, about_block(), FALSE, FALSE, 0);
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
     gtk_box_pack_start(content, disclaimer_box(), FALSE, FALSE, 0);
+}
+
+std::string SettingsWindow::focused_role() const {
+    if (!m_window || !m_content)
+        return {};
+    // A drop-down's focus is on a button inside it.
+    for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(m_window)); w && w != m_content;
+         w = gtk_widget_get_parent(w)) {
+        if (const char* role = role_of(w))
+            return role;
+    }
+    return {};
+}
+
+void SettingsWindow::focus_role(const std::string& role) {
+    if (role.empty() || !m_content)
+        return;
+    if (GtkWidget* control = control_for(m_content, role))
+        gtk_widget_grab_focus(control);
 }

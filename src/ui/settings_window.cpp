@@ -112,6 +112,8 @@ void SettingsWindow::rebuild_now() {
         return;
     const bool expanded =
         m_colours_expander && gtk_expander_get_expanded(GTK_EXPANDER(m_colours_expander));
+    // The new controls take the focus back, so the next key acts where the last one did.
+    const std::string focused = focused_role();
     GList* children = gtk_container_get_children(GTK_CONTAINER(m_content));
     for (GList* it = children; it; it = it->next)
         gtk_widget_destroy(GTK_WIDGET(it->data));
@@ -126,6 +128,7 @@ void SettingsWindow::rebuild_now() {
     gtk_widget_show_all(m_content);
     if (m_colours_expander)
         gtk_expander_set_expanded(GTK_EXPANDER(m_colours_expander), expanded);
+    focus_role(focused);
     if (m_window)
         gtk_window_set_title(GTK_WINDOW(m_window), I18n::instance().tr("Settings"));
 }

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
 #include <vector>
 
 class ActiveTheme;
@@ -55,6 +56,10 @@ public:
 private:
     void build_content();
     void rebuild_now();
+    // What the focused control of the content is for, or "" when the focus is elsewhere.
+    std::string focused_role() const;
+    // The focus to the content's control for `role`, if there is one.
+    void focus_role(const std::string& role);
     void show_pending_columns();
 
     static void on_orientation_changed(GtkComboBox* combo, gpointer self);
