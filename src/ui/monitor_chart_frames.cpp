@@ -17,32 +17,6 @@ bool frames_show_at_once(GdkWindow* surface) {
 #endif
 }
 
-constexpr const char* LAID_OUT_DIRECTION_KEY = "laid_out_direction";
-
-void remember_laid_out_direction(GtkWidget* window) {
-    g_object_set_data(G_OBJECT(window), LAID_OUT_DIRECTION_KEY,
-                      GINT_TO_POINTER(gtk_widget_get_direction(window)));
-}
-
-// A new text direction lays the whole window out again, the charts too; until then only
-// the toolkit's own frame may draw them.
-bool laid_out_in_its_direction(GtkWidget* window) {
-    const gpointer laid_out = g_object_get_data(G_OBJECT(window), LAID_OUT_DIRECTION_KEY);
-    if (!laid_out) {
-        // Watched from the first refresh on; that one leaves the charts to the toolkit, as
-        // a layout may be pending already.
-        remember_laid_out_direction(window);
-        // After the window's own handler, which has placed every child by then.
-        g_signal_connect(window, "size-allocate",
-                         G_CALLBACK(+[](GtkWidget* laid_out_window, GdkRectangle*, gpointer) {
-                             remember_laid_out_direction(laid_out_window);
-                         }),
-                         nullptr);
-        return false;
-    }
-    return GPOINTER_TO_INT(laid_out) == gtk_widget_get_direction(window);
-}
-
 struct Placed {
     const MonitorWindow::StaleChart* stale;
     int x;
@@ -64,7 +38,9 @@ void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
 // would, onto the same kind of surface, so the pixels are the ones the walk would give.
 void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
-    const bool laid_out = m_window && laid_out_in_its_direction(m_window);
+    // A new text direction lays the whole window out again, the charts too; until then
+    // only the toolkit's own frame may draw them.
+    const bool laid_out = m_window && m_laid_out_direction == gtk_widget_get_direction(m_window);
     const bool on_display = laid_out && surface && frames_show_at_once(surface) &&
                             gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
     std::vector<Placed> placed;

@@ -433,6 +433,8 @@ int MonitorWindow::cards_width(int window_w) const {
 
 void MonitorWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     auto* self = static_cast<MonitorWindow*>(data);
+    // After the window's own handler, which has placed every child by now.
+    self->m_laid_out_direction = gtk_widget_get_direction(self->m_window);
     if (allocation->width != self->m_last_window_w) {
         self->m_last_window_w = allocation->width;
         self->fit_card_titles(allocation->width);

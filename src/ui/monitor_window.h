@@ -162,6 +162,8 @@ private:
     // A refresh was left out while the window could not be seen.
     bool m_refresh_skipped = false;
     int m_last_window_w = 0;
+    // The text direction of the window's last layout; none before its first.
+    GtkTextDirection m_laid_out_direction = GTK_TEXT_DIR_NONE;
     // Width, font and candidates of the last info line choice.
     std::string m_info_line_key;
     GtkWidget* m_window = nullptr;
