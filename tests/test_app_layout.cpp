@@ -459,12 +459,10 @@ TEST_F(TitleRowTest, NumberAndPercentageKeepAGapInTheSmallestWindow) {
         SCOPED_TRACE(testing::Message()
                      << (c.horizontal ? "horizontal " : "vertical ") << c.columns << " columns");
         at_smallest(c.horizontal, c.columns);
-        EXPECT_EQ(gtk_widget_get_allocated_width(window()), std::max(layout::MIN_WINDOW_SIZE, [&] {
-                      int w = 1;
-                      int h = 1;
-                      placement::real_window_size(window(), w, h, nullptr);
-                      return w;
-                  }()));
+        int smallest_w = 1;
+        int smallest_h = 1;
+        placement::real_window_size(window(), smallest_w, smallest_h, nullptr);
+        EXPECT_EQ(gtk_widget_get_allocated_width(window()), smallest_w);
         for (const MonitorWindow::Card& card : monitor().sections()[0].cards) {
             SCOPED_TRACE(card.cpu_index + 1);
             GtkWidget* row = gtk_widget_get_parent(card.title);
