@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,10 +92,14 @@ bool near(const Pixel& p, const Pixel& q, int tolerance = 2) {
 
 const Rgb BLUE{0.0, 128 / 255.0, 217 / 255.0};
 
+constexpr chart_painter::Direction LTR = chart_painter::Direction::LEFT_TO_RIGHT;
+constexpr chart_painter::Direction RTL = chart_painter::Direction::RIGHT_TO_LEFT;
+
 void paint(Canvas& canvas, const std::deque<double>& history, const Palette& pal,
-           const std::vector<std::string>& ghost = {}, double pct = -1.0) {
+           const std::vector<std::string>& ghost = {}, double pct = -1.0,
+           chart_painter::Direction direction = LTR) {
     chart_painter::paint_chart(canvas.cr(), canvas.width(), canvas.height(), history, BLUE, pal,
-                               ghost, pct);
+                               ghost, pct, direction);
 }
 
 TEST(PaintChart, BackgroundOfEachPalette) {
@@ -323,6 +328,15 @@ TEST(PaintChart, TotalPercentOverlay) {
     // The medium colour (0.8, 0.6, 0.0) at 90 % over the background.
     EXPECT_TRUE(is(box.strongest, Pixel{208, 162, 24, 255}));
 
+    // Right to left it sits as far from the left edge, where the cards' percentages go.
+    Canvas mirrored(120, 60);
+    paint(mirrored, {}, pal, {}, 0.37, RTL);
+    const Box left = ink_box(mirrored, bg, 0, 20);
+    EXPECT_NEAR(left.x0, 4, 1);
+    EXPECT_LT(left.x1, 60);
+    EXPECT_NEAR(left.y0, 4, 1);
+    EXPECT_EQ(left.x1 - left.x0, box.x1 - box.x0);
+
     struct Case {
         int w;
         double pct;
@@ -366,7 +380,7 @@ protected:
     void draw(cairo_t* cr, int cpu, int colour, int w, int h) {
         chart_painter::draw_through_layer(m_layer, cr, w, h,
                                           chart_painter::chart_inputs(m_cache, cpu), accent(colour),
-                                          palette());
+                                          palette(), LTR);
     }
     Rgb accent(int colour) const { return group_color(SettingsStore::instance().get(), colour); }
     const Palette& palette() const { return Palette::for_theme(m_dark); }
@@ -410,7 +424,7 @@ TEST_F(ChartWidgetTest, OfflineCoreChartShowsNeitherGraphNorClock) {
     draw(online.cr(), 1, 0, 60, 40);
     Canvas with_clock(60, 40);
     chart_painter::paint_chart(with_clock.cr(), 60, 40, {}, accent(0), palette(),
-                               readout_format::freq_texts(3000), -1.0);
+                               readout_format::freq_texts(3000), -1.0, LTR);
     EXPECT_TRUE(online.same_as(with_clock));
     EXPECT_FALSE(online.same_as(expected));
 }
@@ -423,7 +437,7 @@ TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
     draw(drawn.cr(), -1, -1, 120, 60);
     Canvas expected(120, 60);
     chart_painter::paint_chart(expected.cr(), 120, 60, m_cache.total_history, accent(-1), palette(),
-                               readout_format::freq_texts(4700), 0.37);
+                               readout_format::freq_texts(4700), 0.37, LTR);
     EXPECT_TRUE(drawn.same_as(expected));
 }
 
@@ -445,7 +459,7 @@ protected:
     }
     void paint_fresh(cairo_t* cr, int w, int h) {
         chart_painter::paint_chart(cr, w, h, m_cache.cores[0].history, accent(0), palette(),
-                                   readout_format::freq_texts(m_cache.frequencies[0]), -1.0);
+                                   readout_format::freq_texts(m_cache.frequencies[0]), -1.0, LTR);
     }
 
     // Draws the widget twice (the second paint from the kept layer) and compares both with
@@ -666,6 +680,52 @@ TEST_F(WindowPixelsTest, AHolderDrawnForAPartLooksAsDrawnWhole) {
                              (dark ? ", dark" : ", light"));
                 EXPECT_EQ(drawn(part, false), drawn(part, true));
             }
+        }
+    }
+}
+
+// Right to left the window is mirrored: the cards' percentages stand before their numbers,
+// and the total's percentage moves to the left of its chart with them.
+TEST_F(WindowPixelsTest, RightToLeftPutsTheTotalsPercentageWhereTheCardsPutTheirs) {
+    struct DefaultDirection {
+        explicit DefaultDirection(GtkTextDirection direction) {
+            gtk_widget_set_default_direction(direction);
+        }
+        ~DefaultDirection() { gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR); }
+    };
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        for (const auto& [direction, painted] :
+             {std::pair{GTK_TEXT_DIR_LTR, LTR}, std::pair{GTK_TEXT_DIR_RTL, RTL}}) {
+            const DefaultDirection in_effect(direction);
+            show(horizontal, false, 4);
+            const MonitorWindow::Card& card = monitor().sections()[0].cards[0];
+            GtkAllocation title;
+            GtkAllocation percent;
+            gtk_widget_get_allocation(card.title, &title);
+            gtk_widget_get_allocation(card.percent, &percent);
+            EXPECT_EQ(percent.x < title.x, direction == GTK_TEXT_DIR_RTL);
+
+            GtkWidget* chart = panel().total_chart;
+            const int w = gtk_widget_get_allocated_width(chart);
+            const int h = gtk_widget_get_allocated_height(chart);
+            Canvas drawn(w, h);
+            gtk_widget_draw(chart, drawn.cr());
+            const chart_painter::ChartInputs in =
+                chart_painter::chart_inputs(monitor().snapshot(), -1);
+            ASSERT_GE(in.pct, 0.0);
+            auto painted_as = [&](chart_painter::Direction side, Canvas& canvas) {
+                chart_painter::paint_chart(canvas.cr(), w, h, *in.history,
+                                           group_color(SettingsStore::instance().get(), -1),
+                                           test_monitor().theme().palette(),
+                                           readout_format::freq_texts(in.mhz), in.pct, side);
+            };
+            Canvas expected(w, h);
+            painted_as(painted, expected);
+            EXPECT_TRUE(drawn.same_as(expected));
+            Canvas other(w, h);
+            painted_as(painted == LTR ? RTL : LTR, other);
+            EXPECT_FALSE(drawn.same_as(other));
         }
     }
 }

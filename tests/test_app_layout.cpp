@@ -4,11 +4,18 @@
 #include "machine_fixtures.h"
 #include "store/geometry_store.h"
 #include "ui/layout_sizes.h"
+#include "ui/placement.h"
 #include "widget_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,7 +300,7 @@ protected:
     // Width that a card needs for its long title, measured with its own labels.
     int needed(const std::string& title) {
         const MonitorWindow::Card& core = ui()[0].cards[0];
-        return MonitorWindow::text_width(core.title, title) +
+        return MonitorWindow::text_width(core.title, title) + layout::TITLE_GAP +
                MonitorWindow::text_width(core.percent, "100%") + 10;
     }
     int m_rewrites = 0;
@@ -364,6 +371,134 @@ TEST_F(TitleFitTest, WindowAllocationRefitsOnlyOnANewWidth) {
     GdkRectangle wide{0, 0, 4000, 600};
     gtk_widget_size_allocate(window(), &wide);
     EXPECT_EQ(m_rewrites, 32);
+}
+
+// A card drawn offscreen with only the labels in `shown` visible: the columns of its title
+// row in which the drawing differs from the card drawn without them.
+std::vector<bool> ink_columns(GtkWidget* card, GtkWidget* row, std::vector<GtkWidget*> shown,
+                              std::vector<GtkWidget*> hidden) {
+    const int w = gtk_widget_get_allocated_width(card);
+    const int h = gtk_widget_get_allocated_height(card);
+    auto draw = [&](bool with_shown) {
+        for (GtkWidget* label : hidden)
+            gtk_widget_set_opacity(label, 0.0);
+        for (GtkWidget* label : shown)
+            gtk_widget_set_opacity(label, with_shown ? 1.0 : 0.0);
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(image);
+        gtk_widget_draw(card, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * w], data + y * stride, w * 4);
+        cairo_surface_destroy(image);
+        for (GtkWidget* label : shown)
+            gtk_widget_set_opacity(label, 1.0);
+        for (GtkWidget* label : hidden)
+            gtk_widget_set_opacity(label, 1.0);
+        return pixels;
+    };
+    const std::vector<uint32_t> with = draw(true);
+    const std::vector<uint32_t> without = draw(false);
+    int row_x = 0;
+    int row_y = 0;
+    gtk_widget_translate_coordinates(row, card, 0, 0, &row_x, &row_y);
+    const int row_h = gtk_widget_get_allocated_height(row);
+    std::vector<bool> ink(w, false);
+    for (int y = std::max(row_y, 0); y < std::min(row_y + row_h, h); ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (with[i] != without[i])
+                ink[x] = true;
+        }
+    return ink;
+}
+
+int first_ink(const std::vector<bool>& ink) {
+    const auto it = std::find(ink.begin(), ink.end(), true);
+    return it == ink.end() ? -1 : static_cast<int>(it - ink.begin());
+}
+
+int last_ink(const std::vector<bool>& ink) {
+    const auto it = std::find(ink.rbegin(), ink.rend(), true);
+    return it == ink.rend() ? -1 : static_cast<int>(ink.rend() - it) - 1;
+}
+
+class TitleRowTest : public AppWidgetTest {
+protected:
+    // The window with `columns` columns of 16 cards made as small as it goes, every
+    // percentage at its widest but CPU 13's at 19 %.
+    void at_smallest(bool horizontal, int columns) {
+        build(fixture::clusters({16}), horizontal, columns);
+        test_monitor().theme().apply();
+        Snapshot snapshot;
+        for (int i = 0; i < 16; ++i)
+            snapshot.cores.push_back(CoreStats{i == 12 ? 0.19 : 1.0, {}});
+        gtk_widget_show_all(window());
+        monitor().update(snapshot);
+        gtk_window_resize(GTK_WINDOW(window()), 1, 1);
+        for (int i = 0; i < 3; ++i) {
+            fixture::pump_events();
+            gdk_display_sync(gdk_display_get_default());
+        }
+        fixture::pump_events();
+    }
+};
+
+// What a row reads as: the title's text as the label shows it, then the percentage's,
+// apart only where the pixels are apart.
+TEST_F(TitleRowTest, NumberAndPercentageKeepAGapInTheSmallestWindow) {
+    struct Case {
+        bool horizontal;
+        int columns;
+    };
+    for (const Case c : {Case{false, 4}, Case{true, 8}, Case{false, 16}}) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.horizontal ? "horizontal " : "vertical ") << c.columns << " columns");
+        at_smallest(c.horizontal, c.columns);
+        int smallest_w = 1;
+        int smallest_h = 1;
+        placement::real_window_size(window(), smallest_w, smallest_h, nullptr);
+        EXPECT_EQ(gtk_widget_get_allocated_width(window()), smallest_w);
+        for (const MonitorWindow::Card& card : monitor().sections()[0].cards) {
+            SCOPED_TRACE(card.cpu_index + 1);
+            GtkWidget* row = gtk_widget_get_parent(card.title);
+            GtkAllocation title;
+            GtkAllocation percent;
+            gtk_widget_get_allocation(card.title, &title);
+            gtk_widget_get_allocation(card.percent, &percent);
+            EXPECT_GE(percent.x - (title.x + title.width), layout::TITLE_GAP);
+            int title_min = 0;
+            int percent_min = 0;
+            gtk_widget_get_preferred_width(card.title, &title_min, nullptr);
+            gtk_widget_get_preferred_width(card.percent, &percent_min, nullptr);
+            EXPECT_GE(title.width, title_min);
+            EXPECT_GE(percent.width, percent_min);
+
+            const std::vector<bool> title_ink =
+                ink_columns(card.card, row, {card.title}, {card.percent});
+            const std::vector<bool> percent_ink =
+                ink_columns(card.card, row, {card.percent}, {card.title});
+            ASSERT_GE(last_ink(title_ink), 0);
+            ASSERT_GE(first_ink(percent_ink), 0);
+            const int gap = first_ink(percent_ink) - last_ink(title_ink) - 1;
+            // Antialiasing may reach a pixel into it.
+            EXPECT_GE(gap, layout::TITLE_GAP - 1);
+
+            PangoLayout* shown = gtk_label_get_layout(GTK_LABEL(card.title));
+            // An ellipsized title shows a part of its number and the ellipsis.
+            std::string reading =
+                pango_layout_is_ellipsized(shown) ? std::string("…") : label_text(card.title);
+            if (gap > 1)
+                reading += " ";
+            reading += label_text(card.percent);
+            EXPECT_FALSE(std::regex_match(reading, std::regex("[0-9]+%"))) << reading;
+            EXPECT_EQ(label_text(card.percent), card.cpu_index == 12 ? "19%" : "100%");
+        }
+    }
 }
 
 } // namespace

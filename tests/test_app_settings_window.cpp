@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -767,6 +771,72 @@ TEST_F(SettingsWindowTest, ARebuildGivesTheFocusBackToTheControlThatHadIt) {
         fixture::pump_events();
         EXPECT_EQ(dark(), !dark_next);
         EXPECT_TRUE(focus_on(control()));
+    }
+}
+
+// Which way the closed Colours expander's arrow points, from its pixels: the arrow is the
+// ink at the start of the title, and a triangle is tallest at its base.
+enum class Points { LEFT, RIGHT, UNKNOWN };
+
+std::ostream& operator<<(std::ostream& out, Points points) {
+    return out << (points == Points::LEFT ? "left" : points == Points::RIGHT ? "right" : "unknown");
+}
+
+Points arrow_of(GtkWidget* expander, bool right_to_left) {
+    const int w = gtk_widget_get_allocated_width(expander);
+    const int h = gtk_widget_get_allocated_height(expander);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(image);
+    gtk_widget_draw(expander, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::vector<int> column(w, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (data[y * stride + x * 4 + 3] > 128)
+                ++column[x];
+    cairo_surface_destroy(image);
+    // The run of inked columns nearest the start edge.
+    std::vector<int> run;
+    for (int i = 0; i < w; ++i) {
+        const int x = right_to_left ? w - 1 - i : i;
+        if (column[x] > 0)
+            run.push_back(column[x]);
+        else if (!run.empty())
+            break;
+    }
+    if (run.size() < 3)
+        return Points::UNKNOWN;
+    if (right_to_left)
+        std::reverse(run.begin(), run.end());
+    const auto tallest = std::max_element(run.begin(), run.end()) - run.begin();
+    const auto middle = static_cast<long>(run.size()) / 2;
+    if (tallest == middle)
+        return Points::UNKNOWN;
+    return tallest < middle ? Points::RIGHT : Points::LEFT;
+}
+
+TEST_F(SettingsWindowTest, TheColoursArrowPointsAlongTheText) {
+    struct Case {
+        const char* language;
+        bool right_to_left;
+        Points points;
+    };
+    open();
+    for (const Case& c : {Case{"he", true, Points::LEFT}, Case{"en", false, Points::RIGHT},
+                          Case{"ar", true, Points::LEFT}}) {
+        SCOPED_TRACE(c.language);
+        gtk_combo_box_set_active_id(combo("Language"), c.language);
+        fixture::pump_events();
+        std::vector<GtkWidget*> expanders =
+            find_all(box(), [](GtkWidget* w) { return GTK_IS_EXPANDER(w); });
+        ASSERT_EQ(expanders.size(), 1u);
+        ASSERT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(expanders[0])));
+        EXPECT_EQ(gtk_widget_get_direction(expanders[0]),
+                  c.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+        EXPECT_EQ(arrow_of(expanders[0], c.right_to_left), c.points);
     }
 }
 

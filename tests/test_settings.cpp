@@ -427,7 +427,17 @@ TEST_F(SettingsFile, KilledWritersNeverLeaveTornFiles) {
 
 struct SavedTexts {
     std::string settings[2];
-    std::string geometry[2];
+    // By the variants of the vertical and of the horizontal set: a copy that saves one layout
+    // keeps the other as it finds it, which another copy may have written.
+    std::string geometry[2][2];
+
+    bool known_geometry(const std::string& text) const {
+        for (const auto& by_vertical : geometry)
+            for (const std::string& known : by_vertical)
+                if (text == known)
+                    return true;
+        return false;
+    }
 };
 
 // Each variant's files as a save writes them, from saves in a home of their own.
@@ -439,8 +449,18 @@ SavedTexts saved_texts() {
     for (int variant : {0, 1}) {
         save_kill_variant(variant);
         texts.settings[variant] = home.read(FILE_PATH);
-        texts.geometry[variant] = home.read(".config/Vantorel/geometry.json");
     }
+    for (int vertical : {0, 1})
+        for (int horizontal : {0, 1}) {
+            for (const auto& [variant, is_horizontal] :
+                 {std::pair{vertical, false}, std::pair{horizontal, true}}) {
+                const WindowGeometry g = kill_geometry(variant, is_horizontal);
+                GeometryStore::instance().save(g.x, g.y, g.width, g.height, g.num_columns,
+                                               is_horizontal);
+            }
+            GeometryStore::instance().flush();
+            texts.geometry[vertical][horizontal] = home.read(".config/Vantorel/geometry.json");
+        }
     setenv("HOME", before.c_str(), 1);
     return texts;
 }
@@ -463,7 +483,7 @@ TEST_F(SettingsFile, SeveralCopiesNeverTearAFile) {
         const std::string settings = m_home.read(FILE_PATH);
         const std::string geometry = m_home.read(".config/Vantorel/geometry.json");
         torn_settings += settings != texts.settings[0] && settings != texts.settings[1];
-        torn_geometry += geometry != texts.geometry[0] && geometry != texts.geometry[1];
+        torn_geometry += !texts.known_geometry(geometry);
         const timespec pause{0, 100'000};
         nanosleep(&pause, nullptr);
     }

@@ -96,7 +96,7 @@ void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, c
     cairo_stroke(cr);
 }
 
-void paint_percent(cairo_t* cr, int w, double pct, bool dark) {
+void paint_percent(cairo_t* cr, int w, double pct, bool dark, Direction direction) {
     if (!(pct >= 0 && w > 40))
         return;
     char text[32];
@@ -111,17 +111,19 @@ void paint_percent(cairo_t* cr, int w, double pct, bool dark) {
     cairo_set_font_size(cr, 12);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text, &ext);
-    cairo_move_to(cr, w - ext.width - ext.x_bearing - 4, 4 - ext.y_bearing);
+    constexpr double MARGIN = 4;
+    const double left = direction == Direction::RIGHT_TO_LEFT ? MARGIN : w - ext.width - MARGIN;
+    cairo_move_to(cr, left - ext.x_bearing, MARGIN - ext.y_bearing);
     cairo_show_text(cr, text);
     cairo_restore(cr);
 }
 
 void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
                  const Palette& pal, const std::vector<std::string>& clock_texts, double pct,
-                 double line_width) {
+                 Direction direction, double line_width) {
     paint_layer(cr, w, h, clock_texts, pal);
     paint_graph(cr, w, h, history, accent, line_width);
-    paint_percent(cr, w, pct, pal.dark);
+    paint_percent(cr, w, pct, pal.dark, direction);
 }
 
 void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
@@ -193,13 +195,13 @@ ChartInputs chart_inputs(const Snapshot& snapshot, int cpu_index) {
 }
 
 void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const ChartInputs& in,
-                        const Rgb& accent, const Palette& pal) {
+                        const Rgb& accent, const Palette& pal, Direction direction) {
     layer.set_clock(in.mhz);
     if (layer.paint(cr, w, h, pal)) {
         paint_graph(cr, w, h, *in.history, accent);
-        paint_percent(cr, w, in.pct, pal.dark);
+        paint_percent(cr, w, in.pct, pal.dark, direction);
     } else {
-        paint_chart(cr, w, h, *in.history, accent, pal, layer.clock_texts(), in.pct);
+        paint_chart(cr, w, h, *in.history, accent, pal, layer.clock_texts(), in.pct, direction);
     }
     ChartLayer::Shown& shown = layer.shown;
     shown.painted = true;
@@ -209,6 +211,7 @@ void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const Char
     shown.accent = accent;
     shown.mhz = in.mhz;
     shown.percent = percent_look(in.pct);
+    shown.direction = direction;
     shown.history = *in.history;
 }
 

@@ -18,8 +18,13 @@ namespace chart_painter {
 // The overlay lies within this many rows from the top: 4 of margin and a size-12 text.
 inline constexpr int PERCENT_ROWS = 24;
 
+// The window's text direction: the total's percentage sits where a line of text ends, as
+// the cards' percentages do.
+enum class Direction { LEFT_TO_RIGHT, RIGHT_TO_LEFT };
+
 void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
                  const Palette& pal, const std::vector<std::string>& clock_texts, double pct,
+                 Direction direction = Direction::LEFT_TO_RIGHT,
                  double line_width = chart_damage::LINE_WIDTH);
 // Background, grid and clock text: everything under the graph.
 void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& clock_texts,
@@ -27,7 +32,7 @@ void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& cloc
 void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
                  double line_width = chart_damage::LINE_WIDTH);
 // The total's percentage in its corner; nothing below 0 or on a chart too narrow for it.
-void paint_percent(cairo_t* cr, int w, double pct, bool dark);
+void paint_percent(cairo_t* cr, int w, double pct, bool dark, Direction direction);
 // The longest clock text that fits, faintly, in the middle.
 void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
                       const Palette& pal);
@@ -49,7 +54,8 @@ class ChartLayer;
 // The chart as paint_chart() paints it, through the layer kept between paints; the layer
 // remembers what it showed.
 void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const ChartInputs& in,
-                        const Rgb& accent, const Palette& pal);
+                        const Rgb& accent, const Palette& pal,
+                        Direction direction = Direction::LEFT_TO_RIGHT);
 
 // A chart's static layer and what it was painted from, so the once-a-second repaint only
 // copies it and adds the graph. Any change of input paints it anew.
@@ -76,6 +82,7 @@ public:
         Rgb accent;
         double mhz = 0.0;
         std::string percent;
+        Direction direction = Direction::LEFT_TO_RIGHT;
         std::deque<double> history;
     };
     Shown shown;

@@ -8,6 +8,8 @@ namespace layout {
 inline constexpr int COL_W = 54;
 // Between two card columns, as the grid and the rows of cards draw it.
 inline constexpr int COLUMN_GAP = 3;
+// Between a card's number and its percentage, so that "2" and "100%" never read as "2100%".
+inline constexpr int TITLE_GAP = 4;
 inline constexpr int OUTER_MARGIN = 6;
 inline constexpr int TOTAL_W = 230;
 inline constexpr int TOTAL_CHART_H = 60;

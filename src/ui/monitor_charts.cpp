@@ -23,6 +23,13 @@ chart_painter::ChartLayer& layer_of(GtkWidget* widget) {
     return *layer;
 }
 
+// The painter knows no widgets; it is told which way the window reads.
+chart_painter::Direction direction_of(GtkWidget* widget) {
+    return gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL
+               ? chart_painter::Direction::RIGHT_TO_LEFT
+               : chart_painter::Direction::LEFT_TO_RIGHT;
+}
+
 } // namespace
 
 gboolean MonitorWindow::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -34,7 +41,7 @@ gboolean MonitorWindow::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data
         layer_of(widget), cr, gtk_widget_get_allocated_width(widget),
         gtk_widget_get_allocated_height(widget),
         chart_painter::chart_inputs(self->m_snapshot, meta->cpu_index),
-        self->group_color(meta->color_index), self->m_theme.palette());
+        self->group_color(meta->color_index), self->m_theme.palette(), direction_of(widget));
     return FALSE;
 }
 
@@ -55,7 +62,7 @@ MonitorWindow::StaleChart MonitorWindow::stale_chart(GtkWidget* chart) const {
     stale.first = !shown.painted;
     if (!shown.painted || shown.w != w || shown.h != h || shown.dark != m_theme.dark() ||
         shown.mhz != in.mhz || shown.accent.r != accent.r || shown.accent.g != accent.g ||
-        shown.accent.b != accent.b) {
+        shown.accent.b != accent.b || shown.direction != direction_of(chart)) {
         add(0, h);
         return stale;
     }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// "100%" in the percentage's monospace font.
+constexpr int PERCENT_CHARS = 4;
+
 void add_class(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
 }
@@ -261,7 +264,9 @@ GtkWidget* MonitorWindow::create_card(int cpu_index, int color_index) {
     accessible::set_name(card, title);
 
     // The card's name and value say what its title and percentage show.
-    GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    // The title gives way before the gap does, and the card's minimum holds the widest
+    // percentage, so the window cannot be made narrow enough to run the two together.
+    GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, layout::TITLE_GAP);
     keep_resizes_inside(title_row);
     accessible::hide(title_row);
     GtkWidget* name_label = gtk_label_new(title.c_str());
@@ -270,6 +275,8 @@ GtkWidget* MonitorWindow::create_card(int cpu_index, int color_index) {
     add_class(name_label, "core-label");
     gtk_box_pack_start(GTK_BOX(title_row), name_label, TRUE, TRUE, 0);
     GtkWidget* pct_label = gtk_label_new("0%");
+    gtk_label_set_width_chars(GTK_LABEL(pct_label), PERCENT_CHARS);
+    gtk_label_set_xalign(GTK_LABEL(pct_label), 1.0f);
     add_class(pct_label, "pct-label");
     gtk_box_pack_end(GTK_BOX(title_row), pct_label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(card), title_row, FALSE, FALSE, 0);
@@ -407,8 +414,8 @@ void MonitorWindow::fit_card_titles(int window_w) {
             if (!card.title || !card.percent)
                 continue;
             const std::string long_title = I18n::instance().trf("Core %d", card.cpu_index + 1);
-            const int needed =
-                text_width(card.title, long_title) + text_width(card.percent, "100%") + 10;
+            const int needed = text_width(card.title, long_title) + layout::TITLE_GAP +
+                               text_width(card.percent, "100%") + 10;
             const bool shorten = avail < needed;
             if (shorten == card.short_title)
                 continue;

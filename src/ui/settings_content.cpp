@@ -155,6 +155,13 @@ GtkWidget* disclaimer_box() {
     return box;
 }
 
+// The toolkit's expander gives its arrow the text direction only at its first change of
+// state, so right to left the arrow pointed the left-to-right way until first hovered.
+void point_arrow_along_the_text(GtkWidget* expander) {
+    gtk_widget_set_state_flags(expander, GTK_STATE_FLAG_PRELIGHT, FALSE);
+    gtk_widget_unset_state_flags(expander, GTK_STATE_FLAG_PRELIGHT);
+}
+
 GtkWidget* separator() {
     return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
 }
@@ -237,6 +244,7 @@ void SettingsWindow::build_content() {
     m_colours_expander = gtk_expander_new(i18n.tr("Colors"));
     add_class(m_colours_expander, "settings-expander");
     set_role(m_colours_expander, "colours");
+    point_arrow_along_the_text(m_colours_expander);
     GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
     gtk_widget_set_margin_top(colours, 4);
     gtk_widget_set_margin_start(colours, 4);
