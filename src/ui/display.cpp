@@ -86,6 +86,13 @@ const char* orientation_name(bool horizontal) {
     return horizontal ? "horiz" : "vert";
 }
 
+GdkRectangle frame_of(GtkWidget* window) {
+    GdkRectangle frame{};
+    gtk_window_get_position(GTK_WINDOW(window), &frame.x, &frame.y);
+    gtk_window_get_size(GTK_WINDOW(window), &frame.width, &frame.height);
+    return frame;
+}
+
 void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y) {
     x = area.x + (area.width - w) / 2;
     y = area.y + (area.height - h) / 2;

@@ -24,6 +24,9 @@ bool trace_enabled();
 // "horiz" or "vert", as the trace names the layouts.
 const char* orientation_name(bool horizontal);
 
+// A top-level window's position and size, as the toolkit knows them.
+GdkRectangle frame_of(GtkWidget* window);
+
 // The position that centres a window of w x h on the area.
 void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y);
 

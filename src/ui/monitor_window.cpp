@@ -176,14 +176,12 @@ void MonitorWindow::stored_or_current_position(int& x, int& y) const {
     }
 }
 
-void MonitorWindow::save_geometry() const {
+GdkRectangle MonitorWindow::save_geometry() const {
     if (!m_window)
-        return;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(m_window), &width, &height);
-    GeometryStore::instance().save(x, y, width, height, m_columns, m_horizontal);
+        return {};
+    const GdkRectangle frame = display_info::frame_of(m_window);
+    if (frame.width > 0 && frame.height > 0)
+        GeometryStore::instance().save(frame.x, frame.y, frame.width, frame.height, m_columns,
+                                       m_horizontal);
+    return frame;
 }

@@ -109,8 +109,9 @@ public:
     // Texts and text direction in the language now in effect.
     void retranslate();
 
-    // Saves the window's position and size with the column count for the current layout.
-    void save_geometry() const;
+    // Saves the window's position and size with the column count for the current layout;
+    // returns what it saved, nothing for a window without a size.
+    GdkRectangle save_geometry() const;
     // The sizes and positions the window passes through meanwhile are not the user's.
     void freeze_geometry(bool frozen) { m_geometry_frozen = frozen; }
     bool geometry_frozen() const { return m_geometry_frozen; }

@@ -34,18 +34,13 @@ void OrientationSwitch::run() {
     if (!widget)
         return;
     GtkWindow* window = GTK_WINDOW(widget);
-    int x0 = 0;
-    int y0 = 0;
-    int w0 = 0;
-    int h0 = 0;
-    gtk_window_get_position(window, &x0, &y0);
-    gtk_window_get_size(window, &w0, &h0);
+    const GdkRectangle left = m_monitor.save_geometry();
     const bool trace = display_info::trace_enabled();
     if (trace) {
         std::fprintf(stderr, "[trace] rebuild: leave %s save %dx%d at %d,%d\n",
-                     display_info::orientation_name(m_monitor.horizontal()), w0, h0, x0, y0);
+                     display_info::orientation_name(m_monitor.horizontal()), left.width,
+                     left.height, left.x, left.y);
     }
-    GeometryStore::instance().save(x0, y0, w0, h0, m_monitor.columns(), m_monitor.horizontal());
     m_monitor.freeze_geometry(true);
 
     const bool horizontal = SettingsStore::instance().get().is_horizontal();
@@ -69,8 +64,8 @@ void OrientationSwitch::run() {
     if (display_info::running_on_wayland()) {
         gtk_window_resize(window, size.width, size.height);
     } else {
-        int x = stored.valid ? stored.x : x0;
-        int y = stored.valid ? stored.y : y0;
+        int x = stored.valid ? stored.x : left.x;
+        int y = stored.valid ? stored.y : left.y;
         if (monitor) {
             // Placed by the size the window will have, not by the one asked for.
             int real_w = size.width;
@@ -114,21 +109,13 @@ gboolean OrientationSwitch::on_settle_timeout(gpointer data) {
     self->m_settle_timeout = 0;
     MonitorWindow& monitor = self->m_monitor;
     monitor.freeze_geometry(false);
-    GtkWidget* window = monitor.window();
-    if (!window)
+    if (!monitor.window())
         return G_SOURCE_REMOVE;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
-    if (width > 0 && height > 0)
-        GeometryStore::instance().save(x, y, width, height, monitor.columns(),
-                                       monitor.horizontal());
+    const GdkRectangle settled = monitor.save_geometry();
     if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] settled(%s): %dx%d at %d,%d\n",
-                     display_info::orientation_name(monitor.horizontal()), width, height, x, y);
+                     display_info::orientation_name(monitor.horizontal()), settled.width,
+                     settled.height, settled.x, settled.y);
     }
     return G_SOURCE_REMOVE;
 }

@@ -64,17 +64,12 @@ void SettingsWindow::present() {
     show_pending_columns();
     GtkWindow* dialog = GTK_WINDOW(m_window);
     if (m_monitor_window) {
-        int x = 0;
-        int y = 0;
-        int w = 0;
-        int h = 0;
+        const GdkRectangle monitor_frame = display_info::frame_of(m_monitor_window);
         int sw = 0;
         int sh = 0;
-        gtk_window_get_position(GTK_WINDOW(m_monitor_window), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(m_monitor_window), &w, &h);
         gtk_window_get_size(dialog, &sw, &sh);
-        x += (w - sw) / 2;
-        y += (h - sh) / 2;
+        int x = monitor_frame.x + (monitor_frame.width - sw) / 2;
+        int y = monitor_frame.y + (monitor_frame.height - sh) / 2;
         // The main window is narrow and often sits at a screen edge; the dialog stays whole.
         GdkDisplay* display = gdk_display_get_default();
         GdkWindow* surface = gtk_widget_get_window(m_monitor_window);
