@@ -15,6 +15,6 @@ struct MonitorTestAccess {
 struct SwitchTestAccess {
     // The ids of a switch's pending rebuild, move and settle sources, 0 where none.
     static std::vector<guint> sources(const OrientationSwitch& s) {
-        return {s.m_rebuild_idle, s.m_move_timeout, s.m_settle_timeout};
+        return {s.m_rebuild.id(), s.m_move_timeout, s.m_settle_timeout};
     }
 };

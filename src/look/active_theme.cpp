@@ -79,7 +79,7 @@ bool toolkit_prefers_dark() {
 ActiveTheme::ActiveTheme(std::function<void()> on_changed) : m_on_changed(std::move(on_changed)) {}
 
 ActiveTheme::~ActiveTheme() {
-    g_clear_handle_id(&m_apply_idle, g_source_remove);
+    m_apply_idle.cancel();
     if (m_portal_bus && m_portal_sub)
         g_dbus_connection_signal_unsubscribe(m_portal_bus, m_portal_sub);
     m_portal_sub = 0;
@@ -144,17 +144,7 @@ void ActiveTheme::apply() {
 }
 
 void ActiveTheme::queue_apply() {
-    // One pending apply reads the latest settings, so a second request adds nothing.
-    if (m_apply_idle)
-        return;
-    m_apply_idle = g_idle_add(
-        +[](gpointer data) -> gboolean {
-            auto* theme = static_cast<ActiveTheme*>(data);
-            theme->m_apply_idle = 0;
-            theme->apply();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    m_apply_idle.queue();
 }
 
 void ActiveTheme::follow_system() {

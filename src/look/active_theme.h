@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/theme.h"
+#include "support/one_shot_idle.h"
 
 #include <gtk/gtk.h>
 
@@ -49,5 +50,5 @@ private:
     GtkCssProvider* m_css = nullptr;
     GDBusConnection* m_portal_bus = nullptr;
     unsigned int m_portal_sub = 0;
-    guint m_apply_idle = 0;
+    OneShotIdle m_apply_idle{[this] { apply(); }};
 };

@@ -10,23 +10,14 @@
 #include <cstdio>
 
 OrientationSwitch::~OrientationSwitch() {
-    g_clear_handle_id(&m_rebuild_idle, g_source_remove);
+    m_rebuild.cancel();
     g_clear_handle_id(&m_move_timeout, g_source_remove);
     g_clear_handle_id(&m_settle_timeout, g_source_remove);
 }
 
 void OrientationSwitch::queue() {
     // The switch reads the orientation when it runs, so one pending switch serves every ask.
-    if (m_rebuild_idle)
-        return;
-    m_rebuild_idle = g_idle_add(
-        +[](gpointer data) -> gboolean {
-            auto* self = static_cast<OrientationSwitch*>(data);
-            self->m_rebuild_idle = 0;
-            self->run();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    m_rebuild.queue();
 }
 
 void OrientationSwitch::run() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/one_shot_idle.h"
+
 #include <gtk/gtk.h>
 
 class MonitorWindow;
@@ -19,7 +21,7 @@ public:
     void queue();
     void run();
     // Whether a rebuild, a move or a settle is still to come.
-    bool pending() const { return m_rebuild_idle || m_move_timeout || m_settle_timeout; }
+    bool pending() const { return m_rebuild.pending() || m_move_timeout || m_settle_timeout; }
 
 private:
     friend struct SwitchTestAccess;
@@ -28,7 +30,7 @@ private:
     static gboolean on_settle_timeout(gpointer self);
 
     MonitorWindow& m_monitor;
-    guint m_rebuild_idle = 0;
+    OneShotIdle m_rebuild{[this] { run(); }};
     guint m_move_timeout = 0;
     guint m_settle_timeout = 0;
     int m_pending_move_x = 0;

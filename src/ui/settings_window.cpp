@@ -30,7 +30,7 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& them
     // Should it go with its parent, no pointer into it may outlive it.
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* self = static_cast<SettingsWindow*>(data);
-                         g_clear_handle_id(&self->m_rebuild_idle, g_source_remove);
+                         self->m_rebuild.cancel();
                          self->m_window = nullptr;
                          self->m_content = nullptr;
                          self->m_colours_expander = nullptr;
@@ -49,7 +49,7 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& them
 }
 
 SettingsWindow::~SettingsWindow() {
-    g_clear_handle_id(&m_rebuild_idle, g_source_remove);
+    m_rebuild.cancel();
     if (m_window)
         gtk_widget_destroy(m_window);
     if (m_monitor_window)
@@ -89,17 +89,8 @@ void SettingsWindow::present() {
 }
 
 void SettingsWindow::rebuild_content() {
-    // One pending rebuild reads the latest state, so a second request adds nothing.
-    if (!m_content || m_rebuild_idle)
-        return;
-    m_rebuild_idle = g_idle_add(
-        +[](gpointer data) -> gboolean {
-            auto* self = static_cast<SettingsWindow*>(data);
-            self->m_rebuild_idle = 0;
-            self->rebuild_now();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    if (m_content)
+        m_rebuild.queue();
 }
 
 void SettingsWindow::rebuild_now() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/cpu_topology.h"
+#include "support/one_shot_idle.h"
 
 #include <gtk/gtk.h>
 
@@ -82,5 +83,5 @@ private:
     int m_pending_columns = 1;
     // After a switch of layout the next content shows the new layout's count.
     bool m_take_monitor_columns = false;
-    guint m_rebuild_idle = 0;
+    OneShotIdle m_rebuild{[this] { rebuild_now(); }};
 };
