@@ -41,6 +41,37 @@ TEST(UsageColor, BandsAndThemes) {
     }
 }
 
+// Asked for contrast, every band reads at 4.5:1 on the cards and the total chart of both
+// looks; not asked, the bands are exactly as they were.
+TEST(UsageColor, HighContrastBandsReadOnPanelsAndCharts) {
+    struct Case {
+        double u;
+        bool dark;
+    } cases[] = {
+        {0.1, false}, {0.5, false}, {0.9, false}, {0.1, true}, {0.5, true}, {0.9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.u << (c.dark ? " dark" : " light"));
+        Rgb usual;
+        readout_format::usage_color(c.u, c.dark, usual.r, usual.g, usual.b);
+        Rgb plain{-1, -1, -1};
+        readout_format::usage_color(c.u, Palette::for_theme(c.dark), plain.r, plain.g, plain.b);
+        EXPECT_DOUBLE_EQ(plain.r, usual.r);
+        EXPECT_DOUBLE_EQ(plain.g, usual.g);
+        EXPECT_DOUBLE_EQ(plain.b, usual.b);
+
+        const Palette& pal = Palette::for_theme(c.dark, true);
+        Rgb legible;
+        readout_format::usage_color(c.u, pal, legible.r, legible.g, legible.b);
+        for (const std::string& background : {pal.panel, pal.chart_bg}) {
+            Rgb behind;
+            ASSERT_TRUE(hex_to_rgb(background, behind));
+            EXPECT_GE(contrast_ratio(legible, behind), LEGIBLE_CONTRAST)
+                << rgb_to_hex(legible) << " on " << background;
+        }
+    }
+}
+
 TEST(FreqTexts, LongestFirst) {
     struct Case {
         double mhz;
@@ -291,12 +322,18 @@ TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
         bool temperature;
         bool dark;
         std::string markup, tooltip;
+        // Whether the desktop asks for contrast, through a high-contrast theme of its own.
+        bool high_contrast = false;
     } cases[] = {
         {true, false, "<span color='#d8190c'>🔥 Throttle 25%</span>",
          "Throttle: 65°C / 95°C\nThrottle 25%"},
         {true, true, "<span color='#ff593f'>🔥 Throttle 25%</span>",
          "Throttle: 65°C / 95°C\nThrottle 25%"},
         {false, false, "<span color='#d8190c'>🔥 Throttle 25%</span>", "Throttle 25%"},
+        {true, false, "<span color='#d3190c'>🔥 Throttle 25%</span>",
+         "Throttle: 65°C / 95°C\nThrottle 25%", true},
+        {true, true, "<span color='#ff5a41'>🔥 Throttle 25%</span>",
+         "Throttle: 65°C / 95°C\nThrottle 25%", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup + (c.temperature ? " with" : " without") + " temperature");
@@ -316,7 +353,10 @@ TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
         test_monitor().set_metrics(std::move(metrics));
         cache() = test_monitor().snapshot();
         SettingsStore::instance().mutable_get().theme = c.dark ? "dark" : "light";
+        g_object_set(gtk_settings_get_default(), "gtk-theme-name",
+                     c.high_contrast ? "HighContrast" : "Adwaita", nullptr);
         test_monitor().theme().apply();
+        g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita", nullptr);
 
         cache().cores = {CoreStats{0.5, {}}, CoreStats{1.0, {}}};
         cache().frequencies = {2000, 4400};
@@ -326,6 +366,68 @@ TEST_F(ReadoutTest, ThermalThrottlingShowsTheFlame) {
         EXPECT_EQ(markup(label), c.markup);
         EXPECT_EQ(tooltip(label), c.tooltip);
     }
+}
+
+// The colour a label's markup gives its text.
+Rgb colour_of(const std::string& markup) {
+    Rgb colour{-1, -1, -1};
+    const std::size_t at = markup.find("color='");
+    if (at != std::string::npos)
+        hex_to_rgb(markup.substr(at + 7, 7), colour);
+    return colour;
+}
+
+// A high-contrast desktop theme asks for contrast as the portal's setting does: the cards'
+// percentages and the throttle figure read at 4.5:1 on their panel in both looks, and go back
+// to their usual colours when the desktop does.
+TEST_F(ReadoutTest, AHighContrastDesktopThemeMakesTheLoadsLegible) {
+    build(8);
+    GtkSettings* toolkit = gtk_settings_get_default();
+    gchar* stored = nullptr;
+    g_object_get(toolkit, "gtk-theme-name", &stored, nullptr);
+    const std::string usual_theme = stored ? stored : "Adwaita";
+    g_free(stored);
+    struct Case {
+        const char* desktop_theme;
+        bool dark;
+        bool legible;
+    } cases[] = {
+        {"HighContrast", false, true},        {"HighContrastInverse", true, true},
+        {"HighContrast", true, true},         {"Adwaita", false, false},
+        {"HighContrastInverse", false, true}, {"Adwaita", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop_theme) + (c.dark ? " dark" : " light"));
+        g_object_set(toolkit, "gtk-theme-name", c.desktop_theme, nullptr);
+        SettingsStore::instance().mutable_get().theme = c.dark ? "dark" : "light";
+        test_monitor().theme().apply();
+        ASSERT_EQ(test_monitor().theme().high_contrast(), c.legible);
+        Rgb panel_colour;
+        ASSERT_TRUE(hex_to_rgb(SettingsStore::instance().get().panel(c.dark), panel_colour));
+        // The three bands on the cards, and a throttle of 25 % from the one busy CPU.
+        cache().cores = {CoreStats{0.1, {}}, CoreStats{0.5, {}}, CoreStats{0.9, {}}};
+        cache().frequencies = {2400, 2000, 4000};
+        cache().max_frequencies = {4000, 4000, 4000};
+        show();
+        const std::vector<MonitorWindow::Card>& cards = monitor().sections()[0].cards;
+        std::vector<std::pair<std::string, double>> shown = {{markup(panel().throttle), 0.25}};
+        for (int i = 0; i < 3; ++i)
+            shown.emplace_back(markup(cards[i].percent), cache().cores[i].usage);
+        for (const auto& [text, load] : shown) {
+            SCOPED_TRACE(text);
+            const Rgb colour = colour_of(text);
+            Rgb usual;
+            readout_format::usage_color(load, c.dark, usual.r, usual.g, usual.b);
+            if (c.legible) {
+                EXPECT_GE(contrast_ratio(colour, panel_colour), LEGIBLE_CONTRAST);
+            } else {
+                EXPECT_NEAR(colour.r, usual.r, 1.0 / 255);
+                EXPECT_NEAR(colour.g, usual.g, 1.0 / 255);
+                EXPECT_NEAR(colour.b, usual.b, 1.0 / 255);
+            }
+        }
+    }
+    g_object_set(toolkit, "gtk-theme-name", usual_theme.c_str(), nullptr);
 }
 
 TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {

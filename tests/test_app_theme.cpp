@@ -36,6 +36,7 @@ constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char* PORTAL_INTERFACE = "org.freedesktop.portal.Settings";
 constexpr const char* APPEARANCE = "org.freedesktop.appearance";
 constexpr const char* COLOR_SCHEME = "color-scheme";
+constexpr const char* CONTRAST = "contrast";
 // Marks the re-run of this binary that has no session bus at all.
 constexpr const char* NO_BUS_CHILD_ENV = "VANTOREL_THEME_NO_BUS_CHILD";
 // Hang guards only: far above the portal's time-out, even under sanitizers.
@@ -115,7 +116,9 @@ public:
     FakePortal& operator=(const FakePortal&) = delete;
 
     bool owns_name() const { return m_owned; }
+    // Reads of the colour scheme, and of the contrast, which is asked for on its own.
     int reads() const { return m_reads.load(); }
+    int contrast_reads() const { return m_contrast_reads.load(); }
 
     // The whole reply body, which need not be of the type the portal promises.
     void answer_body(GVariant* body) {
@@ -127,6 +130,11 @@ public:
     }
     void answer(GVariant* value) { answer_body(g_variant_new("(v)", value)); }
     void answer_scheme(guint32 scheme) { answer(g_variant_new_uint32(scheme)); }
+    // Until given, the contrast is a setting the portal does not have.
+    void answer_contrast(guint32 contrast) {
+        std::lock_guard lock(m_mutex);
+        m_contrast = static_cast<int>(contrast);
+    }
     void set_mode(Mode mode) {
         std::lock_guard lock(m_mutex);
         m_mode = mode;
@@ -203,14 +211,17 @@ private:
         const gchar* name_space = nullptr;
         const gchar* key = nullptr;
         g_variant_get(parameters, "(&s&s)", &name_space, &key);
-        ++self->m_reads;
+        const bool appearance = std::strcmp(name_space, APPEARANCE) == 0;
+        const bool contrast = appearance && std::strcmp(key, CONTRAST) == 0;
+        ++(contrast ? self->m_contrast_reads : self->m_reads);
+        std::lock_guard lock(self->m_mutex);
         // As the real portal does for a setting it does not have.
-        if (std::strcmp(name_space, APPEARANCE) != 0 || std::strcmp(key, COLOR_SCHEME) != 0) {
+        if (!appearance || (!contrast && std::strcmp(key, COLOR_SCHEME) != 0) ||
+            (contrast && self->m_contrast < 0)) {
             g_dbus_method_invocation_return_dbus_error(
                 invocation, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
             return;
         }
-        std::lock_guard lock(self->m_mutex);
         switch (self->m_mode) {
         case Mode::SILENT:
             self->m_held.push_back(invocation);
@@ -225,7 +236,11 @@ private:
         // Sent by hand: the invocation's own reply would refuse a body of the wrong type.
         GDBusMessage* reply =
             g_dbus_message_new_method_reply(g_dbus_method_invocation_get_message(invocation));
-        if (self->m_reply)
+        if (contrast)
+            g_dbus_message_set_body(
+                reply,
+                g_variant_new("(v)", g_variant_new_uint32(static_cast<guint32>(self->m_contrast))));
+        else if (self->m_reply)
             g_dbus_message_set_body(reply, self->m_reply);
         g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
                                        nullptr);
@@ -242,6 +257,8 @@ private:
     bool m_ready = false;
     std::atomic<bool> m_owned{false};
     std::atomic<int> m_reads{0};
+    std::atomic<int> m_contrast_reads{0};
+    int m_contrast = -1;
     Mode m_mode = Mode::ANSWER;
     GVariant* m_reply = nullptr;
     std::vector<GDBusMethodInvocation*> m_held;
@@ -588,6 +605,7 @@ TEST_F(ThemeTest, AStuckPortalsSignalsAreFollowedWithoutAsking) {
         gtk_main_iteration();
     EXPECT_LT(Clock::now() - start, HANG_GUARD);
     EXPECT_EQ(portal.reads(), 1) << "asked once, at the start";
+    EXPECT_EQ(portal.contrast_reads(), 0) << "a portal that did not answer is not waited on again";
 }
 
 TEST_F(ThemeTest, ColourSchemeChangeFlipsARunningWindow) {
@@ -613,6 +631,98 @@ TEST_F(ThemeTest, ColourSchemeChangeFlipsARunningWindow) {
         EXPECT_EQ(toolkit_prefer_dark_flag(), want_dark);
         pump_for(50ms);
         expect_colour(background_of(window()), settings().background(want_dark));
+    }
+}
+
+// The card titles' colour as the stylesheet in effect gives it.
+GdkRGBA title_colour() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* label = gtk_label_new("1");
+    gtk_style_context_add_class(gtk_widget_get_style_context(label), "core-label");
+    gtk_container_add(GTK_CONTAINER(window), label);
+    const GdkRGBA colour = text_colour_of(label);
+    gtk_widget_destroy(window);
+    return colour;
+}
+
+double contrast_on(const GdkRGBA& colour, const std::string& background) {
+    return contrast_ratio({colour.red, colour.green, colour.blue}, rgb_of(background));
+}
+
+TEST_F(ThemeTest, ContrastIsTakenFromThePortalOrTheDesktopThemeAtStart) {
+    FakePortal& portal = start_portal();
+    portal.answer_scheme(2);
+    struct Case {
+        const char* look;
+        guint32 portal_contrast;
+        const char* toolkit_theme;
+        bool expected;
+    } cases[] = {
+        {"light", 1, "Adwaita", true},
+        {"dark", 1, "Adwaita", true},
+        {"auto", 1, "Adwaita", true},
+        {"light", 0, "Adwaita", false},
+        {"light", 0, "HighContrast", true},
+        {"dark", 0, "HighContrastInverse", true},
+        {"auto", 0, "HighContrastInverse", true},
+        {"light", 2, "Adwaita", false},
+        {"dark", 0, "Adwaita-dark", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.look) + ", portal " + std::to_string(c.portal_contrast) + ", " +
+                     c.toolkit_theme);
+        settings().theme = c.look;
+        portal.answer_contrast(c.portal_contrast);
+        set_toolkit(c.toolkit_theme, false);
+        const int reads = portal.contrast_reads();
+        open_window();
+        EXPECT_EQ(theme().high_contrast(), c.expected);
+        EXPECT_EQ(theme().palette().high_contrast, c.expected);
+        EXPECT_EQ(portal.contrast_reads(), reads + 1);
+        const bool dark = theme().dark();
+        const GdkRGBA title = title_colour();
+        if (c.expected) {
+            EXPECT_GE(contrast_on(title, settings().panel(dark)), LEGIBLE_CONTRAST);
+            EXPECT_GE(contrast_on(title, settings().background(dark)), LEGIBLE_CONTRAST);
+        } else {
+            expect_colour(title, mix_hex(settings().text(dark), settings().panel(dark), 0.72));
+        }
+        m_app.reset();
+    }
+}
+
+// The portal's contrast changes flip a running window in either look, from what the signals
+// carry: the portal is asked once, at the start.
+TEST_F(ThemeTest, ContrastChangeFlipsARunningWindow) {
+    FakePortal& portal = start_portal();
+    portal.answer_contrast(0);
+    for (const char* look : {"light", "dark"}) {
+        SCOPED_TRACE(look);
+        settings().theme = look;
+        const bool dark = std::strcmp(look, "dark") == 0;
+        const int reads = portal.contrast_reads();
+        open_window();
+        ASSERT_FALSE(theme().high_contrast());
+        const std::string usual = mix_hex(settings().text(dark), settings().panel(dark), 0.72);
+        expect_colour(title_colour(), usual);
+        SignalWitness witness;
+        for (const guint32 contrast : {1u, 0u, 1u}) {
+            SCOPED_TRACE(contrast);
+            const bool high = contrast == 1;
+            ASSERT_TRUE(witness.deliver(portal, [contrast] {
+                return g_variant_new("(ssv)", APPEARANCE, CONTRAST, g_variant_new_uint32(contrast));
+            }));
+            EXPECT_EQ(theme().high_contrast(), high);
+            EXPECT_EQ(theme().palette().high_contrast, high);
+            EXPECT_EQ(theme().dark(), dark);
+            if (high) {
+                EXPECT_GE(contrast_on(title_colour(), settings().panel(dark)), LEGIBLE_CONTRAST);
+            } else {
+                expect_colour(title_colour(), usual);
+            }
+        }
+        EXPECT_EQ(portal.contrast_reads(), reads + 1) << "the signals carry the value";
+        m_app.reset();
     }
 }
 

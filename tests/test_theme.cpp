@@ -122,6 +122,96 @@ TEST(Palette, HoldsTheFixedColoursOfEachLook) {
     }
 }
 
+// ---- contrast ----
+
+Rgb rgb(const char* hex) {
+    Rgb colour;
+    EXPECT_TRUE(hex_to_rgb(hex, colour)) << hex;
+    return colour;
+}
+
+// The hue in degrees, or -1 for a grey, which has none.
+double hue_of(const Rgb& c) {
+    const double high = std::max({c.r, c.g, c.b});
+    const double spread = high - std::min({c.r, c.g, c.b});
+    if (spread < 1e-9)
+        return -1;
+    double hue = high == c.r   ? std::fmod((c.g - c.b) / spread, 6.0)
+                 : high == c.g ? (c.b - c.r) / spread + 2
+                               : (c.r - c.g) / spread + 4;
+    hue *= 60;
+    return hue < 0 ? hue + 360 : hue;
+}
+
+TEST(ContrastRatio, MeasuresAsWcagDoes) {
+    struct Case {
+        const char* a;
+        const char* b;
+        double ratio;
+    } cases[] = {
+        {"#000000", "#FFFFFF", 21.0},
+        {"#FFFFFF", "#000000", 21.0},
+        {"#EBEBEB", "#EBEBEB", 1.0},
+        // The light look's middle load band and its card titles on the panel, as they were.
+        {"#CC9900", "#EBEBEB", 2.17},
+        {"#707070", "#EBEBEB", 4.15},
+        {"#767676", "#FFFFFF", 4.54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " on " + c.b);
+        EXPECT_NEAR(contrast_ratio(rgb(c.a), rgb(c.b)), c.ratio, 0.01);
+    }
+}
+
+TEST(LegibleOn, KeepsWhatReadsAndDarkensOrLightensTheRestInItsHue) {
+    struct Case {
+        const char* fg;
+        const char* bg;
+        bool kept;
+    } cases[] = {
+        {"#404040", "#EBEBEB", true},
+        {"#E5E5E7", "#2C2C2E", true},
+        {"#CC9900", "#EBEBEB", false},
+        {"#199933", "#EBEBEB", false},
+        {"#E53319", "#EBEBEB", false},
+        {"#707070", "#D9D9D9", false},
+        {"#FF5940", "#2C2C2E", false},
+        {"#303030", "#2C2C2E", false},
+        {"#C0C0C0", "#FFFFFF", false},
+        // Lighter than a mid grey, where only black has room enough.
+        {"#A0A0FF", "#808080", false},
+        {"#000000", "#000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fg) + " on " + c.bg);
+        const Rgb fg = rgb(c.fg);
+        const Rgb legible = legible_on(fg, rgb(c.bg));
+        EXPECT_GE(contrast_ratio(legible, rgb(c.bg)), LEGIBLE_CONTRAST);
+        EXPECT_EQ(rgb_to_hex(legible) == c.fg, c.kept) << rgb_to_hex(legible);
+        if (hue_of(fg) >= 0 && hue_of(legible) >= 0) {
+            EXPECT_NEAR(hue_of(legible), hue_of(fg), 2.0) << rgb_to_hex(legible);
+        }
+        // Whole bytes, as markup and stylesheets write them.
+        for (const double channel : {legible.r, legible.g, legible.b})
+            EXPECT_DOUBLE_EQ(channel * 255.0, std::round(channel * 255.0));
+    }
+}
+
+TEST(Palette, ForThemeCarriesTheContrastWishAndNothingElse) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Palette& usual = Palette::for_theme(dark);
+        const Palette& high = Palette::for_theme(dark, true);
+        EXPECT_FALSE(usual.high_contrast);
+        EXPECT_TRUE(high.high_contrast);
+        EXPECT_EQ(high.dark, dark);
+        EXPECT_EQ(high.background, usual.background);
+        EXPECT_EQ(high.panel, usual.panel);
+        EXPECT_EQ(high.text, usual.text);
+        EXPECT_EQ(high.chart_bg, usual.chart_bg);
+    }
+}
+
 // ---- stylesheet ----
 
 struct CssRule {
@@ -394,6 +484,40 @@ TEST(BuildCss, GtkParsesBothVariantsWithoutError) {
         }
         EXPECT_EQ(errors, 0) << (dark ? "dark" : "light");
         g_object_unref(provider);
+    }
+}
+
+// Card titles and clocks in the dimmed text are legible on the cards and around them when the
+// desktop asks for contrast; nothing else in the sheet changes, and without the wish nothing.
+TEST(BuildCss, HighContrastMakesTheDimmedTextsLegibleAndChangesNothingElse) {
+    const std::size_t DIMMED[] = {7, 9, 13, 15};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const std::vector<CssRule> usual =
+            parse_css(build_css(Settings{}, Palette::for_theme(dark)));
+        const std::vector<CssRule> high =
+            parse_css(build_css(Settings{}, Palette::for_theme(dark, true)));
+        ASSERT_EQ(usual.size(), SELECTORS.size());
+        ASSERT_EQ(high.size(), SELECTORS.size());
+        const Rgb panel = rgb(usual[4].value("background-color").c_str());
+        const Rgb window = rgb(usual[0].value("background-color").c_str());
+        for (std::size_t i = 0; i < SELECTORS.size(); ++i) {
+            SCOPED_TRACE(SELECTORS[i]);
+            const bool dimmed =
+                std::find(std::begin(DIMMED), std::end(DIMMED), i) != std::end(DIMMED);
+            if (!dimmed) {
+                EXPECT_EQ(high[i].declarations, usual[i].declarations);
+                continue;
+            }
+            const Rgb was = rgb(usual[i].value("color").c_str());
+            const Rgb is = rgb(high[i].value("color").c_str());
+            EXPECT_GE(contrast_ratio(is, panel), LEGIBLE_CONTRAST) << high[i].value("color");
+            EXPECT_GE(contrast_ratio(is, window), LEGIBLE_CONTRAST) << high[i].value("color");
+            EXPECT_GE(contrast_ratio(is, panel), contrast_ratio(was, panel));
+        }
+        const Settings plain;
+        EXPECT_EQ(usual[9].value("color"), mix_hex(plain.text(dark), plain.panel(dark), 0.72))
+            << "the usual look keeps its blend";
     }
 }
 

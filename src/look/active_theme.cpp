@@ -13,16 +13,18 @@ constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char* PORTAL_INTERFACE = "org.freedesktop.portal.Settings";
 constexpr const char* APPEARANCE_NAMESPACE = "org.freedesktop.appearance";
 constexpr const char* COLOR_SCHEME_KEY = "color-scheme";
+constexpr const char* CONTRAST_KEY = "contrast";
 constexpr const char* PREFER_DARK_PROPERTY = "gtk-application-prefer-dark-theme";
 constexpr const char* THEME_NAME_PROPERTY = "gtk-theme-name";
 // Bounds how long a missing or stuck portal can hold up the main loop.
 constexpr int READ_TIMEOUT_MS = 500;
 constexpr guint32 PREFER_DARK = 1;
 constexpr guint32 PREFER_LIGHT = 2;
+constexpr guint32 PREFER_HIGH_CONTRAST = 1;
 
-// The scheme a portal value carries, under however many variant layers its version wraps
+// The number a portal value carries, under however many variant layers its version wraps
 // it in; takes the value.
-bool scheme_of(GVariant* value, guint32& scheme) {
+bool number_of(GVariant* value, guint32& number) {
     while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
         GVariant* inner = g_variant_get_variant(value);
         g_variant_unref(value);
@@ -30,7 +32,7 @@ bool scheme_of(GVariant* value, guint32& scheme) {
     }
     bool found = false;
     if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-        scheme = g_variant_get_uint32(value);
+        number = g_variant_get_uint32(value);
         found = true;
     }
     if (value)
@@ -38,22 +40,44 @@ bool scheme_of(GVariant* value, guint32& scheme) {
     return found;
 }
 
-// The portal's answer, or nothing when it gave none in a form we know.
-bool read_portal_color_scheme(guint32& scheme) {
+// The portal's answer for an appearance key, or nothing when it gave none in a form we know;
+// `timed_out` tells a portal that did not answer in time from one that said no.
+bool read_portal_setting(const char* key, guint32& number, bool* timed_out = nullptr) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return false;
+    GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, PORTAL_NAME, PORTAL_PATH, PORTAL_INTERFACE, "Read",
-        g_variant_new("(ss)", APPEARANCE_NAMESPACE, COLOR_SCHEME_KEY), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, READ_TIMEOUT_MS, nullptr, nullptr);
+        g_variant_new("(ss)", APPEARANCE_NAMESPACE, key), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, READ_TIMEOUT_MS, nullptr, &error);
     g_object_unref(bus);
+    if (timed_out)
+        *timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    g_clear_error(&error);
     if (!reply)
         return false;
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
     g_variant_unref(reply);
-    return scheme_of(value, scheme);
+    return number_of(value, number);
+}
+
+// Whether the desktop theme's name holds `part` (lower case), in either case.
+bool toolkit_theme_holds(const char* part) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings)
+        return false;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, THEME_NAME_PROPERTY, &theme_name, nullptr);
+    bool holds = false;
+    if (theme_name) {
+        gchar* lower = g_ascii_strdown(theme_name, -1);
+        holds = std::strstr(lower, part) != nullptr;
+        g_free(lower);
+    }
+    g_free(theme_name);
+    return holds;
 }
 
 bool toolkit_prefers_dark() {
@@ -61,17 +85,13 @@ bool toolkit_prefers_dark() {
     if (!settings)
         return false;
     gboolean prefer_dark = FALSE;
-    gchar* theme_name = nullptr;
-    g_object_get(settings, PREFER_DARK_PROPERTY, &prefer_dark, THEME_NAME_PROPERTY, &theme_name,
-                 nullptr);
-    bool dark = prefer_dark;
-    if (!dark && theme_name) {
-        gchar* lower = g_ascii_strdown(theme_name, -1);
-        dark = std::strstr(lower, "dark") != nullptr;
-        g_free(lower);
-    }
-    g_free(theme_name);
-    return dark;
+    g_object_get(settings, PREFER_DARK_PROPERTY, &prefer_dark, nullptr);
+    return prefer_dark || toolkit_theme_holds("dark");
+}
+
+// "HighContrast", "HighContrastInverse" and their kin.
+bool toolkit_wants_contrast() {
+    return toolkit_theme_holds("highcontrast");
 }
 
 } // namespace
@@ -104,7 +124,8 @@ bool ActiveTheme::desktop_prefers_dark() const {
     if (!m_portal_asked) {
         m_portal_asked = true;
         guint32 scheme = 0;
-        m_portal_scheme = read_portal_color_scheme(scheme) ? scheme : 0;
+        m_portal_scheme =
+            read_portal_setting(COLOR_SCHEME_KEY, scheme, &m_portal_stuck) ? scheme : 0;
     }
     if (m_portal_scheme == PREFER_DARK)
         return true;
@@ -113,9 +134,19 @@ bool ActiveTheme::desktop_prefers_dark() const {
     return toolkit_prefers_dark();
 }
 
+bool ActiveTheme::desktop_wants_contrast() {
+    if (!m_contrast_asked && !m_portal_stuck) {
+        m_contrast_asked = true;
+        guint32 contrast = 0;
+        m_portal_contrast =
+            read_portal_setting(CONTRAST_KEY, contrast, &m_portal_stuck) ? contrast : 0;
+    }
+    return m_portal_contrast == PREFER_HIGH_CONTRAST || toolkit_wants_contrast();
+}
+
 bool ActiveTheme::system_prefers_dark() {
     guint32 scheme = 0;
-    if (read_portal_color_scheme(scheme)) {
+    if (read_portal_setting(COLOR_SCHEME_KEY, scheme)) {
         if (scheme == PREFER_DARK)
             return true;
         if (scheme == PREFER_LIGHT)
@@ -126,6 +157,7 @@ bool ActiveTheme::system_prefers_dark() {
 
 void ActiveTheme::apply() {
     m_dark = resolve_dark();
+    m_high_contrast = desktop_wants_contrast();
     const std::string css = build_css(SettingsStore::instance().get(), palette());
     if (!m_css) {
         m_css = gtk_css_provider_new();
@@ -169,15 +201,24 @@ void ActiveTheme::on_portal_setting_changed(GDBusConnection*, const gchar*, cons
     const gchar* key = nullptr;
     GVariant* value = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
-    if (std::strcmp(name_space, APPEARANCE_NAMESPACE) != 0 ||
-        std::strcmp(key, COLOR_SCHEME_KEY) != 0) {
+    const bool scheme = std::strcmp(key, COLOR_SCHEME_KEY) == 0;
+    const bool contrast = std::strcmp(key, CONTRAST_KEY) == 0;
+    if (std::strcmp(name_space, APPEARANCE_NAMESPACE) != 0 || !(scheme || contrast)) {
         g_variant_unref(value);
         return;
     }
     // The signal carries the new value: asking the portal again could only wait on it.
     auto* theme = static_cast<ActiveTheme*>(data);
-    guint32 scheme = 0;
-    theme->m_portal_scheme = scheme_of(value, scheme) ? scheme : 0;
+    guint32 number = 0;
+    const guint32 carried = number_of(value, number) ? number : 0;
+    if (contrast) {
+        theme->m_portal_contrast = carried;
+        theme->m_contrast_asked = true;
+        // Contrast counts in the light and the dark look alike.
+        theme->apply();
+        return;
+    }
+    theme->m_portal_scheme = carried;
     theme->m_portal_asked = true;
     if (SettingsStore::instance().get().theme == "auto")
         theme->apply();

@@ -8,8 +8,9 @@
 #include <functional>
 
 // The look in effect, light or dark: resolved from the settings and, for "auto", from the
-// desktop's colour-scheme preference, which it follows while asked to. Its stylesheet is the
-// screen's; whoever paints from the palette hears of each change.
+// desktop's colour-scheme preference, which it follows while asked to, as it follows the
+// desktop's wish for higher contrast. Its stylesheet is the screen's; whoever paints from
+// the palette hears of each change.
 class ActiveTheme {
 public:
     explicit ActiveTheme(std::function<void()> on_changed = {});
@@ -18,7 +19,9 @@ public:
     ActiveTheme& operator=(const ActiveTheme&) = delete;
 
     bool dark() const { return m_dark; }
-    const Palette& palette() const { return Palette::for_theme(m_dark); }
+    // Whether the desktop asks for higher contrast, as at the last apply().
+    bool high_contrast() const { return m_high_contrast; }
+    const Palette& palette() const { return Palette::for_theme(m_dark, m_high_contrast); }
     // The look the settings ask for now, which apply() takes.
     bool resolve_dark() const;
     // Asks the desktop now: the portal's colour scheme, else the toolkit's theme.
@@ -28,7 +31,7 @@ public:
     void apply();
     // apply() at the next idle moment, however often it is asked meanwhile.
     void queue_apply();
-    // Subscribes to the desktop's colour-scheme changes.
+    // Subscribes to the desktop's colour-scheme and contrast changes.
     void follow_system();
     bool following_system() const { return m_portal_sub != 0; }
     GtkCssProvider* stylesheet() const { return m_css; }
@@ -37,6 +40,8 @@ private:
     // The desktop's preference: asked of the portal once, then taken from its signals, so a
     // slow or stuck portal holds up nothing after the first frame.
     bool desktop_prefers_dark() const;
+    // The same for higher contrast: the portal's, or a high-contrast desktop theme.
+    bool desktop_wants_contrast();
     static void on_portal_setting_changed(GDBusConnection* connection, const gchar* sender,
                                           const gchar* path, const gchar* interface,
                                           const gchar* signal, GVariant* parameters,
@@ -47,6 +52,11 @@ private:
     mutable bool m_portal_asked = false;
     // 0 where the portal gave no scheme in a form we know.
     mutable guint32 m_portal_scheme = 0;
+    // A portal that let a read run out of time is not waited on a second time.
+    mutable bool m_portal_stuck = false;
+    bool m_high_contrast = false;
+    bool m_contrast_asked = false;
+    guint32 m_portal_contrast = 0;
     GtkCssProvider* m_css = nullptr;
     GDBusConnection* m_portal_bus = nullptr;
     unsigned int m_portal_sub = 0;

@@ -2,6 +2,8 @@
 
 #include "store/settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -14,9 +16,18 @@ Palette Palette::dark_look() {
     return {true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF", 1.0, 0.1, 0.22};
 }
 
-const Palette& Palette::for_theme(bool dark) {
+static Palette with_high_contrast(Palette p) {
+    p.high_contrast = true;
+    return p;
+}
+
+const Palette& Palette::for_theme(bool dark, bool high_contrast) {
     static const Palette LIGHT = light_look();
     static const Palette DARK = dark_look();
+    static const Palette LIGHT_CONTRAST = with_high_contrast(light_look());
+    static const Palette DARK_CONTRAST = with_high_contrast(dark_look());
+    if (high_contrast)
+        return dark ? DARK_CONTRAST : LIGHT_CONTRAST;
     return dark ? DARK : LIGHT;
 }
 
@@ -40,6 +51,18 @@ int to_byte(double channel) {
     if (scaled >= 255.0)
         return 255;
     return static_cast<int>(scaled);
+}
+
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const Rgb& c) {
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+Rgb in_bytes(const Rgb& c) {
+    return {to_byte(c.r) / 255.0, to_byte(c.g) / 255.0, to_byte(c.b) / 255.0};
 }
 
 } // namespace
@@ -81,6 +104,37 @@ std::string mix_hex(const std::string& fg, const std::string& bg, double alpha) 
     if (!hex_to_rgb(fg, f) || !hex_to_rgb(bg, b))
         return fg;
     return rgb_to_hex(mix(f, b, alpha));
+}
+
+double contrast_ratio(const Rgb& a, const Rgb& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb legible_on(const Rgb& fg, const Rgb& bg) {
+    if (contrast_ratio(fg, bg) >= LEGIBLE_CONTRAST)
+        return fg;
+    const Rgb black{0, 0, 0};
+    const Rgb white{1, 1, 1};
+    // Away from `bg` on the side `fg` is on, unless that side has too little room; one of
+    // black and white always reaches (every colour stands out 4.58:1 from one of them).
+    const bool lighter = luminance(fg) >= luminance(bg);
+    const Rgb& away = lighter ? white : black;
+    const Rgb& end =
+        contrast_ratio(away, bg) >= LEGIBLE_CONTRAST ? away : (lighter ? black : white);
+    // Blending toward black or white keeps the hue. Along the blend the contrast falls
+    // short until some share and reaches from there on, so halving finds the least share.
+    int low = 0;
+    int high = 255;
+    while (low < high) {
+        const int step = (low + high) / 2;
+        if (contrast_ratio(in_bytes(mix(end, fg, step / 255.0)), bg) >= LEGIBLE_CONTRAST)
+            high = step;
+        else
+            low = step + 1;
+    }
+    return in_bytes(mix(end, fg, high / 255.0));
 }
 
 std::string normalized_hex(const std::string& hex) {

@@ -23,12 +23,18 @@ struct Palette {
     double ink = 0.0;
     double grid_alpha = 0.0;
     double clock_text_alpha = 0.0;
+    // The desktop asked for higher contrast: small texts keep their hues but are made
+    // legible on the panels, cards and charts.
+    bool high_contrast = false;
 
     static Palette light_look();
     static Palette dark_look();
     // The fixed palette of the look; built once, as the charts ask for it every second.
-    static const Palette& for_theme(bool dark);
+    static const Palette& for_theme(bool dark, bool high_contrast = false);
 };
+
+// The least contrast a small text needs against what it is written on (WCAG AA).
+inline constexpr double LEGIBLE_CONTRAST = 4.5;
 
 // Accepts an optional '#' and six hex digits of either case; on failure `out` is left as it was.
 bool hex_to_rgb(const std::string& hex, Rgb& out);
@@ -38,6 +44,11 @@ std::string rgb_to_hex(const Rgb& colour);
 Rgb mix(const Rgb& fg, const Rgb& bg, double alpha);
 // The same blend on colour texts; hands back `fg` unchanged when either text does not parse.
 std::string mix_hex(const std::string& fg, const std::string& bg, double alpha);
+// The WCAG contrast ratio of two colours, from 1 (alike) to 21 (black on white).
+double contrast_ratio(const Rgb& a, const Rgb& b);
+// `fg` itself where it reaches LEGIBLE_CONTRAST on `bg`; else the least blend of it toward
+// black or white, whichever stands out from `bg`, that does, in whole bytes.
+Rgb legible_on(const Rgb& fg, const Rgb& bg);
 // The "#RRGGBB" form of a colour text, as markup and stylesheets need it (a stored colour may
 // lack its '#'); a text that does not parse comes back unchanged.
 std::string normalized_hex(const std::string& hex);

@@ -32,6 +32,20 @@ void add_rule(std::string& css, std::initializer_list<const char*> selectors,
     css += "}\n";
 }
 
+// The dimmed text of titles and clocks, darkened or lightened until it reads on both the
+// cards and the window around them; the plain blend where a colour does not parse.
+std::string legible_dim(const std::string& text, const std::string& panel,
+                        const std::string& background) {
+    const std::string dim = mix_hex(text, panel, 0.72);
+    Rgb colour;
+    Rgb on_panel;
+    Rgb on_window;
+    if (!hex_to_rgb(dim, colour) || !hex_to_rgb(panel, on_panel) ||
+        !hex_to_rgb(background, on_window))
+        return dim;
+    return rgb_to_hex(legible_on(legible_on(colour, on_panel), on_window));
+}
+
 } // namespace
 
 std::string build_css(const Settings& s, const Palette& p) {
@@ -41,7 +55,8 @@ std::string build_css(const Settings& s, const Palette& p) {
     const std::string text = normalized_hex(s.text(p.dark));
     const std::string gear = normalized_hex(s.gear(p.dark));
     const std::string& border = p.border;
-    const std::string dim = mix_hex(text, panel, 0.72);
+    const std::string dim =
+        p.high_contrast ? legible_dim(text, panel, background) : mix_hex(text, panel, 0.72);
     const std::string soft = mix_hex(text, panel, 0.81);
     const std::string well = mix_hex(panel, background, 0.5);
     const std::string font = I18n::instance().ui_font_family();

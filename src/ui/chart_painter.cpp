@@ -96,7 +96,7 @@ void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, c
     cairo_stroke(cr);
 }
 
-void paint_percent(cairo_t* cr, int w, double pct, bool dark, Direction direction) {
+void paint_percent(cairo_t* cr, int w, double pct, const Palette& pal, Direction direction) {
     if (!(pct >= 0 && w > 40))
         return;
     char text[32];
@@ -104,9 +104,10 @@ void paint_percent(cairo_t* cr, int w, double pct, bool dark, Direction directio
     double r = 0;
     double g = 0;
     double b = 0;
-    readout_format::usage_color(pct, dark, r, g, b);
+    readout_format::usage_color(pct, pal, r, g, b);
     cairo_save(cr);
-    cairo_set_source_rgba(cr, r, g, b, 0.9);
+    // Any translucence would take back some of the contrast asked for.
+    cairo_set_source_rgba(cr, r, g, b, pal.high_contrast ? 1.0 : 0.9);
     select_bold_monospace(cr);
     cairo_set_font_size(cr, 12);
     cairo_text_extents_t ext;
@@ -123,7 +124,7 @@ void paint_chart(cairo_t* cr, int w, int h, const std::deque<double>& history, c
                  Direction direction, double line_width) {
     paint_layer(cr, w, h, clock_texts, pal);
     paint_graph(cr, w, h, history, accent, line_width);
-    paint_percent(cr, w, pct, pal.dark, direction);
+    paint_percent(cr, w, pct, pal, direction);
 }
 
 void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
@@ -199,7 +200,7 @@ void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const Char
     layer.set_clock(in.mhz);
     if (layer.paint(cr, w, h, pal)) {
         paint_graph(cr, w, h, *in.history, accent);
-        paint_percent(cr, w, in.pct, pal.dark, direction);
+        paint_percent(cr, w, in.pct, pal, direction);
     } else {
         paint_chart(cr, w, h, *in.history, accent, pal, layer.clock_texts(), in.pct, direction);
     }

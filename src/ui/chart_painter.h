@@ -32,7 +32,7 @@ void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& cloc
 void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, const Rgb& accent,
                  double line_width = chart_damage::LINE_WIDTH);
 // The total's percentage in its corner; nothing below 0 or on a chart too narrow for it.
-void paint_percent(cairo_t* cr, int w, double pct, bool dark, Direction direction);
+void paint_percent(cairo_t* cr, int w, double pct, const Palette& pal, Direction direction);
 // The longest clock text that fits, faintly, in the middle.
 void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
                       const Palette& pal);

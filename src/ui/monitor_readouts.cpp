@@ -141,7 +141,7 @@ void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
                 double r = 0;
                 double g = 0;
                 double b = 0;
-                readout_format::usage_color(u, m_theme.dark(), r, g, b);
+                readout_format::usage_color(u, m_theme.palette(), r, g, b);
                 char colour[8];
                 char text[16];
                 std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(r), channel(g),
@@ -254,11 +254,15 @@ void MonitorWindow::update_throttle() {
     const char* prefix = "";
     if (thermal) {
         prefix = "🔥 ";
-        r = m_theme.dark() ? 1.0 : 0.85;
-        g = m_theme.dark() ? 0.35 : 0.1;
-        b = m_theme.dark() ? 0.25 : 0.05;
+        Rgb flame{m_theme.dark() ? 1.0 : 0.85, m_theme.dark() ? 0.35 : 0.1,
+                  m_theme.dark() ? 0.25 : 0.05};
+        if (m_theme.palette().high_contrast)
+            flame = readout_format::legible_in(flame, m_theme.palette());
+        r = flame.r;
+        g = flame.g;
+        b = flame.b;
     } else {
-        readout_format::usage_color(t, m_theme.dark(), r, g, b);
+        readout_format::usage_color(t, m_theme.palette(), r, g, b);
     }
     char markup[192];
     std::snprintf(markup, sizeof markup, "<span color='#%02x%02x%02x'>%s%s %.0f%%</span>",

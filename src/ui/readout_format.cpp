@@ -43,4 +43,22 @@ void usage_color(double u, bool dark, double& r, double& g, double& b) {
     }
 }
 
+void usage_color(double u, const Palette& pal, double& r, double& g, double& b) {
+    usage_color(u, pal.dark, r, g, b);
+    if (!pal.high_contrast)
+        return;
+    const Rgb legible = legible_in({r, g, b}, pal);
+    r = legible.r;
+    g = legible.g;
+    b = legible.b;
+}
+
+Rgb legible_in(const Rgb& colour, const Palette& pal) {
+    Rgb panel;
+    Rgb chart;
+    if (!hex_to_rgb(pal.panel, panel) || !hex_to_rgb(pal.chart_bg, chart))
+        return colour;
+    return legible_on(legible_on(colour, panel), chart);
+}
+
 } // namespace readout_format

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/theme.h"
+
 #include <string>
 #include <vector>
 
@@ -10,5 +12,10 @@ namespace readout_format {
 std::vector<std::string> freq_texts(double mhz);
 // The three-band colour of a busy fraction, in the light or the dark look.
 void usage_color(double u, bool dark, double& r, double& g, double& b);
+// The same in the palette's look; where the palette asks for high contrast, made legible
+// on its panels and charts.
+void usage_color(double u, const Palette& pal, double& r, double& g, double& b);
+// Any text colour on the palette's panels and charts.
+Rgb legible_in(const Rgb& colour, const Palette& pal);
 
 } // namespace readout_format
