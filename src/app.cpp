@@ -39,12 +39,20 @@ void apply_text_direction() {
 App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> metrics)
     : m_cpu_reader(cpu_reader ? std::move(cpu_reader) : std::make_unique<CPUReader>()),
       m_sys_metrics(metrics ? std::move(metrics) : std::make_unique<SystemMetrics>()),
-      m_theme([this] {
-          if (m_monitor && m_monitor->window())
-              gtk_widget_queue_draw(m_monitor->window());
-          if (m_settings && m_settings->window())
-              gtk_widget_queue_draw(m_settings->window());
-      }) {}
+      m_theme(
+          [this] {
+              if (m_monitor && m_monitor->window())
+                  gtk_widget_queue_draw(m_monitor->window());
+              if (m_settings && m_settings->window())
+                  gtk_widget_queue_draw(m_settings->window());
+          },
+          // The card and panel sizes are set when the content is built.
+          [this] {
+              if (!m_monitor)
+                  return;
+              m_monitor->rebuild_content();
+              m_monitor->update();
+          }) {}
 
 App::~App() {
     m_cpu_reader->stop();

@@ -488,6 +488,47 @@ TEST(AppPlacement, DefaultHorizontalSizeFitsTheClustersRows) {
     EXPECT_EQ(placement::cards_width_for(16), 921);
 }
 
+// Large-text users get a larger window: each default size 1.5 times its size at 96 dpi, as
+// GNOME's text scaling of 1.5 asks, rounded to whole pixels.
+TEST(AppPlacement, DefaultSizesGrowWithTheDesktopsTextSize) {
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    GtkSettings* settings = gtk_settings_get_default();
+    int was = -1;
+    g_object_get(settings, "gtk-xft-dpi", &was, nullptr);
+    struct Case {
+        std::vector<CpuCluster> clusters;
+        int columns;
+        placement::Size at_96_dpi;
+        placement::Size large;
+    } cases[] = {
+        {{}, 4, {470, 124}, {705, 186}},
+        {fixture::clusters({8}), 1, {695, 124}, {1043, 186}},
+        {fixture::clusters({8, 4}), 4, {467, 328}, {701, 492}},
+        {fixture::clusters({8, 4}), 1, {923, 124}, {1385, 186}},
+        {fixture::clusters({6, 4}), 3, {410, 420}, {615, 630}},
+    };
+    struct Width {
+        int columns;
+        int at_96_dpi;
+        int large;
+    } widths[] = {{1, 66, 99}, {4, 237, 356}, {16, 921, 1382}};
+    for (const int xft_dpi : {96 * 1024 * 3 / 2, 96 * 1024, -1}) {
+        SCOPED_TRACE(xft_dpi);
+        g_object_set(settings, "gtk-xft-dpi", xft_dpi, nullptr);
+        const bool large = xft_dpi > 96 * 1024;
+        for (const Case& c : cases) {
+            EXPECT_EQ(placement::default_horizontal_size(c.clusters, c.columns),
+                      large ? c.large : c.at_96_dpi)
+                << c.clusters.size() << " clusters, " << c.columns << " columns";
+        }
+        for (const Width& w : widths)
+            EXPECT_EQ(placement::cards_width_for(w.columns), large ? w.large : w.at_96_dpi)
+                << w.columns;
+    }
+    g_object_set(settings, "gtk-xft-dpi", was, nullptr);
+}
+
 // A change of direction lays the whole window out again; the refresh right after it must
 // not draw charts that still wait for that layout, which the toolkit reports on stderr.
 TEST_F(ShownWindowTest, ChangingTheTextDirectionPrintsNothing) {

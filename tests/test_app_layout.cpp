@@ -501,4 +501,77 @@ TEST_F(TitleRowTest, NumberAndPercentageKeepAGapInTheSmallestWindow) {
     }
 }
 
+// Large-text users get a larger monitor: the card texts and the total panel grow with the
+// desktop's text size, whether it is set at the start or changes while the window is open.
+class TextScaleTest : public AppWidgetTest {
+protected:
+    static constexpr int USUAL_XFT_DPI = 96 * 1024;
+    static constexpr int LARGE_XFT_DPI = 96 * 1024 * 3 / 2;
+
+    void SetUp() override {
+        AppWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
+        g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &m_was, nullptr);
+        fixture::tiered_machine(m_machine, {4});
+    }
+    void TearDown() override {
+        AppWidgetTest::TearDown();
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-xft-dpi", m_was, nullptr);
+    }
+    static void set_xft_dpi(int xft_dpi) {
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", xft_dpi, nullptr);
+        fixture::pump_events();
+    }
+
+    struct Measures {
+        int title_h = 0;
+        int percent_h = 0;
+        int chart_h = 0;
+    };
+    // The first card's texts as they are laid out, and the total chart's height.
+    Measures measure() {
+        fixture::pump_events();
+        const MonitorWindow::Card& card = monitor().sections().at(0).cards.at(0);
+        Measures m;
+        gtk_widget_get_preferred_height(card.title, nullptr, &m.title_h);
+        gtk_widget_get_preferred_height(card.percent, nullptr, &m.percent_h);
+        m.chart_h = gtk_widget_get_allocated_height(panel().total_chart);
+        return m;
+    }
+
+    int m_was = -1;
+    TempTree m_machine;
+};
+
+TEST_F(TextScaleTest, CardTextsGrowWithTheDesktopsTextSize) {
+    set_xft_dpi(USUAL_XFT_DPI);
+    open_app(m_machine);
+    const Measures usual = measure();
+    ASSERT_GT(usual.title_h, 0);
+
+    // As GNOME's text scaling of 1.5 sets it, while the window is open.
+    m_app->theme().follow_system();
+    set_xft_dpi(LARGE_XFT_DPI);
+    const Measures followed = measure();
+    EXPECT_GE(followed.title_h, usual.title_h * 4 / 3) << usual.title_h;
+    EXPECT_GE(followed.percent_h, usual.percent_h * 4 / 3) << usual.percent_h;
+    EXPECT_GE(followed.chart_h, layout::TOTAL_CHART_H * 3 / 2);
+
+    // And at a start under it.
+    open_app(m_machine);
+    const Measures at_start = measure();
+    EXPECT_EQ(at_start.title_h, followed.title_h);
+    EXPECT_EQ(at_start.percent_h, followed.percent_h);
+
+    // Back at 96 dpi the window is as it was.
+    m_app->theme().follow_system();
+    set_xft_dpi(-1);
+    const Measures back = measure();
+    EXPECT_EQ(back.title_h, usual.title_h);
+    EXPECT_EQ(back.percent_h, usual.percent_h);
+    EXPECT_EQ(back.chart_h, usual.chart_h);
+}
+
 } // namespace

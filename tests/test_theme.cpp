@@ -1,6 +1,8 @@
+#include "look/active_theme.h"
 #include "look/i18n.h"
 #include "look/theme.h"
 #include "store/settings.h"
+#include "ui/text_scale.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -522,3 +524,74 @@ TEST(BuildCss, HighContrastMakesTheDimmedTextsLegibleAndChangesNothingElse) {
 }
 
 } // namespace
+
+// ---- text size ----
+
+TEST(TextScale, ComesFromTheToolkitResolutionAndIsOneWhereItIsUnset) {
+    struct Case {
+        int xft_dpi;
+        double scale;
+    };
+    for (const Case& c : {Case{-1, 1.0}, Case{0, 1.0}, Case{96 * 1024, 1.0},
+                          Case{96 * 1024 * 3 / 2, 1.5}, Case{192 * 1024, 2.0}}) {
+        EXPECT_DOUBLE_EQ(text_scale::for_xft_dpi(c.xft_dpi), c.scale) << c.xft_dpi;
+    }
+}
+
+// Every text of the sheet grows with the desktop's text size, in whole pixels, and nothing
+// else does; at 96 dpi the sizes are the ones the window has always had.
+TEST(BuildCss, FontSizesFollowTheDesktopsTextSizeAndNothingElseDoes) {
+    struct Size {
+        std::size_t rule;
+        int at_96_dpi;
+    };
+    const std::vector<Size> SIZES = {{2, 10},  {3, 9},   {6, 10},  {7, 9},  {9, 9},  {10, 9},
+                                     {12, 14}, {13, 10}, {14, 10}, {15, 9}, {17, 9}, {18, 11},
+                                     {19, 11}, {20, 13}, {22, 9},  {24, 11}};
+    const std::vector<CssRule> usual = parse_css(build_css(Settings{}, Palette::light_look()));
+    const std::vector<CssRule> large = parse_css(build_css(Settings{}, Palette::light_look(), 1.5));
+    ASSERT_EQ(usual.size(), SELECTORS.size());
+    ASSERT_EQ(large.size(), SELECTORS.size());
+    EXPECT_EQ(build_css(Settings{}, Palette::light_look(), 1.0),
+              build_css(Settings{}, Palette::light_look()));
+    std::size_t sized = 0;
+    for (std::size_t i = 0; i < SELECTORS.size(); ++i) {
+        SCOPED_TRACE(SELECTORS[i]);
+        const auto size =
+            std::find_if(SIZES.begin(), SIZES.end(), [i](const Size& s) { return s.rule == i; });
+        if (size == SIZES.end()) {
+            EXPECT_EQ(usual[i].value("font-size"), "");
+            EXPECT_EQ(large[i].declarations, usual[i].declarations);
+            continue;
+        }
+        ++sized;
+        EXPECT_EQ(usual[i].value("font-size"), std::to_string(size->at_96_dpi) + "px");
+        EXPECT_EQ(large[i].value("font-size"),
+                  std::to_string(std::lround(size->at_96_dpi * 1.5)) + "px");
+        for (std::size_t d = 0; d < usual[i].declarations.size(); ++d) {
+            if (!usual[i].declarations[d].starts_with("font-size: ")) {
+                EXPECT_EQ(large[i].declarations[d], usual[i].declarations[d]);
+            }
+        }
+    }
+    EXPECT_EQ(sized, SIZES.size());
+}
+
+// The look takes the toolkit's resolution at each apply, as GNOME's text scaling sets it.
+TEST(ActiveThemeTextScale, ApplyTakesTheToolkitResolution) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (run under xvfb-run)";
+    GtkSettings* settings = gtk_settings_get_default();
+    int was = -1;
+    g_object_get(settings, "gtk-xft-dpi", &was, nullptr);
+    ActiveTheme theme;
+    struct Case {
+        int xft_dpi;
+        double scale;
+    };
+    for (const Case& c : {Case{96 * 1024 * 3 / 2, 1.5}, Case{-1, 1.0}, Case{96 * 1024, 1.0}}) {
+        g_object_set(settings, "gtk-xft-dpi", c.xft_dpi, nullptr);
+        theme.apply();
+        EXPECT_DOUBLE_EQ(theme.text_scale(), c.scale) << c.xft_dpi;
+    }
+    g_object_set(settings, "gtk-xft-dpi", was, nullptr);
+}

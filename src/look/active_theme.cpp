@@ -2,6 +2,7 @@
 
 #include "look/theme.h"
 #include "store/settings.h"
+#include "ui/text_scale.h"
 
 #include <cstring>
 #include <utility>
@@ -96,10 +97,15 @@ bool toolkit_wants_contrast() {
 
 } // namespace
 
-ActiveTheme::ActiveTheme(std::function<void()> on_changed) : m_on_changed(std::move(on_changed)) {}
+ActiveTheme::ActiveTheme(std::function<void()> on_changed,
+                         std::function<void()> on_text_scale_changed)
+    : m_on_changed(std::move(on_changed)),
+      m_on_text_scale_changed(std::move(on_text_scale_changed)) {}
 
 ActiveTheme::~ActiveTheme() {
     m_apply_idle.cancel();
+    if (m_xft_dpi_handler)
+        g_signal_handler_disconnect(m_toolkit_settings, m_xft_dpi_handler);
     if (m_portal_bus && m_portal_sub)
         g_dbus_connection_signal_unsubscribe(m_portal_bus, m_portal_sub);
     m_portal_sub = 0;
@@ -158,7 +164,8 @@ bool ActiveTheme::system_prefers_dark() {
 void ActiveTheme::apply() {
     m_dark = resolve_dark();
     m_high_contrast = desktop_wants_contrast();
-    const std::string css = build_css(SettingsStore::instance().get(), palette());
+    m_text_scale = text_scale::current();
+    const std::string css = build_css(SettingsStore::instance().get(), palette(), m_text_scale);
     if (!m_css) {
         m_css = gtk_css_provider_new();
         if (GdkScreen* screen = gdk_screen_get_default()) {
@@ -180,6 +187,10 @@ void ActiveTheme::queue_apply() {
 }
 
 void ActiveTheme::follow_system() {
+    if (!m_xft_dpi_handler && (m_toolkit_settings = gtk_settings_get_default())) {
+        m_xft_dpi_handler = g_signal_connect(m_toolkit_settings, "notify::gtk-xft-dpi",
+                                             G_CALLBACK(on_xft_dpi_changed), this);
+    }
     if (m_portal_sub)
         return;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -222,4 +233,12 @@ void ActiveTheme::on_portal_setting_changed(GDBusConnection*, const gchar*, cons
     theme->m_portal_asked = true;
     if (SettingsStore::instance().get().theme == "auto")
         theme->apply();
+}
+
+void ActiveTheme::on_xft_dpi_changed(GObject*, GParamSpec*, gpointer data) {
+    auto* theme = static_cast<ActiveTheme*>(data);
+    const double before = theme->m_text_scale;
+    theme->apply();
+    if (theme->m_text_scale != before && theme->m_on_text_scale_changed)
+        theme->m_on_text_scale_changed();
 }

@@ -9,11 +9,13 @@
 
 // The look in effect, light or dark: resolved from the settings and, for "auto", from the
 // desktop's colour-scheme preference, which it follows while asked to, as it follows the
-// desktop's wish for higher contrast. Its stylesheet is the screen's; whoever paints from
-// the palette hears of each change.
+// desktop's wish for higher contrast and its text size. Its stylesheet is the screen's;
+// whoever paints from the palette hears of each change, whoever sizes by the text size of
+// its changes.
 class ActiveTheme {
 public:
-    explicit ActiveTheme(std::function<void()> on_changed = {});
+    explicit ActiveTheme(std::function<void()> on_changed = {},
+                         std::function<void()> on_text_scale_changed = {});
     ~ActiveTheme();
     ActiveTheme(const ActiveTheme&) = delete;
     ActiveTheme& operator=(const ActiveTheme&) = delete;
@@ -21,6 +23,8 @@ public:
     bool dark() const { return m_dark; }
     // Whether the desktop asks for higher contrast, as at the last apply().
     bool high_contrast() const { return m_high_contrast; }
+    // The desktop's text size against 96 dpi, as at the last apply().
+    double text_scale() const { return m_text_scale; }
     const Palette& palette() const { return Palette::for_theme(m_dark, m_high_contrast); }
     // The look the settings ask for now, which apply() takes.
     bool resolve_dark() const;
@@ -31,7 +35,7 @@ public:
     void apply();
     // apply() at the next idle moment, however often it is asked meanwhile.
     void queue_apply();
-    // Subscribes to the desktop's colour-scheme and contrast changes.
+    // Subscribes to the desktop's colour-scheme, contrast and text size changes.
     void follow_system();
     bool following_system() const { return m_portal_sub != 0; }
     GtkCssProvider* stylesheet() const { return m_css; }
@@ -46,8 +50,13 @@ private:
                                           const gchar* path, const gchar* interface,
                                           const gchar* signal, GVariant* parameters,
                                           gpointer theme);
+    static void on_xft_dpi_changed(GObject* settings, GParamSpec* property, gpointer theme);
 
     std::function<void()> m_on_changed;
+    std::function<void()> m_on_text_scale_changed;
+    double m_text_scale = 1.0;
+    GtkSettings* m_toolkit_settings = nullptr;
+    gulong m_xft_dpi_handler = 0;
     bool m_dark = false;
     mutable bool m_portal_asked = false;
     // 0 where the portal gave no scheme in a form we know.

@@ -53,8 +53,9 @@ Rgb legible_on(const Rgb& fg, const Rgb& bg);
 // lack its '#'); a text that does not parse comes back unchanged.
 std::string normalized_hex(const std::string& hex);
 
-// The window's whole stylesheet for these settings, this palette and the language in effect.
-std::string build_css(const Settings& s, const Palette& p);
+// The window's whole stylesheet for these settings, this palette and the language in effect,
+// its texts `text_scale` times their size at 96 dpi.
+std::string build_css(const Settings& s, const Palette& p, double text_scale = 1.0);
 // A cluster group's chart colour, or for any other index the total chart's; the default
 // where the stored one is not a colour.
 Rgb group_color(const Settings& settings, int index);

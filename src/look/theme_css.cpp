@@ -2,6 +2,7 @@
 #include "look/theme.h"
 #include "store/settings.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -48,7 +49,11 @@ std::string legible_dim(const std::string& text, const std::string& panel,
 
 } // namespace
 
-std::string build_css(const Settings& s, const Palette& p) {
+std::string build_css(const Settings& s, const Palette& p, double text_scale) {
+    // The desktop's text size reaches texts sized in pixels only through this.
+    auto font_size = [text_scale](int px) {
+        return "font-size: " + std::to_string(std::lround(px * text_scale)) + "px";
+    };
     // A stored colour may lack its '#', which the stylesheet parser rejects.
     const std::string background = normalized_hex(s.background(p.dark));
     const std::string panel = normalized_hex(s.panel(p.dark));
@@ -68,39 +73,38 @@ std::string build_css(const Settings& s, const Palette& p) {
     add_rule(css, {"window"}, {"background-color: " + background});
     add_rule(css, {".header"}, {"padding: 6px 8px 4px 8px"});
     add_rule(css, {".cpu-name"},
-             {"color: " + text, "font-family: monospace", "font-size: 10px", "font-weight: bold"});
-    add_rule(css, {".info-line"}, {"color: " + text, "font-family: " + font, "font-size: 9px"});
+             {"color: " + text, "font-family: monospace", font_size(10), "font-weight: bold"});
+    add_rule(css, {".info-line"}, {"color: " + text, "font-family: " + font, font_size(9)});
     add_rule(css, {".total-card"},
              {"background-color: " + panel, "border-radius: 5px", "border: 1px solid " + border,
               "margin: 2px 6px", "padding: 4px"});
     add_rule(css, {".section-header"}, {"margin: 5px 6px 1px 6px"});
     add_rule(css, {".group-name"},
-             {"color: " + text, "font-family: " + font, "font-size: 10px", "font-weight: bold"});
-    add_rule(css, {".group-freq"}, {"color: " + dim, "font-family: monospace", "font-size: 9px"});
+             {"color: " + text, "font-family: " + font, font_size(10), "font-weight: bold"});
+    add_rule(css, {".group-freq"}, {"color: " + dim, "font-family: monospace", font_size(9)});
     add_rule(css, {".core-card"},
              {"background-color: " + panel, "border-radius: 5px", "border: 1px solid " + border,
               "padding: 3px 3px 2px 3px"});
     add_rule(css, {".core-label"},
-             {"color: " + dim, "font-family: " + font, "font-size: 9px", "font-weight: bold"});
-    add_rule(css, {".pct-label"},
-             {"font-family: monospace", "font-size: 9px", "font-weight: bold"});
+             {"color: " + dim, "font-family: " + font, font_size(9), "font-weight: bold"});
+    add_rule(css, {".pct-label"}, {"font-family: monospace", font_size(9), "font-weight: bold"});
     add_rule(css, {".popover-box"}, {"padding: 12px"});
-    add_rule(css, {".about-name"}, {"color: " + text, "font-size: 14px", "font-weight: bold"});
-    add_rule(css, {".about-version"}, {"color: " + dim, "font-size: 10px"});
-    add_rule(css, {".about-dev"}, {"color: " + text, "font-size: 10px"});
-    add_rule(css, {".about-dim"}, {"color: " + dim, "font-size: 9px"});
+    add_rule(css, {".about-name"}, {"color: " + text, font_size(14), "font-weight: bold"});
+    add_rule(css, {".about-version"}, {"color: " + dim, font_size(10)});
+    add_rule(css, {".about-dev"}, {"color: " + text, font_size(10)});
+    add_rule(css, {".about-dim"}, {"color: " + dim, font_size(9)});
     add_rule(css, {".disclaimer-box"},
              {"background-color: " + well, "border-radius: 5px", "padding: 8px"});
-    add_rule(css, {".disclaimer-text"}, {"color: " + soft, "font-size: 9px"});
-    add_rule(css, {".settings-label"}, {"color: " + text, "font-size: 11px"});
+    add_rule(css, {".disclaimer-text"}, {"color: " + soft, font_size(9)});
+    add_rule(css, {".settings-label"}, {"color: " + text, font_size(11)});
     add_rule(css, {".settings-expander", ".settings-expander > label", ".settings-expander label"},
-             {"color: " + text, "font-size: 11px", "font-weight: bold"},
+             {"color: " + text, font_size(11), "font-weight: bold"},
              "An expander inherits the toolkit's own label colour, which comes out mid-grey "
              "on the near-black dark panel and is barely readable, so the expander and its "
              "label are forced onto the text colour; the three selectors make the colour "
              "reach the label child.");
     add_rule(css, {".gear-btn", ".gear-btn label"},
-             {"color: " + gear, "font-size: 13px", "font-weight: bold"},
+             {"color: " + gear, font_size(13), "font-weight: bold"},
              "On a button the colour has to reach the child label, hence both selectors.");
     add_rule(css, {".gear-btn"},
              {"padding: 0", "margin: 0", "min-width: 0", "min-height: 0", "border: none",
@@ -109,8 +113,7 @@ std::string build_css(const Settings& s, const Palette& p) {
              "theme, which pushed the gear visibly out of the card's corner although it is "
              "packed there first; the gear button has no relief and no border and needs "
              "neither.");
-    add_rule(css, {".throttle-label"},
-             {"font-family: " + font, "font-size: 9px", "font-weight: bold"});
+    add_rule(css, {".throttle-label"}, {"font-family: " + font, font_size(9), "font-weight: bold"});
     add_rule(css, {".color-swatch", ".color-swatch colorswatch", ".color-swatch button"},
              {"border: 1px solid " + outline, "border-radius: 3px", "min-width: 34px",
               "min-height: 18px"},
@@ -118,7 +121,7 @@ std::string build_css(const Settings& s, const Palette& p) {
              "background and panel colours are nearly black, and a swatch of such a colour "
              "would vanish against the dialog.");
     add_rule(css, {".settings-combo", ".settings-combo button"},
-             {"min-height: 22px", "padding-top: 1px", "padding-bottom: 1px", "font-size: 11px"},
+             {"min-height: 22px", "padding-top: 1px", "padding-bottom: 1px", font_size(11)},
              "The toolkit gives combo boxes far more padding than buttons, so the two "
              "drop-downs towered over the rest of the settings panel; they are trimmed to "
              "the surrounding scale.");

@@ -2,7 +2,8 @@
 
 #include "store/geometry_store.h"
 
-// Sizes of the monitor window's layout, in pixels, and its column limits.
+// Sizes of the monitor window's layout, in pixels at 96 dpi, and its column limits; the card
+// and panel sizes grow with the desktop's text size (text_scale::scaled).
 namespace layout {
 
 inline constexpr int COL_W = 54;

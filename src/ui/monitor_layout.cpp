@@ -5,6 +5,7 @@
 #include "ui/chart_holder.h"
 #include "ui/layout_sizes.h"
 #include "ui/placement.h"
+#include "ui/text_scale.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,7 +91,7 @@ void MonitorWindow::build_content() {
 
     if (m_horizontal) {
         m_panel.total = create_total_panel(header);
-        gtk_widget_set_size_request(m_panel.total, layout::TOTAL_W, -1);
+        gtk_widget_set_size_request(m_panel.total, text_scale::scaled(layout::TOTAL_W), -1);
         gtk_widget_set_hexpand(m_panel.total, FALSE);
         gtk_box_pack_start(GTK_BOX(outer), m_panel.total, FALSE, FALSE, 0);
     } else {
@@ -196,7 +197,7 @@ GtkWidget* MonitorWindow::create_total_panel(GtkWidget* header) {
 
     m_panel.total_chart = new_chart(-1, -1);
     accessible::set_chart(panel, m_panel.total_chart);
-    gtk_widget_set_size_request(m_panel.total_chart, -1, layout::TOTAL_CHART_H);
+    gtk_widget_set_size_request(m_panel.total_chart, -1, text_scale::scaled(layout::TOTAL_CHART_H));
     gtk_widget_set_hexpand(m_panel.total_chart, TRUE);
     if (m_horizontal) {
         gtk_widget_set_vexpand(m_panel.total_chart, TRUE);
@@ -395,7 +396,7 @@ void MonitorWindow::fit_card_titles(int window_w) {
     int per_row = cols;
     int usable = window_w;
     if (m_horizontal) {
-        usable = window_w - layout::TOTAL_W;
+        usable = window_w - text_scale::scaled(layout::TOTAL_W);
         if (m_columns == 1) {
             per_row = 0;
             for (const Section& section : m_sections)
@@ -435,7 +436,8 @@ int MonitorWindow::text_width(GtkWidget* styled_like, const std::string& text) {
 }
 
 int MonitorWindow::cards_width(int window_w) const {
-    return window_w - 2 * layout::OUTER_MARGIN - (m_horizontal ? layout::TOTAL_W : 0);
+    return window_w - 2 * layout::OUTER_MARGIN -
+           (m_horizontal ? text_scale::scaled(layout::TOTAL_W) : 0);
 }
 
 void MonitorWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {

@@ -1,6 +1,7 @@
 #include "ui/placement.h"
 
 #include "ui/layout_sizes.h"
+#include "ui/text_scale.h"
 
 #include <algorithm>
 
@@ -8,19 +9,19 @@ namespace placement {
 
 namespace {
 
+using namespace layout;
+using text_scale::scaled;
+
 // The window's size without clusters to show.
 constexpr Size EMPTY_HORIZONTAL{470, 124};
 constexpr int DEFAULT_HEIGHT = 700;
 
-} // namespace
-
-using namespace layout;
-
-int cards_width_for(int columns) {
+// The sizes at 96 dpi; the window takes them at the desktop's text size.
+int unscaled_cards_width(int columns) {
     return columns * COL_W + (columns - 1) * COLUMN_GAP + 2 * OUTER_MARGIN;
 }
 
-Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int columns) {
+Size unscaled_horizontal_size(const std::vector<CpuCluster>& clusters, int columns) {
     if (columns == 1) {
         // One grid row holds every card of every cluster, so the window fits that row.
         int cards = 0;
@@ -28,7 +29,7 @@ Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int column
             cards += static_cast<int>(cluster.cpu_indices.size());
         if (cards == 0)
             return EMPTY_HORIZONTAL;
-        return {TOTAL_W + cards_width_for(cards), SECTION_ROW_H + CELL_H + 2 * OUTER_MARGIN};
+        return {TOTAL_W + unscaled_cards_width(cards), SECTION_ROW_H + CELL_H + 2 * OUTER_MARGIN};
     }
     const int cols = std::max(columns, 1);
     int rows = 0;
@@ -42,8 +43,19 @@ Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int column
     }
     if (rows == 0)
         return EMPTY_HORIZONTAL;
-    return {TOTAL_W + cards_width_for(widest),
+    return {TOTAL_W + unscaled_cards_width(widest),
             static_cast<int>(clusters.size()) * SECTION_ROW_H + rows * CELL_H + 2 * OUTER_MARGIN};
+}
+
+} // namespace
+
+int cards_width_for(int columns) {
+    return scaled(unscaled_cards_width(columns));
+}
+
+Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int columns) {
+    const Size size = unscaled_horizontal_size(clusters, columns);
+    return {scaled(size.width), scaled(size.height)};
 }
 
 Size window_size(const WindowGeometry& stored, bool horizontal, int columns,

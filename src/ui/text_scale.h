@@ -1,0 +1,14 @@
+#pragma once
+
+// How much larger the desktop wants its texts than at the toolkit's 96 dpi: 1.5 where the
+// desktop's text scaling is 1.5. The window's fonts and card sizes grow with it.
+namespace text_scale {
+
+// The scale for a toolkit resolution in 1024ths of a dot per inch; 1 where it is unset (-1).
+double for_xft_dpi(int xft_dpi);
+// The scale the toolkit's settings ask for now.
+double current();
+// `px` at the scale in effect, in whole pixels; `px` itself at 96 dpi.
+int scaled(int px);
+
+} // namespace text_scale
