@@ -1,8 +1,8 @@
 #include "look/active_theme.h"
 
+#include "look/text_scale.h"
 #include "look/theme.h"
 #include "store/settings.h"
-#include "ui/text_scale.h"
 
 #include <cstring>
 #include <utility>

@@ -1,11 +1,11 @@
 #include "ui/monitor_window.h"
 
 #include "look/i18n.h"
+#include "look/text_scale.h"
 #include "ui/accessible.h"
 #include "ui/chart_holder.h"
 #include "ui/layout_sizes.h"
 #include "ui/placement.h"
-#include "ui/text_scale.h"
 
 #include <algorithm>
 #include <cstdio>

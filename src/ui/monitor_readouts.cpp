@@ -2,6 +2,7 @@
 
 #include "look/active_theme.h"
 #include "look/i18n.h"
+#include "look/text_scale.h"
 #include "store/settings.h"
 #include "ui/accessible.h"
 #include "ui/layout_sizes.h"
@@ -198,7 +199,7 @@ void MonitorWindow::update_info_line() {
 
     int avail = gtk_widget_get_allocated_width(m_panel.info_line);
     if (avail < 2)
-        avail = m_horizontal ? layout::TOTAL_W - 2 * layout::OUTER_MARGIN
+        avail = m_horizontal ? text_scale::scaled(layout::TOTAL_W) - 2 * layout::OUTER_MARGIN
                              : cards_width(m_last_window_w);
 
     // The same texts in the same font at the same width choose the same candidate:

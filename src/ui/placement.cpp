@@ -1,7 +1,7 @@
 #include "ui/placement.h"
 
+#include "look/text_scale.h"
 #include "ui/layout_sizes.h"
-#include "ui/text_scale.h"
 
 #include <algorithm>
 

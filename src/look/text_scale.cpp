@@ -1,4 +1,4 @@
-#include "ui/text_scale.h"
+#include "look/text_scale.h"
 
 #include <gtk/gtk.h>
 
