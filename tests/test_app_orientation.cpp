@@ -7,10 +7,12 @@
 #include "ui/orientation_switch.h"
 #include "ui/placement.h"
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,11 +70,49 @@ bool source_exists(guint id) {
     return g_main_context_find_source_by_id(nullptr, id) != nullptr;
 }
 
+// Left, right, top and bottom of the frame the window manager put around `window`, in
+// device pixels; all 0 while it has put none.
+struct Extents {
+    long left = 0;
+    long right = 0;
+    long top = 0;
+    long bottom = 0;
+};
+
+Extents frame_extents(GtkWidget* window) {
+    Extents extents;
+    GdkWindow* surface = gtk_widget_get_window(window);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(surface));
+    const Atom name = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, GDK_WINDOW_XID(surface), name, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &rest, &data) == Success &&
+        data) {
+        if (count == 4) {
+            const long* values = reinterpret_cast<const long*>(data);
+            extents = {values[0], values[1], values[2], values[3]};
+        }
+        XFree(data);
+    }
+    return extents;
+}
+
 // The program's window on 8 + 8 CPUs under a window manager, switched the way the
 // settings window switches it: the orientation stored, then a rebuild queued.
 class SwitchTest : public AppWidgetTest {
 protected:
-    static constexpr GdkRectangle MONITOR{0, 0, WmDisplay::WIDTH, WmDisplay::HEIGHT};
+    // The monitor less the frame the window manager put around the window: where a window
+    // placed by its frame's corner fits with its frame. At the suite's scale 1 the frame's
+    // device pixels are the window's.
+    GdkRectangle room() {
+        const Extents frame = frame_extents(window());
+        return {0, 0, WmDisplay::WIDTH - static_cast<int>(frame.left + frame.right),
+                WmDisplay::HEIGHT - static_cast<int>(frame.top + frame.bottom)};
+    }
 
     void SetUp() override {
         if (!WmDisplay::failure().empty())
@@ -158,7 +198,7 @@ TEST_F(SwitchTest, FirstSwitchToHorizontalIsOneColumnCentredOnTheMonitor) {
     EXPECT_GT(after.h, h);
     int x = 0;
     int y = 0;
-    display_info::centre_in(MONITOR, after.w, after.h, x, y);
+    display_info::centre_in(room(), after.w, after.h, x, y);
     EXPECT_EQ(after.x, x);
     EXPECT_EQ(after.y, y);
 
@@ -210,7 +250,7 @@ TEST_F(SwitchTest, VerticalWithNothingStoredKeepsTheColumnsAnd700) {
     EXPECT_EQ(after.h, 700);
     int x = 0;
     int y = 0;
-    display_info::centre_in(MONITOR, after.w, after.h, x, y);
+    display_info::centre_in(room(), after.w, after.h, x, y);
     ASSERT_EQ(trace.size(), 3u);
     EXPECT_EQ(trace[1], format("[trace] rebuild: enter vert stored=0 %dx700 at 0,0 -> move %d,%d",
                                placement::cards_width_for(3), x, y));
@@ -241,18 +281,25 @@ TEST_F(SwitchTest, StoredPositionIsPulledInsideTheMonitor) {
     struct Case {
         const char* what;
         Placement stored;
+        // Where the window ends up; at the right or bottom edge the frame is on the monitor too.
         int x, y;
+        bool at_right, at_bottom;
     } cases[] = {
-        {"off the left and bottom", {-300, 1000, 600, 300}, 0, WmDisplay::HEIGHT - 300},
-        {"off the right and top", {1700, -40, 600, 300}, WmDisplay::WIDTH - 600, 0},
-        {"inside", {500, 400, 600, 300}, 500, 400},
-        {"wider than the monitor", {-50, 100, 2500, 300}, 0, 100},
+        {"off the left and bottom", {-300, 1000, 600, 300}, 0, 0, false, true},
+        {"off the right and top", {1700, -40, 600, 300}, 0, 0, true, false},
+        {"inside", {500, 400, 600, 300}, 500, 400, false, false},
+        {"wider than the monitor", {-50, 100, 2500, 300}, 0, 100, false, false},
     };
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         GeometryStore::instance().save(300, 200, 400, 600, 3, false);
         GeometryStore::instance().save(c.stored.x, c.stored.y, c.stored.w, c.stored.h, 2, true);
         start(false);
+        const GdkRectangle fits = room();
+        if (c.at_right)
+            c.x = fits.width - c.stored.w;
+        if (c.at_bottom)
+            c.y = fits.height - c.stored.h;
         const std::vector<std::string> trace = switch_to(true);
         ASSERT_EQ(trace.size(), 3u);
         EXPECT_EQ(trace[1], format("[trace] rebuild: enter horiz stored=1 %dx%d at %d,%d -> move "
@@ -347,6 +394,98 @@ TEST_F(SwitchTest, DestroyingTheAppRemovesWhatIsPending) {
         for (guint id : pending)
             EXPECT_FALSE(id && source_exists(id));
         run_loop_for(SETTLED_MS);
+    }
+}
+
+// The first start under a window manager on 16 CPUs, as one cluster or two, at the scale
+// the environment sets; run by the test below in a process of its own.
+class FirstStartTest : public AppWidgetTest {
+protected:
+    void SetUp() override {
+        if (!WmDisplay::failure().empty())
+            GTEST_SKIP() << WmDisplay::failure();
+        AppWidgetTest::SetUp();
+    }
+};
+
+TEST_F(FirstStartTest, DISABLED_WindowAndFrameFitTheScreen) {
+    const char* wanted_scale = std::getenv("GDK_SCALE");
+    const char* wanted_columns = std::getenv("VANTOREL_TEST_COLUMNS");
+    ASSERT_NE(wanted_scale, nullptr);
+    ASSERT_NE(wanted_columns, nullptr);
+    ASSERT_NE(std::getenv("VANTOREL_TEST_CLUSTERS"), nullptr);
+    SettingsStore::instance().mutable_get() = Settings{};
+    SettingsStore::instance().mutable_get().language = "en";
+    TempTree machine;
+    if (std::string(std::getenv("VANTOREL_TEST_CLUSTERS")) == "16")
+        fixture::tiered_machine(machine, {16});
+    else
+        fixture::tiered_machine(machine, {8, 8});
+    open_app(machine);
+    // Until the window manager framed the window and the toolkit took its answer.
+    run_loop_for(600);
+
+    GtkWidget* toplevel = window();
+    const int scale = gtk_widget_get_scale_factor(toplevel);
+    EXPECT_EQ(scale, std::atoi(wanted_scale));
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    gtk_window_get_position(GTK_WINDOW(toplevel), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(toplevel), &w, &h);
+    const Extents frame = frame_extents(toplevel);
+    EXPECT_GT(frame.top, 0) << "the window manager puts a title bar on the window";
+    const long top = static_cast<long>(y) * scale;
+    const long bottom = top + frame.top + static_cast<long>(h) * scale + frame.bottom;
+    const long left = static_cast<long>(x) * scale;
+    const long right = left + frame.left + static_cast<long>(w) * scale + frame.right;
+    EXPECT_GE(top, 0);
+    EXPECT_LE(bottom, WmDisplay::HEIGHT) << w << "x" << h << " at " << x << "," << y;
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, WmDisplay::WIDTH);
+    EXPECT_EQ(monitor().columns(), std::atoi(wanted_columns));
+
+    // The last card is inside the window, so nothing is cut off.
+    GtkWidget* last = monitor().sections().back().cards.back().card;
+    int card_x = 0;
+    int card_y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(last, toplevel, 0, 0, &card_x, &card_y));
+    EXPECT_LE(card_y + gtk_widget_get_allocated_height(last), h);
+}
+
+// Each case in a process of its own, on a screen of its own: the toolkit reads the scale
+// once. One column of 16 cards fits 1080 pixels at scale 1, not at scale 2; in one cluster
+// it fits 540 application pixels only without the window manager's title bar.
+TEST(FirstStart, WindowAndFrameFitTheScreenAtEachScale) {
+    if (!WmDisplay::failure().empty())
+        GTEST_SKIP() << WmDisplay::failure();
+    struct Case {
+        const char* scale;
+        const char* clusters;
+        const char* columns;
+    } cases[] = {{"1", "8+8", "1"}, {"1", "16", "1"}, {"2", "8+8", "2"}, {"2", "16", "2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale + ", clusters " + c.clusters);
+        gchar** env = g_environ_setenv(g_get_environ(), "GDK_SCALE", c.scale, TRUE);
+        env = g_environ_setenv(env, "VANTOREL_TEST_CLUSTERS", c.clusters, TRUE);
+        env = g_environ_setenv(env, "VANTOREL_TEST_COLUMNS", c.columns, TRUE);
+        gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"),
+                         const_cast<gchar*>("--gtest_also_run_disabled_tests"),
+                         const_cast<gchar*>("--gtest_filter=FirstStartTest."
+                                            "DISABLED_WindowAndFrameFitTheScreen"),
+                         nullptr};
+        gchar* out = nullptr;
+        gint status = -1;
+        GError* error = nullptr;
+        const bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
+                                      nullptr, &out, nullptr, &status, &error);
+        g_strfreev(env);
+        ASSERT_TRUE(ran) << error->message;
+        const std::string output = out ? out : "";
+        g_free(out);
+        EXPECT_TRUE(output.find("[  PASSED  ] 1 test.") != std::string::npos) << output;
+        EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
     }
 }
 

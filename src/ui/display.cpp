@@ -29,11 +29,48 @@ GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window) {
     return nullptr;
 }
 
+bool frame_extents(GtkWidget* window, GtkBorder& frame) {
+    GdkWindow* surface = window ? gtk_widget_get_window(window) : nullptr;
+    if (!surface || running_on_wayland())
+        return false;
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    if (!gdk_property_get(surface, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                          gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type,
+                          &format, &length, &data))
+        return false;
+    // The toolkit hands 32-bit items over as longs: left, right, top, bottom.
+    const bool whole = format == 32 && length >= static_cast<gint>(4 * sizeof(long));
+    long device[4] = {};
+    if (whole)
+        std::memcpy(device, data, sizeof device);
+    g_free(data);
+    if (!whole)
+        return false;
+    // The window manager counts device pixels; a part of an application pixel is a whole one.
+    const long scale = std::max(gdk_window_get_scale_factor(surface), 1);
+    auto to_app = [scale](long pixels) {
+        return static_cast<gint16>((std::max(pixels, 0L) + scale - 1) / scale);
+    };
+    frame = {to_app(device[0]), to_app(device[1]), to_app(device[2]), to_app(device[3])};
+    return true;
+}
+
 bool usable_area(GtkWidget* window, GdkRectangle& area) {
     GdkMonitor* monitor = usable_monitor(gdk_display_get_default(), window);
     if (!monitor)
         return false;
-    gdk_monitor_get_geometry(monitor, &area);
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width <= 0 || area.height <= 0)
+        gdk_monitor_get_geometry(monitor, &area);
+    // A window's position is its frame's; the frame takes its room at the right and bottom.
+    GtkBorder frame{};
+    if (frame_extents(window, frame)) {
+        area.width -= frame.left + frame.right;
+        area.height -= frame.top + frame.bottom;
+    }
     return area.width > 0 && area.height > 0;
 }
 

@@ -11,7 +11,13 @@ bool running_on_wayland();
 // The monitor used for centring and for the size limit, or null.
 GdkMonitor* usable_monitor(GdkDisplay* display, GtkWidget* window);
 
-// The usable monitor's area, when there is such a monitor of a size above 0.
+// The frame the window manager put around `window`, in application pixels; false while
+// it has put none that the window knows of (before the window is mapped, or on Wayland).
+bool frame_extents(GtkWidget* window, GtkBorder& frame);
+
+// The room the usable monitor has for `window`: its work area (or, where the toolkit
+// knows none, its whole area) less the window's frame, so that a window of this size
+// placed at a position in it fits with its frame; false without a monitor of a size above 0.
 bool usable_area(GtkWidget* window, GdkRectangle& area);
 
 // The work area (or, where the toolkit knows none, the whole area) of the monitor that

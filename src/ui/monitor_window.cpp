@@ -10,6 +10,56 @@
 #include <cstdio>
 #include <utility>
 
+namespace {
+
+// No larger than the room the monitor has for the window and its frame.
+void limit_size_to_monitor(GtkWidget* window) {
+    GdkRectangle area{};
+    GdkGeometry hints{};
+    hints.min_width = layout::MIN_WINDOW_SIZE;
+    hints.min_height = layout::MIN_WINDOW_SIZE;
+    auto mask = GDK_HINT_MIN_SIZE;
+    if (display_info::usable_area(window, area)) {
+        hints.max_width = area.width;
+        hints.max_height = area.height;
+        mask = static_cast<GdkWindowHints>(mask | GDK_HINT_MAX_SIZE);
+    }
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, mask);
+}
+
+bool fits(const GdkRectangle& area, const GdkRectangle& window) {
+    return window.x >= area.x && window.y >= area.y &&
+           window.x + window.width <= area.x + area.width &&
+           window.y + window.height <= area.y + area.height;
+}
+
+// The first placement could not know the frame, which only comes with the mapped window;
+// the window is fitted again, with its frame, once the window manager tells it.
+gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer data) {
+    if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+        return FALSE;
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_frame), data);
+    auto* monitor = static_cast<MonitorWindow*>(data);
+    GdkRectangle area{};
+    if (!display_info::usable_area(widget, area))
+        return FALSE;
+    limit_size_to_monitor(widget);
+    if (fits(area, display_info::frame_of(widget)))
+        return FALSE;
+    monitor->fit_columns_to_height(area.height);
+    placement::Size size = placement::window_size(WindowGeometry{}, monitor->horizontal(),
+                                                  monitor->columns(), monitor->clusters());
+    placement::real_window_size(widget, size.width, size.height, &area);
+    int x = 0;
+    int y = 0;
+    display_info::centre_in(area, size.width, size.height, x, y);
+    gtk_window_resize(GTK_WINDOW(widget), size.width, size.height);
+    gtk_window_move(GTK_WINDOW(widget), x, y);
+    return FALSE;
+}
+
+} // namespace
+
 MonitorWindow::MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
                              SnapshotSource source)
     : m_theme(theme), m_clusters(std::move(clusters)), m_source(std::move(source)),
@@ -42,17 +92,7 @@ void MonitorWindow::open(GtkApplication* application) {
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, TRUE);
 
-    GdkRectangle area{};
-    GdkGeometry hints{};
-    hints.min_width = layout::MIN_WINDOW_SIZE;
-    hints.min_height = layout::MIN_WINDOW_SIZE;
-    auto mask = GDK_HINT_MIN_SIZE;
-    if (display_info::usable_area(m_window, area)) {
-        hints.max_width = area.width;
-        hints.max_height = area.height;
-        mask = static_cast<GdkWindowHints>(mask | GDK_HINT_MAX_SIZE);
-    }
-    gtk_window_set_geometry_hints(window, nullptr, &hints, mask);
+    limit_size_to_monitor(m_window);
 
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
@@ -93,6 +133,10 @@ void MonitorWindow::place() {
         }
         if (stored.valid || monitor)
             gtk_window_move(window, x, y);
+        if (!stored.valid && monitor) {
+            gtk_widget_add_events(m_window, GDK_PROPERTY_CHANGE_MASK);
+            g_signal_connect(m_window, "property-notify-event", G_CALLBACK(on_first_frame), this);
+        }
     }
 }
 
