@@ -1,5 +1,6 @@
 #include "app.h"
 #include "app_fixture.h"
+#include "child_test.h"
 #include "file_writes.h"
 #include "look/i18n.h"
 #include "machine/cpu_topology.h"
@@ -197,22 +198,9 @@ TEST(AppPlacement, BigMachineFitsTheMonitorUnderEachFontSet) {
         if (access(c.monospace.c_str(), R_OK) != 0)
             GTEST_SKIP() << c.monospace << " is not installed (scripts/setup.sh test installs it)";
         ASSERT_EQ(pinned_fonts::file_of_in("monospace", c.config), c.monospace);
-        gchar** env = g_environ_setenv(g_get_environ(), "FONTCONFIG_FILE", c.config.c_str(), TRUE);
-        gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"),
-                         const_cast<gchar*>("--gtest_filter=AppWindowTest."
-                                            "BigMachineOpensWithTheFewestColumnsThatFitTheMonitor"),
-                         nullptr};
-        gchar* out = nullptr;
-        gint status = -1;
-        GError* error = nullptr;
-        const bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
-                                      nullptr, &out, nullptr, &status, &error);
-        g_strfreev(env);
-        ASSERT_TRUE(ran) << error->message;
-        const std::string output = out ? out : "";
-        g_free(out);
-        EXPECT_TRUE(output.find("[  PASSED  ] 1 test.") != std::string::npos) << output;
-        EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
+        EXPECT_TRUE(
+            passes_in_child("AppWindowTest.BigMachineOpensWithTheFewestColumnsThatFitTheMonitor",
+                            {{"FONTCONFIG_FILE", c.config}}));
     }
 }
 

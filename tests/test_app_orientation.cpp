@@ -1,4 +1,5 @@
 #include "app_widget_test.h"
+#include "child_test.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "test_access.h"
@@ -467,25 +468,10 @@ TEST(FirstStart, WindowAndFrameFitTheScreenAtEachScale) {
     } cases[] = {{"1", "8+8", "1"}, {"1", "16", "1"}, {"2", "8+8", "2"}, {"2", "16", "2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("scale ") + c.scale + ", clusters " + c.clusters);
-        gchar** env = g_environ_setenv(g_get_environ(), "GDK_SCALE", c.scale, TRUE);
-        env = g_environ_setenv(env, "VANTOREL_TEST_CLUSTERS", c.clusters, TRUE);
-        env = g_environ_setenv(env, "VANTOREL_TEST_COLUMNS", c.columns, TRUE);
-        gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"),
-                         const_cast<gchar*>("--gtest_also_run_disabled_tests"),
-                         const_cast<gchar*>("--gtest_filter=FirstStartTest."
-                                            "DISABLED_WindowAndFrameFitTheScreen"),
-                         nullptr};
-        gchar* out = nullptr;
-        gint status = -1;
-        GError* error = nullptr;
-        const bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
-                                      nullptr, &out, nullptr, &status, &error);
-        g_strfreev(env);
-        ASSERT_TRUE(ran) << error->message;
-        const std::string output = out ? out : "";
-        g_free(out);
-        EXPECT_TRUE(output.find("[  PASSED  ] 1 test.") != std::string::npos) << output;
-        EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
+        EXPECT_TRUE(passes_in_child("FirstStartTest.DISABLED_WindowAndFrameFitTheScreen",
+                                    {{"GDK_SCALE", c.scale},
+                                     {"VANTOREL_TEST_CLUSTERS", c.clusters},
+                                     {"VANTOREL_TEST_COLUMNS", c.columns}}));
     }
 }
 
