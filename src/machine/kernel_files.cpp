@@ -262,4 +262,17 @@ std::optional<bool> path_exists(const std::string& path) {
     return found;
 }
 
+std::optional<uint64_t> parse_hex(std::string_view text) {
+    text = trim(text);
+    if (!text.starts_with("0x") && !text.starts_with("0X"))
+        return std::nullopt;
+    const char* const begin = text.data() + 2;
+    const char* const end = text.data() + text.size();
+    uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value, 16);
+    if (error != std::errc() || stop == begin || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace kernel_files

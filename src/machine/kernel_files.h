@@ -48,6 +48,9 @@ std::optional<std::string> read_small_file(const std::string& path);
 // number, a value out of range, or (unsigned) a minus sign, which a stream would
 // silently wrap into a huge value.
 std::optional<uint64_t> parse_u64(std::string_view text);
+// A number written as the kernel writes hexadecimal ones, "0x41" or "0x00000000410fd4b0",
+// with blanks around it allowed.
+std::optional<uint64_t> parse_hex(std::string_view text);
 std::optional<int64_t> parse_i64(std::string_view text);
 std::optional<int32_t> parse_i32(std::string_view text);
 

@@ -1,6 +1,5 @@
 #include "machine/system_metrics_arm_cores.h"
 
-#include <charconv>
 #include <system_error>
 
 namespace metrics {
@@ -102,28 +101,6 @@ constexpr ArmCore ARM_CORES[] = {
     {AMPERE, 0xac4, "AmpereOne AC04", big},
 };
 
-std::string_view without_blanks(std::string_view text) {
-    constexpr std::string_view BLANKS = " \t\r\n";
-    const size_t first = text.find_first_not_of(BLANKS);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
-}
-
-// "0x41" or "0x00000000410fd4b0" as a number; the kernel prints both with the prefix.
-std::optional<uint64_t> parse_prefixed_hex(std::string_view text) {
-    text = without_blanks(text);
-    if (!text.starts_with("0x"))
-        return std::nullopt;
-    const char* const begin = text.data() + 2;
-    const char* const end = text.data() + text.size();
-    uint64_t value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value, 16);
-    if (error != std::errc() || stop == begin || stop != end)
-        return std::nullopt;
-    return value;
-}
-
 // One processor's block of /proc/cpuinfo while it is read.
 struct CpuinfoBlock {
     std::optional<int> cpu;
@@ -144,7 +121,7 @@ void keep_block(std::map<int, ArmPart>& parts, CpuinfoBlock& block) {
 } // namespace
 
 std::optional<ArmPart> parse_midr(std::string_view text) {
-    const std::optional<uint64_t> midr = parse_prefixed_hex(text);
+    const std::optional<uint64_t> midr = kernel_files::parse_hex(text);
     if (!midr)
         return std::nullopt;
     return ArmPart{static_cast<uint32_t>((*midr >> 24) & 0xff),
@@ -156,17 +133,17 @@ std::map<int, ArmPart> parse_cpuinfo_parts(std::string_view cpuinfo) {
     CpuinfoBlock block;
     kernel_files::for_each_line(cpuinfo, [&](std::string_view line) {
         const size_t colon = line.find(':');
-        const std::string_view key = without_blanks(line.substr(0, colon));
+        const std::string_view key = kernel_files::trim(line.substr(0, colon));
         const std::string_view value =
             colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
         if (key.empty() || key == "processor")
             keep_block(parts, block);
         if (key == "processor")
-            block.cpu = kernel_files::parse_cpu_number(without_blanks(value));
+            block.cpu = kernel_files::parse_cpu_number(kernel_files::trim(value));
         else if (key == "CPU implementer")
-            block.implementer = parse_prefixed_hex(value);
+            block.implementer = kernel_files::parse_hex(value);
         else if (key == "CPU part")
-            block.part = parse_prefixed_hex(value);
+            block.part = kernel_files::parse_hex(value);
         return true;
     });
     keep_block(parts, block);

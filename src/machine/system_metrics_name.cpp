@@ -4,7 +4,6 @@
 #include "machine/system_metrics_arm_cores.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -22,18 +21,6 @@ bool split_field(std::string_view line, std::string_view& key, std::string_view&
     key = kernel_files::trim(line.substr(0, colon));
     value = kernel_files::trim(line.substr(colon + 1));
     return true;
-}
-
-// "0x41" as a number.
-std::optional<uint32_t> parse_hex(std::string_view text) {
-    if (!text.starts_with("0x") && !text.starts_with("0X"))
-        return std::nullopt;
-    text.remove_prefix(2);
-    uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end == text.data() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 struct PrefixRule {
@@ -81,7 +68,7 @@ std::optional<std::string> parse_cpuinfo_field(std::string_view cpuinfo, std::st
 
 std::optional<std::string> parse_arm_core_names(std::string_view cpuinfo) {
     std::vector<const ArmCore*> cores;
-    std::optional<uint32_t> implementer;
+    std::optional<uint64_t> implementer;
     bool all_known = true;
     kernel_files::for_each_line(cpuinfo, [&](std::string_view line) {
         std::string_view key;
@@ -89,11 +76,14 @@ std::optional<std::string> parse_arm_core_names(std::string_view cpuinfo) {
         if (!split_field(line, key, value))
             return true;
         if (key == "CPU implementer") {
-            implementer = parse_hex(value);
+            implementer = kernel_files::parse_hex(value);
         } else if (key == "CPU part") {
-            const std::optional<uint32_t> part = parse_hex(value);
+            const std::optional<uint64_t> part = kernel_files::parse_hex(value);
             const ArmCore* core =
-                implementer && part ? find_arm_core(*implementer, *part) : nullptr;
+                implementer && part && *implementer <= UINT32_MAX && *part <= UINT32_MAX
+                    ? find_arm_core(static_cast<uint32_t>(*implementer),
+                                    static_cast<uint32_t>(*part))
+                    : nullptr;
             if (!core) {
                 all_known = false;
                 return false;
