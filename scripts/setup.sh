@@ -4,12 +4,14 @@
 # (setup.sh desktop).
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config libgtk-3-dev librsvg2-bin)
+build_packages=(build-essential cmake pkg-config libgtk-3-dev librsvg2-bin libgtk-layer-shell-dev
+                libwayland-dev wayland-protocols libpcp3-dev)
 run_packages=(zenity python3 xdg-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-bin
                desktop-file-utils clang-format python3 fonts-dejavu-core openbox appstream
                lintian at-spi2-core python3-gi gir1.2-atspi-2.0
-               clang libclang-rt-14-dev libfontconfig-dev fonts-noto-mono)
+               clang libclang-rt-14-dev libfontconfig-dev fonts-noto-mono
+               sway mutter xwayland weston wtype grim wayland-utils pcp)
 # What a desktop brings that could change what the tests see: the suite must pass with it.
 desktop_packages=(fonts-noto-mono fonts-noto-core fonts-cantarell fonts-urw-base35
                   fonts-droid-fallback xdg-desktop-portal-gtk)
@@ -33,4 +35,19 @@ sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# pcp's post-install script starts its services with systemctl, which fails where systemd is
+# not running (containers, CI); the tests start a private pmcd of their own instead.
+# apt gives its maintainer scripts a path of its own (DPkg::Path).
+dpkg_path=/usr/sbin:/usr/bin:/sbin:/bin
+if [ ! -d /run/systemd/system ]; then
+    shim=$(mktemp -d)
+    printf '#!/bin/sh\nexit 0\n' >"$shim/systemctl"
+    chmod 755 "$shim" "$shim/systemctl"
+    dpkg_path="$shim:$dpkg_path"
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    -o DPkg::Path="$dpkg_path" "${missing[@]}"
+# A run before this script knew of the shim may have left pcp half-configured.
+if [ ! -d /run/systemd/system ]; then
+    "${sudo[@]}" env PATH="$dpkg_path" dpkg --configure -a
+fi
