@@ -6,6 +6,7 @@
 #include "machine/snapshot.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "ui/cpu_popover.h"
 #include "ui/main_loop.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
@@ -61,6 +62,7 @@ App::~App() {
         g_app_instance = nullptr;
     // The settings window is transient for the main window; it goes first.
     m_settings.reset();
+    m_cpu_popover.reset();
     m_switch.reset();
     m_monitor.reset();
 }
@@ -88,12 +90,15 @@ void App::open_window() {
     // Before the window, which measures its content in the look it will have.
     m_theme.apply();
 
+    m_cpu_popover.reset();
     m_monitor = std::make_unique<MonitorWindow>(
         m_theme, CpuTopology::detect(m_sys_metrics->get_cpu_numbers(), m_sys_metrics->root()),
         [this] { return take_snapshot(*m_cpu_reader, *m_sys_metrics); });
     m_monitor->set_gear_handler([this] { open_settings(); });
     m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);
+    m_monitor->set_on_all_workspaces(store.get().on_all_workspaces);
     m_monitor->open(m_application);
+    m_cpu_popover = std::make_unique<CpuPopover>(*m_monitor, m_sys_metrics->root());
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor);
 }
@@ -154,4 +159,9 @@ void App::language_changed() {
 
 void App::look_changed() {
     m_theme.queue_apply();
+}
+
+void App::workspaces_changed() {
+    if (m_monitor)
+        m_monitor->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CpuPopover;
 class MonitorWindow;
 class OrientationSwitch;
 
@@ -39,6 +40,7 @@ public:
     SettingsWindow* settings_window() const { return m_settings.get(); }
     OrientationSwitch& orientation_switch() { return *m_switch; }
     ActiveTheme& theme() { return m_theme; }
+    CpuPopover* cpu_popover() const { return m_cpu_popover.get(); }
 
 private:
     int columns() const override;
@@ -46,6 +48,7 @@ private:
     void orientation_changed() override;
     void language_changed() override;
     void look_changed() override;
+    void workspaces_changed() override;
 
     // The application id on the session bus and the main loop: the first start opens the
     // window, a later one raises it from its own process, which then ends with 0.
@@ -57,6 +60,7 @@ private:
     ActiveTheme m_theme;
     std::unique_ptr<MonitorWindow> m_monitor;
     std::unique_ptr<OrientationSwitch> m_switch;
+    std::unique_ptr<CpuPopover> m_cpu_popover;
     std::unique_ptr<SettingsWindow> m_settings;
     // Null when running without one, as in the tests that start the program directly.
     GtkApplication* m_application = nullptr;

@@ -152,10 +152,12 @@ struct RecordingActions : SettingsActions {
     int orientation_changes = 0;
     int language_changes = 0;
     int look_changes = 0;
+    int workspaces_changes = 0;
 
     int columns() const override { return monitor_columns; }
     void apply_columns(int columns) override { applied.push_back(columns); }
     void orientation_changed() override { ++orientation_changes; }
     void language_changed() override { ++language_changes; }
     void look_changed() override { ++look_changes; }
+    void workspaces_changed() override { ++workspaces_changes; }
 };

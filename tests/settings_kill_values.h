@@ -19,6 +19,8 @@ inline Settings kill_settings(int variant) {
     }
     for (std::string& group : s.groups)
         group = "#" + digit + "AB" + digit + "C" + std::to_string(n++ % 10);
+    // A choice of two: the variants differ, the second one not the default.
+    s.on_all_workspaces = variant == 0;
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "app_widget_test.h"
 #include "blocked_writes.h"
 #include "look/i18n.h"
+#include "store/autostart.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/placement.h"
@@ -242,19 +243,22 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_EQ(w, 280);
 
     std::vector<GtkWidget*> rows = children(box());
-    ASSERT_EQ(rows.size(), 9u);
+    ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(GTK_WIDGET(combo("Orientation")), children(rows[0])[1]);
     ASSERT_TRUE(GTK_IS_FRAME(rows[1]));
     EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(rows[1])), "Columns");
     EXPECT_EQ(GTK_WIDGET(combo("Language")), children(rows[2])[1]);
     EXPECT_EQ(GTK_WIDGET(combo("Theme")), children(rows[3])[1]);
-    EXPECT_EQ(rows[4], settings_window().colours_expander());
-    EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(rows[4])), "Colors");
-    EXPECT_TRUE(has_class(rows[4], "settings-expander"));
-    EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rows[4])));
-    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[5]));
+    EXPECT_EQ(settings_window().workspaces_switch(), children(rows[4])[1]);
+    EXPECT_EQ(settings_window().launch_switch(), children(rows[5])[1]);
+    EXPECT_EQ(text_of(children(rows[5])[0]), "Launch at Login");
+    EXPECT_EQ(rows[6], settings_window().colours_expander());
+    EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(rows[6])), "Colors");
+    EXPECT_TRUE(has_class(rows[6], "settings-expander"));
+    EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rows[6])));
     EXPECT_TRUE(GTK_IS_SEPARATOR(rows[7]));
-    EXPECT_TRUE(has_class(rows[8], "disclaimer-box"));
+    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[9]));
+    EXPECT_TRUE(has_class(rows[10], "disclaimer-box"));
 
     for (const char* label : {"Orientation", "Language", "Theme"}) {
         SCOPED_TRACE(label);
@@ -271,13 +275,60 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_EQ(text_of(settings_window().columns_label()), "2");
 
     // The disclaimer in the language in effect.
-    std::vector<GtkWidget*> disclaimer = children(rows[8]);
+    std::vector<GtkWidget*> disclaimer = children(rows[10]);
     ASSERT_EQ(disclaimer.size(), 2u);
     EXPECT_EQ(text_of(disclaimer[0]), "Disclaimer");
     EXPECT_EQ(text_of(disclaimer[1]).rfind("This software is provided \"as is\"", 0), 0u);
     EXPECT_TRUE(has_class(disclaimer[1], "disclaimer-text"));
     EXPECT_TRUE(gtk_label_get_line_wrap(GTK_LABEL(disclaimer[1])));
     EXPECT_EQ(gtk_label_get_max_width_chars(GTK_LABEL(disclaimer[1])), 38);
+}
+
+// The switch shows whether the entry is there each time the window is shown, writes and
+// removes it, and a directory it cannot write leaves it as it was.
+TEST_F(SettingsWindowTest, LaunchAtLoginFollowsTheAutostartEntry) {
+    setenv("XDG_CONFIG_HOME", m_home.path("cfg").c_str(), 1);
+    const std::string entry = "cfg/autostart/" VANTOREL_APP_ID ".desktop";
+    m_home.write(entry, AutostartEntry::content());
+    open();
+    GtkSwitch* launch = GTK_SWITCH(settings_window().launch_switch());
+    EXPECT_TRUE(gtk_switch_get_active(launch)) << "the entry was there at start";
+
+    // Removed by hand while the window was closed.
+    gtk_window_close(GTK_WINDOW(dialog()));
+    std::filesystem::remove(m_home.path(entry));
+    click_gear();
+    EXPECT_FALSE(gtk_switch_get_active(launch));
+
+    gtk_switch_set_active(launch, TRUE);
+    EXPECT_EQ(m_home.read(entry), AutostartEntry::content());
+    EXPECT_NE(m_home.read(entry).find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos);
+    gtk_switch_set_active(launch, FALSE);
+    EXPECT_FALSE(std::filesystem::exists(m_home.path(entry)));
+
+    // Where the directory should be is a file, which no one can write into.
+    std::filesystem::remove_all(m_home.path("cfg/autostart"));
+    m_home.write("cfg/autostart", "mine");
+    gtk_switch_set_active(launch, TRUE);
+    fixture::pump_events();
+    EXPECT_FALSE(gtk_switch_get_active(launch)) << "the switch says what is true";
+    EXPECT_EQ(m_home.read("cfg/autostart"), "mine");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsWindowTest, AllWorkspacesSwitchIsSavedAndApplied) {
+    open();
+    GtkSwitch* all = GTK_SWITCH(settings_window().workspaces_switch());
+    EXPECT_TRUE(gtk_switch_get_active(all)) << "on by default";
+    FileWrites writes(m_home.path(CONFIG_DIR), "settings.json");
+    gtk_switch_set_active(all, FALSE);
+    EXPECT_FALSE(settings().on_all_workspaces);
+    EXPECT_EQ(writes.take(), 1);
+    EXPECT_NE(m_home.read(SETTINGS_FILE).find("\"all_workspaces\": \"off\""), std::string::npos);
+    // The content built anew shows the choice.
+    settings_window().rebuild_content();
+    fixture::pump_events();
+    EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(settings_window().workspaces_switch())));
 }
 
 TEST_F(SettingsWindowTest, LanguagesFollowAutomaticInByteOrderOfTheirNativeNames) {
@@ -659,7 +710,7 @@ TEST_F(SettingsWindowTest, AboutBlockShowsTheBuildValuesAndTheSnapRevision) {
         else
             unsetenv("SNAP_REVISION");
         open();
-        GtkWidget* about = children(box())[6];
+        GtkWidget* about = children(box())[8];
         std::vector<GtkWidget*> parts = children(about);
         ASSERT_EQ(parts.size(), 8u);
         const std::vector<std::string> texts = {"Vantorel",       c.version,
@@ -975,7 +1026,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         fixture::pump_events();
         EXPECT_EQ(I18n::instance().effective_language(), "de");
         EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(children(box())[1])), "Spalten");
-        EXPECT_EQ(text_of(children(children(box())[8])[1]).rfind("Diese Software", 0), 0u);
+        EXPECT_EQ(text_of(children(children(box())[10])[1]).rfind("Diese Software", 0), 0u);
         gchar* tooltip = gtk_widget_get_tooltip_text(panel().gear);
         EXPECT_STREQ(tooltip, "Einstellungen");
         g_free(tooltip);

@@ -172,6 +172,35 @@ TEST_F(CpuReaderSampling, FirstSampleGivesZeroEntriesWithoutHistory) {
     EXPECT_TRUE(reader.get_total_history().empty());
 }
 
+// Each kind's share of the interval, of the same sample as the load; a counter run back
+// tells nothing, as for the load.
+TEST_F(CpuReaderSampling, TimeByKindOfTheSameSampleAsTheLoad) {
+    write_stat("cpu0 100 10 50 800 20 5 5 0\ncpu1 0 0 0 0 0 0 0 0\ncpu2 9 9 9 9 9 9 9 9\n");
+    CPUReader reader(m_tree.root());
+    reader.take_first_sample();
+    std::vector<TimeSplit> splits;
+    reader.get_cores(&splits);
+    EXPECT_TRUE(splits.empty() || splits[0].user == 0.0) << "no interval yet";
+    // CPU 0: 200 ticks: user 40, nice 10, system 30, idle 80, iowait 20, irq 6 + softirq 4,
+    // steal 10. CPU 1 stands still; CPU 2's user counter runs back.
+    write_stat("cpu0 140 20 80 880 40 11 9 10\ncpu1 0 0 0 0 0 0 0 0\ncpu2 1 9 19 9 9 9 9 9\n");
+    reader.sample_once();
+    const std::vector<CoreStats> cores = reader.get_cores(&splits);
+    ASSERT_EQ(splits.size(), 3u);
+    const TimeSplit& s = splits[0];
+    EXPECT_DOUBLE_EQ(s.user, 0.20);
+    EXPECT_DOUBLE_EQ(s.nice, 0.05);
+    EXPECT_DOUBLE_EQ(s.system, 0.15);
+    EXPECT_DOUBLE_EQ(s.iowait, 0.10);
+    EXPECT_DOUBLE_EQ(s.irq, 0.05);
+    EXPECT_DOUBLE_EQ(s.steal, 0.05);
+    EXPECT_DOUBLE_EQ(cores[0].usage, s.user + s.nice + s.system + s.irq + s.steal);
+    for (size_t cpu : {1u, 2u}) {
+        const TimeSplit& z = splits[cpu];
+        EXPECT_EQ(z.user + z.nice + z.system + z.iowait + z.irq + z.steal, 0.0) << cpu;
+    }
+}
+
 TEST_F(CpuReaderSampling, HistoriesKeepTheNewestSixty) {
     write_stat(stat_text(4, 0, 0, 0));
     CPUReader reader(m_tree.root());

@@ -46,7 +46,8 @@ const char* const DEFAULT_FILE = "{\n"
                                  "  \"group0\": \"#CC3326\",\n"
                                  "  \"group1\": \"#0080D9\",\n"
                                  "  \"group2\": \"#00A659\",\n"
-                                 "  \"group3\": \"#8066D9\"\n"
+                                 "  \"group3\": \"#8066D9\",\n"
+                                 "  \"all_workspaces\": \"on\"\n"
                                  "}\n";
 
 // Each test gets a fresh HOME and a store holding defaults.
@@ -102,6 +103,27 @@ TEST_F(SettingsFile, InvalidValuesKeepTheCurrentOnes) {
     EXPECT_EQ(s.text_light, defaults.text_light);
     EXPECT_EQ(s.gear_light, defaults.gear_light);
     EXPECT_EQ(s.bg_dark, defaults.bg_dark);
+}
+
+// A file from before the choice keeps the window on every workspace; only "on" and "off" count.
+TEST_F(SettingsFile, AllWorkspacesIsOnUnlessTheFileSaysOff) {
+    const struct {
+        const char* file;
+        bool current;
+        bool expected;
+    } cases[] = {
+        {R"({"theme": "dark"})", true, true},         {R"({"all_workspaces": "off"})", true, false},
+        {R"({"all_workspaces": "on"})", false, true}, {R"({"all_workspaces": false})", true, true},
+        {R"({"all_workspaces": "Off"})", true, true}, {R"({"all_workspaces": "no"})", false, false},
+    };
+    for (const auto& c : cases) {
+        store().mutable_get() = Settings{};
+        store().mutable_get().on_all_workspaces = c.current;
+        EXPECT_EQ(load_text(c.file).on_all_workspaces, c.expected) << c.file;
+    }
+    store().mutable_get().on_all_workspaces = false;
+    store().save();
+    EXPECT_NE(m_home.read(FILE_PATH).find("\"all_workspaces\": \"off\"\n}"), std::string::npos);
 }
 
 TEST_F(SettingsFile, ThemeMustMatchExactly) {
@@ -238,6 +260,7 @@ TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
     Settings expected;
     expected.theme = "dark";
     expected.orientation = "horizontal";
+    expected.on_all_workspaces = false;
     EXPECT_EQ(store().get(), expected);
 }
 

@@ -35,10 +35,12 @@ CPUReader::RawStat parse_counters(std::string_view rest) {
 void mark_reporting(std::vector<CoreStats>& cores, const CPUReader::Sample& sample) {
     cores.resize(sample.size());
     for (size_t cpu = 0; cpu < sample.size(); ++cpu) {
-        if (!sample[cpu])
-            cores[cpu] = CoreStats{0.0, {}, true};
-        else
+        if (!sample[cpu]) {
+            cores[cpu] = CoreStats{};
+            cores[cpu].offline = true;
+        } else {
             cores[cpu].offline = false;
+        }
     }
 }
 
@@ -64,8 +66,10 @@ void CPUReader::stop() {
     m_sampler.stop();
 }
 
-std::vector<CoreStats> CPUReader::get_cores() const {
+std::vector<CoreStats> CPUReader::get_cores(std::vector<TimeSplit>* splits) const {
     std::lock_guard lock(m_mutex);
+    if (splits)
+        *splits = m_splits;
     return m_cores;
 }
 
@@ -112,16 +116,50 @@ CPUReader::Sample CPUReader::parse_proc_stat() const {
     return text ? parse_stat_text(*text) : Sample{};
 }
 
-double CPUReader::calc_usage(const RawStat& prev, const RawStat& curr) {
-    const uint64_t RawStat::*const fields[] = {
-        &RawStat::user,   &RawStat::nice, &RawStat::system,  &RawStat::idle,
-        &RawStat::iowait, &RawStat::irq,  &RawStat::softirq, &RawStat::steal};
+namespace {
+
+constexpr uint64_t CPUReader::RawStat::*const COUNTERS[] = {
+    &CPUReader::RawStat::user,    &CPUReader::RawStat::nice,   &CPUReader::RawStat::system,
+    &CPUReader::RawStat::idle,    &CPUReader::RawStat::iowait, &CPUReader::RawStat::irq,
+    &CPUReader::RawStat::softirq, &CPUReader::RawStat::steal};
+
+// The ticks between the two lines; 0 when any counter ran backwards.
+uint64_t interval_ticks(const CPUReader::RawStat& prev, const CPUReader::RawStat& curr) {
     uint64_t dt = 0;
-    for (const auto field : fields) {
+    for (const auto field : COUNTERS) {
         if (curr.*field < prev.*field)
-            return 0.0;
+            return 0;
         dt += curr.*field - prev.*field;
     }
+    return dt;
+}
+
+} // namespace
+
+uint64_t CPUReader::total_ticks(const RawStat& stat) {
+    uint64_t sum = 0;
+    for (const auto field : COUNTERS)
+        sum += stat.*field;
+    return sum;
+}
+
+TimeSplit CPUReader::calc_split(const RawStat& prev, const RawStat& curr) {
+    const uint64_t dt = interval_ticks(prev, curr);
+    if (dt == 0)
+        return {};
+    const auto part = [&](uint64_t from, uint64_t to) {
+        return static_cast<double>(to - from) / static_cast<double>(dt);
+    };
+    return {part(prev.user, curr.user),
+            part(prev.nice, curr.nice),
+            part(prev.system, curr.system),
+            part(prev.iowait, curr.iowait),
+            part(prev.irq + prev.softirq, curr.irq + curr.softirq),
+            part(prev.steal, curr.steal)};
+}
+
+double CPUReader::calc_usage(const RawStat& prev, const RawStat& curr) {
+    const uint64_t dt = interval_ticks(prev, curr);
     if (dt == 0)
         return 0.0;
     const uint64_t idle = (curr.idle - prev.idle) + (curr.iowait - prev.iowait);
@@ -139,6 +177,7 @@ void CPUReader::sample_once() {
 
     std::lock_guard lock(m_mutex);
     mark_reporting(m_cores, current);
+    m_splits.assign(current.size(), TimeSplit{});
     double sum = 0.0;
     size_t compared = 0;
     // Only lines of the same CPU number are compared; a CPU back online starts afresh.
@@ -148,6 +187,7 @@ void CPUReader::sample_once() {
             continue;
         const double u = calc_usage(*m_prev_stats[cpu], *current[cpu]);
         m_cores[cpu].usage = u;
+        m_splits[cpu] = calc_split(*m_prev_stats[cpu], *current[cpu]);
         push_capped(m_cores[cpu].history, u);
         sum += u;
         ++compared;

@@ -11,6 +11,16 @@
 #include <string_view>
 #include <vector>
 
+// What a CPU's last interval went to, each kind a fraction 0.0 to 1.0 of the interval.
+struct TimeSplit {
+    double user = 0.0;
+    double nice = 0.0;
+    double system = 0.0;
+    double iowait = 0.0;
+    double irq = 0.0; // hard and soft interrupts
+    double steal = 0.0;
+};
+
 // Busy fraction of one logical CPU and its recent history.
 struct CoreStats {
     double usage = 0.0;         // 0.0 to 1.0 over the last interval
@@ -47,8 +57,9 @@ public:
     void start();
     void stop();
 
-    // Entry N is CPU N; an entry past the end or marked offline reports nothing.
-    std::vector<CoreStats> get_cores() const;
+    // Entry N is CPU N; an entry past the end or marked offline reports nothing. `splits`,
+    // when given, gets what each CPU's interval went to, of the same sample.
+    std::vector<CoreStats> get_cores(std::vector<TimeSplit>* splits = nullptr) const;
     // Mean of the CPUs that reported in both of the last two samples.
     double get_total() const;
     std::deque<double> get_total_history() const;
@@ -63,6 +74,10 @@ public:
     // 0.0 when any counter ran backwards (the kernel's iowait can, and counters restart
     // when a CPU comes back online): such a step tells nothing about the CPU's load.
     static double calc_usage(const RawStat& prev, const RawStat& curr);
+    // The interval's time by kind; all 0.0 where calc_usage gives 0.0 for a counter run back.
+    static TimeSplit calc_split(const RawStat& prev, const RawStat& curr);
+    // All the ticks of a line, idle ones included.
+    static uint64_t total_ticks(const RawStat& stat);
 
     // One sampling step against the previous sample; the thread calls this once a second.
     void sample_once();
@@ -75,6 +90,7 @@ private:
     const std::string m_stat_path;
     mutable std::mutex m_mutex;
     std::vector<CoreStats> m_cores;
+    std::vector<TimeSplit> m_splits;
     double m_total = 0.0;
     std::deque<double> m_total_history;
     Sample m_prev_stats;

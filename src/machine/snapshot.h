@@ -13,6 +13,8 @@ class SystemMetrics;
 struct Snapshot {
     // Indexed by CPU number.
     std::vector<CoreStats> cores;
+    // Indexed by CPU number: each CPU's last interval by kind, as `cores` has it.
+    std::vector<TimeSplit> splits;
     double total = 0.0;
     std::deque<double> total_history;
     std::vector<double> frequencies;

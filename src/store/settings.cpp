@@ -15,7 +15,12 @@ constexpr const char* THEME = "theme";
 constexpr const char* ORIENTATION = "orientation";
 // Followed by the decimal index 0 to 3.
 constexpr const char* GROUP = "group";
+// "on" or "off".
+constexpr const char* ALL_WORKSPACES = "all_workspaces";
 } // namespace keys
+
+constexpr const char* ON = "on";
+constexpr const char* OFF = "off";
 
 constexpr const char* FILE_NAME = "settings.json";
 
@@ -120,6 +125,8 @@ void SettingsStore::load() {
         read_color(content, colour.key, s.*colour.field);
     for (std::size_t i = 0; i < s.groups.size(); ++i)
         read_color(content, group_key(i), s.groups[i]);
+    if (std::string value = read_string(content, keys::ALL_WORKSPACES); value == ON || value == OFF)
+        s.on_all_workspaces = value == ON;
 }
 
 void SettingsStore::save() const {
@@ -131,7 +138,8 @@ void SettingsStore::save() const {
     for (const ColourKey& colour : COLOUR_KEYS)
         write_pair(out, colour.key, s.*colour.field, false);
     for (std::size_t i = 0; i < s.groups.size(); ++i)
-        write_pair(out, group_key(i), s.groups[i], i + 1 == s.groups.size());
+        write_pair(out, group_key(i), s.groups[i], false);
+    write_pair(out, keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF, true);
     out += "}\n";
     const std::string file_path = path();
     if (file_path != m_kept_path)

@@ -27,6 +27,8 @@ struct Settings {
     std::string gear_dark;
     std::string total;
     std::array<std::string, COLOUR_GROUPS> groups;
+    // The monitor on every workspace (X11); a file from before the choice means yes.
+    bool on_all_workspaces = true;
 
     Settings() { reset_colors(); }
 

@@ -64,19 +64,6 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-std::string home_dir() {
-    if (std::string home = environment("HOME"); !home.empty())
-        return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
-        return {};
-    return found->pw_dir;
-}
-
 std::string config_dir() {
     std::string dir;
     if (std::string snap = environment("SNAP_USER_COMMON"); !snap.empty()) {
@@ -174,6 +161,19 @@ ScopedFileCalls::ScopedFileCalls(const FileCalls& calls) : m_previous(g_calls) {
 
 ScopedFileCalls::~ScopedFileCalls() {
     g_calls = m_previous;
+}
+
+std::string home_dir() {
+    if (std::string home = environment("HOME"); !home.empty())
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return {};
+    return found->pw_dir;
 }
 
 std::string config_path(const std::string& file_name) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <sys/types.h>
 
+// The user's home: $HOME, else the one the password database names; "" when there is none.
+std::string home_dir();
+
 // The full path of one of the stores' files in their directory, which is created (with its
 // parents) on every call, failures ignored. "" when the user has no home at all.
 std::string config_path(const std::string& file_name);

@@ -102,6 +102,8 @@ void MonitorWindow::update(const Snapshot& snapshot) {
     }
     update_cards(stale);
     repaint_charts(stale);
+    if (m_on_refresh)
+        m_on_refresh();
 }
 
 void MonitorWindow::update_temperature_power() {

@@ -89,6 +89,7 @@ void MonitorWindow::open(GtkApplication* application) {
         gtk_window_set_application(window, application);
     gtk_window_set_title(window, "Vantorel");
     gtk_window_set_keep_above(window, TRUE);
+    set_on_all_workspaces(m_on_all_workspaces);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, TRUE);
 
@@ -104,6 +105,18 @@ void MonitorWindow::open(GtkApplication* application) {
     // Built first, so that the size and place of the window can take what it needs.
     build_content();
     gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
+}
+
+void MonitorWindow::set_on_all_workspaces(bool all) {
+    m_on_all_workspaces = all;
+    if (!m_window)
+        return;
+    // Kept for the mapping when the window is not mapped yet; a layer surface is on every
+    // workspace of its output anyway.
+    if (all)
+        gtk_window_stick(GTK_WINDOW(m_window));
+    else
+        gtk_window_unstick(GTK_WINDOW(m_window));
 }
 
 void MonitorWindow::place() {

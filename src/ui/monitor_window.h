@@ -70,6 +70,10 @@ public:
 
     // The gear was pressed.
     void set_gear_handler(std::function<void()> handler) { m_on_gear = std::move(handler); }
+    // After each refresh that reached the readouts, with the snapshot they show.
+    void set_refresh_handler(std::function<void()> handler) { m_on_refresh = std::move(handler); }
+    // On every workspace of the window manager (X11), now and when the window is opened.
+    void set_on_all_workspaces(bool all);
     // The layout the content is built for.
     void set_layout(bool horizontal, int columns);
     // Creates the window with its content, not yet placed; `application` may be null.
@@ -155,6 +159,8 @@ private:
     const std::vector<CpuCluster> m_clusters;
     SnapshotSource m_source;
     std::function<void()> m_on_gear;
+    std::function<void()> m_on_refresh;
+    bool m_on_all_workspaces = true;
     WindowVisibility m_visibility;
     Snapshot m_snapshot;
     bool m_horizontal = false;

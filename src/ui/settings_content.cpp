@@ -95,6 +95,23 @@ GtkWidget* combo_row(const char* role, const char* label,
     return row;
 }
 
+// A label and an on/off switch that it names.
+GtkWidget* switch_row(const char* role, const char* label, bool active, GCallback on_toggled,
+                      gpointer handler_data, GtkWidget*& control) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* name = left_label(label, "settings-label");
+    gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
+    control = gtk_switch_new();
+    set_role(control, role);
+    gtk_switch_set_active(GTK_SWITCH(control), active);
+    gtk_widget_set_valign(control, GTK_ALIGN_CENTER);
+    g_signal_connect(control, "notify::active", on_toggled, handler_data);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(name), control);
+    atk_object_set_name(gtk_widget_get_accessible(control), label);
+    gtk_box_pack_end(GTK_BOX(row), control, FALSE, FALSE, 0);
+    return row;
+}
+
 std::vector<std::pair<std::string, std::string>> language_entries() {
     const I18n& i18n = I18n::instance();
     std::vector<LanguageInfo> languages = I18n::available();
@@ -239,6 +256,17 @@ void SettingsWindow::build_content() {
                                   {"light", i18n.tr("Light")},
                                   {"dark", i18n.tr("Dark")}},
                                  s.theme, G_CALLBACK(on_theme_changed), this),
+                       FALSE, FALSE, 0);
+
+    gtk_box_pack_start(content,
+                       switch_row("all-workspaces", i18n.tr("Show on All Workspaces"),
+                                  s.on_all_workspaces, G_CALLBACK(on_workspaces_toggled), this,
+                                  m_workspaces_switch),
+                       FALSE, FALSE, 0);
+    gtk_box_pack_start(content,
+                       switch_row("launch-at-login", i18n.tr("Launch at Login"),
+                                  m_autostart.enabled(), G_CALLBACK(on_launch_toggled), this,
+                                  m_launch_switch),
                        FALSE, FALSE, 0);
 
     m_colours_expander = gtk_expander_new(i18n.tr("Colors"));

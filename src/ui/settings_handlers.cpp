@@ -125,3 +125,29 @@ void SettingsWindow::on_reset_colors(GtkWidget*, gpointer data) {
     self->m_actions.look_changed();
     self->rebuild_content();
 }
+
+void SettingsWindow::on_workspaces_toggled(GObject* control, GParamSpec*, gpointer data) {
+    auto* self = static_cast<SettingsWindow*>(data);
+    Settings& s = SettingsStore::instance().mutable_get();
+    const bool all = gtk_switch_get_active(GTK_SWITCH(control));
+    if (all == s.on_all_workspaces)
+        return;
+    s.on_all_workspaces = all;
+    SettingsStore::instance().save();
+    self->m_actions.workspaces_changed();
+}
+
+void SettingsWindow::on_launch_toggled(GObject* control, GParamSpec*, gpointer data) {
+    auto* self = static_cast<SettingsWindow*>(data);
+    const bool wanted = gtk_switch_get_active(GTK_SWITCH(control));
+    if (wanted == self->m_autostart.enabled())
+        return;
+    // A directory that cannot be written leaves the switch saying what is true.
+    if (!self->m_autostart.set_enabled(wanted))
+        gtk_switch_set_active(GTK_SWITCH(control), !wanted);
+}
+
+void SettingsWindow::show_launch_state() {
+    if (m_launch_switch)
+        gtk_switch_set_active(GTK_SWITCH(m_launch_switch), m_autostart.enabled());
+}

@@ -8,9 +8,11 @@
 #include <utility>
 
 SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
-                               std::vector<CpuCluster> clusters, GtkWidget* monitor_window)
+                               std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
+                               AutostartEntry autostart)
     : m_actions(actions), m_theme(theme), m_clusters(std::move(clusters)),
-      m_monitor_window(monitor_window), m_pending_columns(actions.columns()) {
+      m_monitor_window(monitor_window), m_autostart(std::move(autostart)),
+      m_pending_columns(actions.columns()) {
     if (m_monitor_window)
         g_object_add_weak_pointer(G_OBJECT(m_monitor_window),
                                   reinterpret_cast<gpointer*>(&m_monitor_window));
@@ -35,6 +37,8 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& them
                          self->m_content = nullptr;
                          self->m_colours_expander = nullptr;
                          self->m_columns_label = nullptr;
+                         self->m_launch_switch = nullptr;
+                         self->m_workspaces_switch = nullptr;
                      }),
                      this);
 
@@ -62,6 +66,7 @@ void SettingsWindow::present() {
         return;
     m_pending_columns = m_actions.columns();
     show_pending_columns();
+    show_launch_state();
     GtkWindow* dialog = GTK_WINDOW(m_window);
     if (m_monitor_window) {
         const GdkRectangle monitor_frame = display_info::frame_of(m_monitor_window);
@@ -106,6 +111,8 @@ void SettingsWindow::rebuild_now() {
     g_list_free(children);
     m_colours_expander = nullptr;
     m_columns_label = nullptr;
+    m_launch_switch = nullptr;
+    m_workspaces_switch = nullptr;
     if (m_take_monitor_columns) {
         m_take_monitor_columns = false;
         m_pending_columns = m_actions.columns();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/cpu_topology.h"
+#include "store/autostart.h"
 #include "support/one_shot_idle.h"
 
 #include <gtk/gtk.h>
@@ -23,14 +24,18 @@ public:
     virtual void language_changed() = 0;
     // The theme or a colour changed.
     virtual void look_changed() = 0;
+    // On every workspace, or only on one.
+    virtual void workspaces_changed() = 0;
 };
 
 // The settings window the gear opens, centred over the monitor: orientation, columns,
 // language, theme and colours, and the about block. Closing it only hides it.
 class SettingsWindow {
 public:
+    // `autostart`: the entry the Launch at Login switch writes.
     SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
-                   std::vector<CpuCluster> clusters, GtkWidget* monitor_window);
+                   std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
+                   AutostartEntry autostart = AutostartEntry());
     ~SettingsWindow();
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
@@ -49,6 +54,8 @@ public:
     GtkWidget* content() const { return m_content; }
     GtkWidget* colours_expander() const { return m_colours_expander; }
     GtkWidget* columns_label() const { return m_columns_label; }
+    GtkWidget* launch_switch() const { return m_launch_switch; }
+    GtkWidget* workspaces_switch() const { return m_workspaces_switch; }
 
     // A colour button's row: its label names the button.
     static GtkWidget* color_row(const char* label, const char* hex, GCallback on_set,
@@ -71,6 +78,10 @@ private:
     static void on_theme_changed(GtkComboBox* combo, gpointer self);
     static void on_color_set(GtkColorButton* button, gpointer self);
     static void on_reset_colors(GtkWidget* button, gpointer self);
+    static void on_workspaces_toggled(GObject* control, GParamSpec* spec, gpointer self);
+    static void on_launch_toggled(GObject* control, GParamSpec* spec, gpointer self);
+    // The switch as the entry is now: a user may have removed it by hand.
+    void show_launch_state();
 
     SettingsActions& m_actions;
     const ActiveTheme& m_theme;
@@ -80,6 +91,9 @@ private:
     GtkWidget* m_content = nullptr;
     GtkWidget* m_colours_expander = nullptr;
     GtkWidget* m_columns_label = nullptr;
+    GtkWidget* m_launch_switch = nullptr;
+    GtkWidget* m_workspaces_switch = nullptr;
+    const AutostartEntry m_autostart;
     int m_pending_columns = 1;
     // After a switch of layout the next content shows the new layout's count.
     bool m_take_monitor_columns = false;
