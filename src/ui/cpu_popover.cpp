@@ -42,6 +42,19 @@ void set_text(GtkWidget* label, const std::string& text) {
         gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
+// Where `widget`'s top-left corner is on the screen; false before its window is mapped.
+bool screen_origin(GtkWidget* widget, GtkWidget* toplevel, int& x, int& y) {
+    GdkWindow* surface = gtk_widget_get_window(toplevel);
+    if (!surface || !gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &x, &y))
+        return false;
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(surface, &origin_x, &origin_y);
+    x += origin_x;
+    y += origin_y;
+    return true;
+}
+
 bool is_open_key(const GdkEventKey* event) {
     switch (event->keyval) {
     case GDK_KEY_Return:
@@ -111,24 +124,18 @@ GtkWidget* CpuPopover::card_of(int cpu) const {
 }
 
 int CpuPopover::cpu_at(double x_root, double y_root) const {
-    if (!m_monitor_window || !gtk_widget_get_window(m_monitor_window))
+    if (!m_monitor_window)
         return -1;
-    int origin_x = 0;
-    int origin_y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(m_monitor_window), &origin_x, &origin_y);
-    const double x = x_root - origin_x;
-    const double y = y_root - origin_y;
     for (const MonitorWindow::Section& section : m_monitor.sections()) {
         for (const MonitorWindow::Card& card : section.cards) {
-            if (!gtk_widget_is_drawable(card.card))
-                continue;
             int left = 0;
             int top = 0;
-            if (!gtk_widget_translate_coordinates(card.card, m_monitor_window, 0, 0, &left, &top))
+            if (!gtk_widget_is_drawable(card.card) ||
+                !screen_origin(card.card, m_monitor_window, left, top))
                 continue;
             const int width = gtk_widget_get_allocated_width(card.card);
             const int height = gtk_widget_get_allocated_height(card.card);
-            if (x >= left && x < left + width && y >= top && y < top + height)
+            if (x_root >= left && x_root < left + width && y_root >= top && y_root < top + height)
                 return card.cpu_index;
         }
     }
@@ -221,20 +228,14 @@ void CpuPopover::place() {
     const GdkRectangle frame = display_info::frame_of(m_monitor_window);
     GtkRequisition size{};
     gtk_widget_get_preferred_size(m_window, nullptr, &size);
-    int card_y = frame.y;
-    if (card && gtk_widget_get_window(m_monitor_window)) {
-        int origin_x = 0;
-        int origin_y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(m_monitor_window), &origin_x, &origin_y);
-        int left = 0;
-        int top = 0;
-        if (gtk_widget_translate_coordinates(card, m_monitor_window, 0, 0, &left, &top))
-            card_y = origin_y + top;
-    }
+    int card_x = 0;
+    int card_y = 0;
+    if (!card || !screen_origin(card, m_monitor_window, card_x, card_y))
+        card_y = frame.y;
     GdkRectangle area{};
     const bool known = display_info::nearest_area(frame, area);
-    // Beside the window, on the side the text starts from where there is room: the window
-    // is narrow and its cards small.
+    // Beside the window, not over it: the window is narrow and its cards small. On the side
+    // the text runs toward, or on the other where the screen ends first.
     const bool rtl = gtk_widget_get_direction(m_monitor_window) == GTK_TEXT_DIR_RTL;
     const int right = frame.x + frame.width + GAP;
     const int left = frame.x - GAP - size.width;
@@ -328,6 +329,9 @@ void CpuPopover::refresh() {
         set_text(label, text);
         gtk_widget_set_visible(label, !text.empty());
     }
+    // The process lines make it taller; it stays on the screen.
+    if (gtk_widget_get_visible(m_window))
+        place();
 }
 
 void CpuPopover::cancel_timers() {
