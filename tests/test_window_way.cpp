@@ -1,0 +1,374 @@
+#include "app_widget_test.h"
+#include "child_test.h"
+#include "headless_compositor.h"
+#include "private_bus.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "temp_tree.h"
+#include "ui/display.h"
+#include "ui/monitor_window.h"
+#include "ui/orientation_switch.h"
+#include "ui/window_way.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Last: it brings Xlib, whose macros such as None clash with other headers.
+#include "program_runner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace pr = program_runner;
+using Kind = WindowWay::Kind;
+
+TEST(WindowWayChoice, EachDesktopGetsItsWay) {
+    struct Case {
+        const char* desktop;
+        DesktopFacts facts;
+        std::optional<Kind> way;
+    };
+    // backend chosen, compositor, layer shell, X display, native chosen
+    const Case cases[] = {
+        {"X11 session", {false, false, false, true, false}, Kind::X11},
+        {"X11 session, native chosen", {false, false, false, true, true}, Kind::X11},
+        {"sway", {false, true, true, true, false}, Kind::LAYER_SHELL},
+        {"sway, native chosen", {false, true, true, true, true}, Kind::LAYER_SHELL},
+        {"sway without XWayland", {false, true, true, false, false}, Kind::LAYER_SHELL},
+        {"GNOME", {false, true, false, true, false}, Kind::X11},
+        {"GNOME, native chosen", {false, true, false, true, true}, Kind::PLAIN_WAYLAND},
+        {"weston without XWayland", {false, true, false, false, false}, Kind::PLAIN_WAYLAND},
+        {"GDK_BACKEND set on sway", {true, true, true, true, false}, std::nullopt},
+        {"GDK_BACKEND set on GNOME", {true, true, false, true, false}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowWay::choose(c.facts), c.way) << c.desktop;
+}
+
+// A screenshot in the binary PPM that grim writes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string magic;
+        int depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        if (magic != "P6" || width <= 0 || height <= 0 || depth != 255)
+            return false;
+        rgb.resize(static_cast<size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        return in.good();
+    }
+    bool same_at(const Picture& other, int x, int y) const { return same_as(other, x, y, x, y); }
+    // This picture's pixel at x, y and the other's at ox, oy.
+    bool same_as(const Picture& other, int x, int y, int ox, int oy) const {
+        if (ox < 0 || oy < 0 || ox >= other.width || oy >= other.height)
+            return false;
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        const size_t other_at = (static_cast<size_t>(oy) * other.width + ox) * 3;
+        return std::equal(rgb.begin() + at, rgb.begin() + at + 3, other.rgb.begin() + other_at);
+    }
+};
+
+// Where two pictures of one size differ; empty when they do not.
+GdkRectangle difference(const Picture& a, const Picture& b) {
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (a.same_at(b, x, y))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The window's edge band, three pixels wide, shows the same in both, in b moved by dx, dy:
+// its background, which the readouts never touch.
+bool same_edges(const Picture& a, const Picture& b, const GdkRectangle& r, int dx = 0, int dy = 0) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            const bool edge =
+                x < r.x + 3 || y < r.y + 3 || x >= r.x + r.width - 3 || y >= r.y + r.height - 3;
+            if (edge && !a.same_as(b, x, y, x + dx, y + dy))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A number member of the geometry file, or nothing.
+std::optional<int> stored(const TempTree& home, const std::string& key) {
+    const std::string text = home.read(".config/Vantorel/geometry.json");
+    const std::string quoted = "\"" + key + "\":";
+    const size_t at = text.find(quoted);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::atoi(text.c_str() + at + quoted.size());
+}
+
+// The real program on a headless compositor of the test's own, with a home and a session
+// bus of its own.
+class ProgramOnCompositor : public ::testing::Test {
+protected:
+    void TearDown() override {
+        pr::kill_and_reap(m_pid);
+        m_pid = 0;
+    }
+
+    void store_geometry(int x, int y, int width, int height) {
+        m_home.write(".config/Vantorel/geometry.json",
+                     "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                         ",\"width\":" + std::to_string(width) +
+                         ",\"height\":" + std::to_string(height) + ",\"num_columns\":2}");
+    }
+
+    // Started and shown; false when neither its first frame nor a configure event came.
+    bool start(const HeadlessCompositor& compositor, const std::vector<pr::EnvChange>& extra = {}) {
+        std::vector<pr::EnvChange> env = compositor.env();
+        env.insert(env.end(), {{"HOME", m_home.root()},
+                               {"SNAP_USER_COMMON", std::nullopt},
+                               {"DBUS_SESSION_BUS_ADDRESS", m_bus.address()},
+                               {"NO_AT_BRIDGE", "1"},
+                               {"VANTOREL_TRACE", "1"}});
+        env.insert(env.end(), extra.begin(), extra.end());
+        m_err = m_home.path("stderr");
+        m_pid = pr::start({}, env, "", m_err);
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string trace = read_file(m_err);
+            if (trace.find("[trace] first frame") != std::string::npos ||
+                trace.find("[trace] configure(") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // SIGTERM, as at logout: the program saves and ends with 0.
+    void end() {
+        kill(m_pid, SIGTERM);
+        const std::optional<int> status = pr::wait_exit(m_pid, 20s);
+        ASSERT_TRUE(status.has_value()) << "did not end on SIGTERM";
+        m_pid = 0;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
+
+    std::string errors() const { return read_file(m_err); }
+
+    TempTree m_home;
+    PrivateBus m_bus;
+    pid_t m_pid = 0;
+    std::string m_err;
+};
+
+// What the program wrote on standard error besides its trace lines. A compositor without a
+// seat makes the toolkit complain of the missing seat; that is the compositor's lack.
+std::vector<std::string> untraced_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.starts_with("[trace] ") ||
+            line.find("assertion 'GDK_IS_SEAT (seat)' failed") != std::string::npos)
+            continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Where the window's position cannot be read, a save keeps the stored one; a stored size is
+// the window's own, without the shadows and the title bar that the toolkit draws around it.
+TEST_F(ProgramOnCompositor, PlainWaylandWindowKeepsTheStoredPlaceAndItsOwnSize) {
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::WESTON);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_FALSE(m_bus.address().empty());
+    struct Case {
+        const char* start;
+        std::vector<pr::EnvChange> env;
+    };
+    const Case cases[] = {
+        {"the plain way, with neither layer surfaces nor XWayland", {}},
+        {"GDK_BACKEND=wayland, with an X display beside",
+         {{"GDK_BACKEND", "wayland"}, {"DISPLAY", ":4242"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        HeadlessCompositor weston(HeadlessCompositor::Kind::WESTON);
+        ASSERT_TRUE(weston.ready());
+        store_geometry(500, 300, 300, 500);
+        ASSERT_TRUE(start(weston, c.env)) << errors();
+        // The saves of the window's configure events are written by now.
+        std::this_thread::sleep_for(1s);
+        EXPECT_NE(errors().find("[trace] first frame (wayland)"), std::string::npos);
+        EXPECT_EQ(stored(m_home, "width"), 300);
+        EXPECT_EQ(stored(m_home, "height"), 500);
+        end();
+        EXPECT_EQ(stored(m_home, "x"), 500);
+        EXPECT_EQ(stored(m_home, "y"), 300);
+        EXPECT_EQ(stored(m_home, "width"), 300);
+        EXPECT_EQ(stored(m_home, "height"), 500);
+        EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+    }
+}
+
+void run_loop_for(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+// Run in a child on the compositor that the test below starts.
+class PlainWaylandWindow : public AppWidgetTest {};
+
+TEST_F(PlainWaylandWindow, DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition) {
+    ASSERT_TRUE(display_info::running_on_wayland());
+    ASSERT_EQ(WindowWay::instance().kind(), Kind::PLAIN_WAYLAND);
+    TempTree machine;
+    fixture::tiered_machine(machine, {4, 4});
+    GeometryStore::instance().save(500, 300, 300, 500, 2, false);
+    GeometryStore::instance().flush();
+    App& app = open_app(machine);
+    run_loop_for(300ms);
+
+    app.monitor()->apply_columns(3);
+    run_loop_for(100ms);
+    WindowGeometry vertical = GeometryStore::instance().load(false);
+    EXPECT_EQ(vertical.num_columns, 3);
+    EXPECT_EQ(vertical.x, 500);
+    EXPECT_EQ(vertical.y, 300);
+
+    // The leave save and the settle save.
+    SettingsStore::instance().mutable_get().orientation = "horizontal";
+    app.orientation_switch().queue();
+    run_loop_for(800ms);
+    ASSERT_TRUE(app.monitor()->horizontal());
+    vertical = GeometryStore::instance().load(false);
+    EXPECT_EQ(vertical.x, 500);
+    EXPECT_EQ(vertical.y, 300);
+    // Nothing was stored for it: where an X11 start would centre it, not the corner.
+    const WindowGeometry horizontal = GeometryStore::instance().load(true);
+    EXPECT_TRUE(horizontal.valid);
+    EXPECT_FALSE(horizontal.x == 0 && horizontal.y == 0);
+}
+
+TEST(PlainWaylandSaves, ApplyAndTheLayoutSwitchKeepTheStoredPositionOnWeston) {
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::WESTON);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    HeadlessCompositor weston(HeadlessCompositor::Kind::WESTON);
+    ASSERT_TRUE(weston.ready());
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const auto& [name, value] : weston.env())
+        env.emplace_back(name, value.value_or(""));
+    env.emplace_back("GDK_BACKEND", "wayland");
+    EXPECT_TRUE(passes_in_child(
+        "PlainWaylandWindow.DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition", env));
+}
+
+class LayerSurfaceOnSway : public ProgramOnCompositor {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"grim", "wtype", "weston-eventdemo"}) {
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::SWAY);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_FALSE(m_bus.address().empty());
+    }
+
+    Picture screenshot(const HeadlessCompositor& sway) {
+        const std::string file = m_home.path("shot.ppm");
+        Picture picture;
+        EXPECT_EQ(sway.run("grim -t ppm " + file), 0);
+        EXPECT_TRUE(picture.read(file));
+        return picture;
+    }
+};
+
+// Sway tiles the next window over the whole output, and floats it when asked: the monitor
+// stays above either at its stored place, comes back there, moves by the pointer's way while
+// dragged, and never takes the keys from the window the user types in.
+TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
+    HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
+    ASSERT_TRUE(sway.ready());
+    const std::string keys = m_home.path("keys");
+    ASSERT_EQ(sway.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
+    for (int i = 0; i < 200 && sway.run("swaymsg -t get_tree | grep -q EventDemo") != 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    const Picture tiled = screenshot(sway);
+
+    store_geometry(400, 200, 320, 420);
+    ASSERT_TRUE(start(sway)) << errors();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(errors().find("[trace] first frame (layer-shell)"), std::string::npos);
+    const Picture shown = screenshot(sway);
+    const GdkRectangle place = difference(tiled, shown);
+    EXPECT_EQ(place.x, 400);
+    EXPECT_EQ(place.y, 200);
+    EXPECT_EQ(place.width, 320);
+    EXPECT_EQ(place.height, 420);
+
+    // Typed after the monitor appeared: the tiled window has the keys.
+    ASSERT_EQ(sway.run("wtype lll"), 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NE(read_file(keys).find("unicode: 108, state: pressed"), std::string::npos);
+
+    ASSERT_EQ(sway.run("swaymsg -q floating enable"), 0);
+    std::this_thread::sleep_for(300ms);
+    const Picture floating = screenshot(sway);
+    EXPECT_FALSE(same_edges(tiled, floating, place)) << "the window did not float";
+    EXPECT_TRUE(same_edges(shown, floating, place)) << "covered by the floating window";
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), 400);
+    EXPECT_EQ(stored(m_home, "y"), 200);
+    ASSERT_TRUE(start(sway)) << errors();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(same_edges(shown, screenshot(sway), place)) << "not where it was left";
+
+    // Pressed on its background, three pixels inside its corner.
+    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " 403 203 " +
+                       std::to_string(HeadlessCompositor::WIDTH) + " " +
+                       std::to_string(HeadlessCompositor::HEIGHT) + " 150 60"),
+              0);
+    std::this_thread::sleep_for(300ms);
+    const Picture dragged = screenshot(sway);
+    EXPECT_FALSE(same_edges(shown, dragged, place)) << "still where it was";
+    EXPECT_TRUE(same_edges(shown, dragged, place, 150, 60)) << "not where it was dragged";
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), 550);
+    EXPECT_EQ(stored(m_home, "y"), 260);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+} // namespace
