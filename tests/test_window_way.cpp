@@ -355,6 +355,8 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(same_edges(shown, screenshot(sway), place)) << "not where it was left";
 
+    // Tiled again, under the whole output.
+    ASSERT_EQ(sway.run("swaymsg -q floating disable"), 0);
     // Pressed on its background, three pixels inside its corner.
     ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " 403 203 " +
                        std::to_string(HeadlessCompositor::WIDTH) + " " +
@@ -364,6 +366,16 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     const Picture dragged = screenshot(sway);
     EXPECT_FALSE(same_edges(shown, dragged, place)) << "still where it was";
     EXPECT_TRUE(same_edges(shown, dragged, place, 150, 60)) << "not where it was dragged";
+
+    // The press gave it the keys; they go back to the window the pointer leaves it for.
+    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " 40 40 " +
+                       std::to_string(HeadlessCompositor::WIDTH) + " " +
+                       std::to_string(HeadlessCompositor::HEIGHT) + " 0 0 hover"),
+              0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(sway.run("wtype mmm"), 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NE(read_file(keys).find("unicode: 109, state: pressed"), std::string::npos);
 
     end();
     EXPECT_EQ(stored(m_home, "x"), 550);
