@@ -1,8 +1,9 @@
 #pragma once
 
 // A headless Wayland compositor of the test's own, in a runtime directory of its own: sway
-// (run as an unprivileged user, which it insists on), or weston. Clients reach it through
-// env(); its process group goes when the object does.
+// (run as an unprivileged user, which it insists on), weston, or mutter with XWayland on a
+// session bus of its own. Clients reach it through env(); its process group goes when the
+// object does.
 
 #include "temp_tree.h"
 
@@ -22,16 +23,22 @@
 
 class HeadlessCompositor {
 public:
-    enum class Kind { SWAY, WESTON };
+    enum class Kind { SWAY, WESTON, MUTTER };
     static constexpr int WIDTH = 1280;
     static constexpr int HEIGHT = 720;
     using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
     // Why the compositor cannot be run here; empty when it can.
     static std::string missing(Kind kind) {
-        const char* program = kind == Kind::SWAY ? "sway" : "weston";
+        const char* program = kind == Kind::SWAY     ? "sway"
+                              : kind == Kind::WESTON ? "weston"
+                                                     : "mutter";
         if (!on_path(program))
             return std::string(program) + " is not installed";
+        if (kind == Kind::MUTTER && !on_path("Xwayland"))
+            return "Xwayland is not installed";
+        if (kind == Kind::MUTTER && !on_path("dbus-run-session"))
+            return "dbus-run-session is not installed";
         if (kind == Kind::SWAY && geteuid() == 0 && !on_path("setpriv"))
             return "setpriv is not installed";
         return "";
@@ -61,6 +68,18 @@ public:
             if (m_socket.empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        // Mutter names its X display in its log once it listens there.
+        while (kind == Kind::MUTTER && !m_socket.empty() && m_x_display.empty() &&
+               std::chrono::steady_clock::now() < end && running()) {
+            const std::string log = m_runtime.read("log");
+            const std::string said = "Using public X11 display ";
+            if (const size_t at = log.find(said); at != std::string::npos)
+                m_x_display = log.substr(at + said.size(), log.find(',', at) - at - said.size());
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (kind == Kind::MUTTER && m_x_display.empty())
+            m_socket.clear();
     }
     ~HeadlessCompositor() {
         if (m_pid > 0) {
@@ -72,14 +91,28 @@ public:
     HeadlessCompositor& operator=(const HeadlessCompositor&) = delete;
 
     bool ready() const { return !m_socket.empty(); }
+    // Mutter's XWayland display, and the file that lets clients in.
+    const std::string& x_display() const { return m_x_display; }
+    std::string x_authority() const {
+        for (const auto& entry : std::filesystem::directory_iterator(m_runtime.root())) {
+            if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth."))
+                return entry.path().string();
+        }
+        return "";
+    }
     const std::string& runtime_dir() const { return m_runtime.root(); }
     // A client of this compositor only, whatever the test program's own display.
     std::vector<EnvChange> env() const {
-        return {{"XDG_RUNTIME_DIR", m_runtime.root()},
-                {"WAYLAND_DISPLAY", m_socket},
-                {"DISPLAY", std::nullopt},
-                {"GDK_BACKEND", std::nullopt},
-                {"SWAYSOCK", sway_socket()}};
+        std::vector<EnvChange> env = {{"XDG_RUNTIME_DIR", m_runtime.root()},
+                                      {"WAYLAND_DISPLAY", m_socket},
+                                      {"DISPLAY", std::nullopt},
+                                      {"GDK_BACKEND", std::nullopt},
+                                      {"SWAYSOCK", sway_socket()}};
+        if (!m_x_display.empty()) {
+            env[2].second = m_x_display;
+            env.emplace_back("XAUTHORITY", x_authority());
+        }
+        return env;
     }
     // A command run as a client of the compositor; its exit status, or -1.
     int run(const std::string& command) const {
@@ -134,6 +167,13 @@ private:
         // Its log says nothing the tests read.
         if (FILE* log = std::freopen((dir + "/log").c_str(), "w", stderr))
             (void)log;
+        if (m_kind == Kind::MUTTER) {
+            execlp("dbus-run-session", "dbus-run-session", "--", "mutter", "--headless",
+                   "--wayland", "--wayland-display=wayland-test", "--virtual-monitor",
+                   (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(),
+                   static_cast<char*>(nullptr));
+            return;
+        }
         if (m_kind == Kind::WESTON) {
             execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wayland-test",
                    ("--width=" + std::to_string(WIDTH)).c_str(),
@@ -156,4 +196,5 @@ private:
     TempTree m_runtime;
     pid_t m_pid = 0;
     std::string m_socket;
+    std::string m_x_display;
 };

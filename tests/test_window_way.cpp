@@ -291,6 +291,92 @@ TEST(PlainWaylandSaves, ApplyAndTheLayoutSwitchKeepTheStoredPositionOnWeston) {
         "PlainWaylandWindow.DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition", env));
 }
 
+// A window list or single window property of the root window or of `window`.
+std::vector<unsigned long> x_property(Display* display, Window window, const char* name,
+                                      Atom type) {
+    std::vector<unsigned long> values;
+    Atom got = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &got, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data),
+                          reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+// GNOME has no layer surfaces: the monitor runs on XWayland, where the window manager keeps it
+// above the active window and puts it back where it was.
+TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::MUTTER);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_FALSE(m_bus.address().empty());
+    HeadlessCompositor mutter(HeadlessCompositor::Kind::MUTTER);
+    ASSERT_TRUE(mutter.ready());
+    store_geometry(400, 200, 320, 420);
+    ASSERT_TRUE(start(mutter)) << errors();
+
+    setenv("XAUTHORITY", mutter.x_authority().c_str(), 1);
+    Display* display = XOpenDisplay(mutter.x_display().c_str());
+    unsetenv("XAUTHORITY");
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    auto monitor_window = [&]() -> Window {
+        for (unsigned long w : x_property(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW)) {
+            if (pr::window_pid(display, w) == m_pid)
+                return w;
+        }
+        return 0;
+    };
+    Window monitor = 0;
+    for (int i = 0; i < 300 && !(monitor = monitor_window()); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_NE(monitor, 0u);
+    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    const std::vector<unsigned long> state = x_property(display, monitor, "_NET_WM_STATE", XA_ATOM);
+    EXPECT_NE(std::find(state.begin(), state.end(), above), state.end());
+
+    // A new window of the test's own, which the window manager makes the active one.
+    const Window own = XCreateSimpleWindow(display, root, 0, 0, 900, 700, 0, 0, 0);
+    XMapWindow(display, own);
+    XSync(display, False);
+    bool active = false;
+    for (int i = 0; i < 300 && !active; ++i) {
+        const std::vector<unsigned long> now =
+            x_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        active = !now.empty() && now[0] == own;
+        if (!active)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(active);
+    const std::vector<unsigned long> stacking =
+        x_property(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    const auto own_at = std::find(stacking.begin(), stacking.end(), own);
+    const auto monitor_at = std::find(stacking.begin(), stacking.end(), monitor);
+    ASSERT_NE(own_at, stacking.end());
+    ASSERT_NE(monitor_at, stacking.end());
+    EXPECT_GT(monitor_at, own_at) << "the active window is above the monitor";
+    XCloseDisplay(display);
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), 400);
+    EXPECT_EQ(stored(m_home, "y"), 200);
+    store_geometry(300, 150, 320, 420);
+    ASSERT_TRUE(start(mutter)) << errors();
+    std::this_thread::sleep_for(500ms);
+    end();
+    EXPECT_NE(errors().find("[trace] first frame (x11)"), std::string::npos);
+    EXPECT_EQ(stored(m_home, "x"), 300);
+    EXPECT_EQ(stored(m_home, "y"), 150);
+}
+
 class LayerSurfaceOnSway : public ProgramOnCompositor {
 protected:
     void SetUp() override {
