@@ -379,6 +379,10 @@ TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
 
 class LayerSurfaceOnSway : public ProgramOnCompositor {
 protected:
+    // The gear, from the window's corner, in the suite's fonts at scale 1.
+    static constexpr int GEAR_X = 16;
+    static constexpr int GEAR_Y = 53;
+
     void SetUp() override {
         for (const char* tool : {"grim", "wtype", "weston-eventdemo"}) {
             if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
@@ -452,6 +456,22 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     const Picture dragged = screenshot(sway);
     EXPECT_FALSE(same_edges(shown, dragged, place)) << "still where it was";
     EXPECT_TRUE(same_edges(shown, dragged, place, 150, 60)) << "not where it was dragged";
+
+    // The settings, an ordinary window, can be seen over it while they are open; the gear
+    // is where it is drawn after the move.
+    const GdkRectangle moved{550, 260, place.width, place.height};
+    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(moved.x + GEAR_X) + " " +
+                       std::to_string(moved.y + GEAR_Y) + " " +
+                       std::to_string(HeadlessCompositor::WIDTH) + " " +
+                       std::to_string(HeadlessCompositor::HEIGHT) + " 0 0"),
+              0);
+    for (int i = 0; i < 200 && sway.run("swaymsg -t get_tree | grep -q '\"Settings\"'") != 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(same_edges(dragged, screenshot(sway), moved)) << "the settings are under it";
+    ASSERT_EQ(sway.run("swaymsg -q '[title=\"Settings\"]' kill"), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(same_edges(dragged, screenshot(sway), moved)) << "not above again";
 
     // The press gave it the keys; they go back to the window the pointer leaves it for.
     ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " 40 40 " +

@@ -86,6 +86,15 @@ public:
         if (!m_motion)
             follow(event.x - m_press_x, event.y - m_press_y);
         end_motion();
+        int x = m_start_x;
+        int y = m_start_y;
+        if (!position(m_window, x, y) || (x == m_start_x && y == m_start_y))
+            return;
+        // Sway 1.7 goes on taking the pointer's place on the surface as if it were where
+        // the move began, so a click would land beside its mark, until the surface is
+        // mapped anew.
+        gtk_widget_hide(m_window);
+        gtk_widget_show(m_window);
         if (m_moved)
             m_moved();
     }
@@ -224,6 +233,19 @@ void make(GtkWidget* window, std::function<void()> moved) {
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(any_press), GTK_PHASE_CAPTURE);
     g_signal_connect(any_press, "pressed", G_CALLBACK(on_any_press), window);
     g_object_set_data_full(G_OBJECT(window), "layer-any-press", any_press, g_object_unref);
+}
+
+void step_back_while_shown(GtkWidget* dialog, GtkWidget* window) {
+    // Connected to the monitor's life: the dialog may outlive it.
+    g_signal_connect_object(dialog, "map", G_CALLBACK(+[](GtkWidget*, gpointer layer) {
+                                gtk_layer_set_layer(GTK_WINDOW(layer),
+                                                    GTK_LAYER_SHELL_LAYER_BOTTOM);
+                            }),
+                            window, static_cast<GConnectFlags>(0));
+    g_signal_connect_object(dialog, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer layer) {
+                                gtk_layer_set_layer(GTK_WINDOW(layer), GTK_LAYER_SHELL_LAYER_TOP);
+                            }),
+                            window, static_cast<GConnectFlags>(0));
 }
 
 void move(GtkWidget* window, int x, int y) {

@@ -12,6 +12,9 @@ namespace layer_surface {
 // pressed and gives it back when the pointer leaves, and that follows the pointer while
 // its background is dragged; `moved` runs after each drag.
 void make(GtkWidget* window, std::function<void()> moved);
+// The surface in the bottom layer, behind ordinary windows, while `dialog` is shown: no
+// window can be put above the top layer, so the settings would lie under the monitor.
+void step_back_while_shown(GtkWidget* dialog, GtkWidget* window);
 // The surface's top-left corner to x, y on the screen: on the output that holds that
 // point (else the nearest one), kept inside it.
 void move(GtkWidget* window, int x, int y);

@@ -118,6 +118,11 @@ void WindowWay::prepare(GtkWidget* window, std::function<void()> moved) const {
     }
 }
 
+void WindowWay::keep_dialog_in_view(GtkWidget* dialog, GtkWidget* window) const {
+    if (kind() == Kind::LAYER_SHELL)
+        layer_surface::step_back_while_shown(dialog, window);
+}
+
 void WindowWay::move(GtkWidget* window, int x, int y) const {
     switch (kind()) {
     case Kind::X11:

@@ -52,6 +52,9 @@ public:
     // Makes `window`, not yet realized, what the kind makes it; `moved` runs after the user
     // has moved it.
     void prepare(GtkWidget* window, std::function<void()> moved) const;
+    // An ordinary window of the program's over `window` can be seen: a layer surface steps
+    // back behind the windows while `dialog` is shown.
+    void keep_dialog_in_view(GtkWidget* dialog, GtkWidget* window) const;
     // The window's outer top-left corner to x, y on the screen, where it can be placed.
     void move(GtkWidget* window, int x, int y) const;
     // The window to w x h: a layer surface takes the size it asks for, not the one it is given.
