@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -403,89 +404,106 @@ protected:
     }
 };
 
+// Asks until the check holds, for a few seconds at most: a compositor's answer is not at once.
+bool eventually(const std::function<bool()>& check) {
+    const auto end = std::chrono::steady_clock::now() + 8s;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
 // Sway tiles the next window over the whole output, and floats it when asked: the monitor
 // stays above either at its stored place, comes back there, moves by the pointer's way while
 // dragged, and never takes the keys from the window the user types in.
 TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
     ASSERT_TRUE(sway.ready());
+    auto pointer = [&](int x, int y, int dx, int dy, const char* hover = "") {
+        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(HeadlessCompositor::WIDTH) + " " +
+                        std::to_string(HeadlessCompositor::HEIGHT) + " " + std::to_string(dx) +
+                        " " + std::to_string(dy) + " " + hover);
+    };
     const std::string keys = m_home.path("keys");
+    // Typed until the window has it: a new virtual keyboard's first press can go missing.
+    auto reaches = [&](const std::string& letter, const char* code) {
+        return eventually([&] {
+            EXPECT_EQ(sway.run("wtype " + letter + letter), 0);
+            return read_file(keys).find(std::string("unicode: ") + code + ", state: pressed") !=
+                   std::string::npos;
+        });
+    };
     ASSERT_EQ(sway.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
-    for (int i = 0; i < 200 && sway.run("swaymsg -t get_tree | grep -q EventDemo") != 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(300ms);
-    const Picture tiled = screenshot(sway);
+    ASSERT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
+    Picture tiled;
+    Picture shot;
+    // Drawn once its picture stays.
+    ASSERT_TRUE(eventually([&] {
+        const Picture before = tiled;
+        tiled = screenshot(sway);
+        return !before.rgb.empty() && difference(before, tiled).width == 0;
+    }));
 
     store_geometry(400, 200, 320, 420);
     ASSERT_TRUE(start(sway)) << errors();
-    std::this_thread::sleep_for(300ms);
+    const GdkRectangle place{400, 200, 320, 420};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        const GdkRectangle found = difference(tiled, shot);
+        return found.x == place.x && found.y == place.y && found.width == place.width &&
+               found.height == place.height;
+    })) << "not at its stored place";
+    const Picture shown = shot;
     EXPECT_NE(errors().find("[trace] first frame (layer-shell)"), std::string::npos);
-    const Picture shown = screenshot(sway);
-    const GdkRectangle place = difference(tiled, shown);
-    EXPECT_EQ(place.x, 400);
-    EXPECT_EQ(place.y, 200);
-    EXPECT_EQ(place.width, 320);
-    EXPECT_EQ(place.height, 420);
 
     // Typed after the monitor appeared: the tiled window has the keys.
-    ASSERT_EQ(sway.run("wtype lll"), 0);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_NE(read_file(keys).find("unicode: 108, state: pressed"), std::string::npos);
+    EXPECT_TRUE(reaches("l", "108"));
 
     ASSERT_EQ(sway.run("swaymsg -q floating enable"), 0);
-    std::this_thread::sleep_for(300ms);
-    const Picture floating = screenshot(sway);
-    EXPECT_FALSE(same_edges(tiled, floating, place)) << "the window did not float";
-    EXPECT_TRUE(same_edges(shown, floating, place)) << "covered by the floating window";
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        return !same_edges(tiled, shot, place);
+    })) << "the window did not float";
+    EXPECT_TRUE(same_edges(shown, shot, place)) << "covered by the floating window";
 
     end();
     EXPECT_EQ(stored(m_home, "x"), 400);
     EXPECT_EQ(stored(m_home, "y"), 200);
     ASSERT_TRUE(start(sway)) << errors();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(same_edges(shown, screenshot(sway), place)) << "not where it was left";
+    EXPECT_TRUE(eventually([&] { return same_edges(shown, screenshot(sway), place); }))
+        << "not where it was left";
 
-    // Tiled again, under the whole output.
+    // Tiled again, under the whole output; pressed on the monitor's background, three pixels
+    // inside its corner.
     ASSERT_EQ(sway.run("swaymsg -q floating disable"), 0);
-    // Pressed on its background, three pixels inside its corner.
-    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " 403 203 " +
-                       std::to_string(HeadlessCompositor::WIDTH) + " " +
-                       std::to_string(HeadlessCompositor::HEIGHT) + " 150 60"),
-              0);
-    std::this_thread::sleep_for(300ms);
-    const Picture dragged = screenshot(sway);
-    EXPECT_FALSE(same_edges(shown, dragged, place)) << "still where it was";
-    EXPECT_TRUE(same_edges(shown, dragged, place, 150, 60)) << "not where it was dragged";
+    ASSERT_EQ(pointer(place.x + 3, place.y + 3, 150, 60), 0);
+    const GdkRectangle moved{place.x + 150, place.y + 60, place.width, place.height};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        return same_edges(shown, shot, place, 150, 60);
+    })) << "not where it was dragged";
+    const Picture dragged = shot;
 
     // The settings, an ordinary window, can be seen over it while they are open; the gear
     // is where it is drawn after the move.
-    const GdkRectangle moved{550, 260, place.width, place.height};
-    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(moved.x + GEAR_X) + " " +
-                       std::to_string(moved.y + GEAR_Y) + " " +
-                       std::to_string(HeadlessCompositor::WIDTH) + " " +
-                       std::to_string(HeadlessCompositor::HEIGHT) + " 0 0"),
-              0);
-    for (int i = 0; i < 200 && sway.run("swaymsg -t get_tree | grep -q '\"Settings\"'") != 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(same_edges(dragged, screenshot(sway), moved)) << "the settings are under it";
+    ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
+    EXPECT_TRUE(eventually([&] { return !same_edges(dragged, screenshot(sway), moved); }))
+        << "the settings are under it";
     ASSERT_EQ(sway.run("swaymsg -q '[title=\"Settings\"]' kill"), 0);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(same_edges(dragged, screenshot(sway), moved)) << "not above again";
+    EXPECT_TRUE(eventually([&] { return same_edges(dragged, screenshot(sway), moved); }))
+        << "not above again";
 
     // The press gave it the keys; they go back to the window the pointer leaves it for.
-    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " 40 40 " +
-                       std::to_string(HeadlessCompositor::WIDTH) + " " +
-                       std::to_string(HeadlessCompositor::HEIGHT) + " 0 0 hover"),
-              0);
-    std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(sway.run("wtype mmm"), 0);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_NE(read_file(keys).find("unicode: 109, state: pressed"), std::string::npos);
+    ASSERT_EQ(pointer(40, 40, 0, 0, "hover"), 0);
+    EXPECT_TRUE(reaches("m", "109"));
 
     end();
-    EXPECT_EQ(stored(m_home, "x"), 550);
-    EXPECT_EQ(stored(m_home, "y"), 260);
+    EXPECT_EQ(stored(m_home, "x"), moved.x);
+    EXPECT_EQ(stored(m_home, "y"), moved.y);
     EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
 }
 
