@@ -214,6 +214,7 @@ TEST_F(ProgramOnCompositor, PlainWaylandWindowKeepsTheStoredPlaceAndItsOwnSize) 
         {"the plain way, with neither layer surfaces nor XWayland", {}},
         {"GDK_BACKEND=wayland, with an X display beside",
          {{"GDK_BACKEND", "wayland"}, {"DISPLAY", ":4242"}}},
+        {"XWayland chosen, but no X server answers", {{"DISPLAY", ":4242"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);

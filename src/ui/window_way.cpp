@@ -81,8 +81,9 @@ void WindowWay::choose_before_display(const std::function<bool()>& native_chosen
     }
     m_chosen = choose(m_facts);
     // On Wayland the toolkit would take the compositor; XWayland is an X server like any.
+    // Should it not answer after all, the compositor is still there.
     if (m_chosen == Kind::X11 && m_facts.compositor)
-        gdk_set_allowed_backends("x11");
+        gdk_set_allowed_backends("x11,wayland");
 }
 
 WindowWay::Kind WindowWay::kind() const {
