@@ -10,6 +10,7 @@
 #include "ui/main_loop.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
+#include "ui/window_way.h"
 
 #include <glib-unix.h>
 
@@ -75,6 +76,11 @@ int App::run(int argc, char** argv) {
     const int status = command_line::parse(argc, argv);
     if (status != command_line::START)
         return status;
+    // The backend is fixed when the toolkit opens its display.
+    WindowWay::instance().choose_before_display([] {
+        SettingsStore::instance().load();
+        return SettingsStore::instance().get().native_wayland();
+    });
     gtk_init(&argc, &argv);
     // Before the settings are read: a start handed over writes nothing.
     return run_instance(argc, argv);

@@ -12,6 +12,7 @@ inline Settings kill_settings(int variant) {
     s.language = "auto";
     s.theme = variant ? "dark" : "light";
     s.orientation = variant ? "horizontal" : "vertical";
+    s.wayland_window = variant ? "native" : "auto";
     int n = 0;
     for (std::string* field : {&s.bg_light, &s.panel_light, &s.text_light, &s.gear_light,
                                &s.bg_dark, &s.panel_dark, &s.text_dark, &s.gear_dark, &s.total}) {

@@ -2,6 +2,7 @@
 
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
+#include "ui/window_way.h"
 
 #include <vector>
 
@@ -17,4 +18,9 @@ struct SwitchTestAccess {
     static std::vector<guint> sources(const OrientationSwitch& s) {
         return {s.m_rebuild.id(), s.m_move_timeout, s.m_settle_timeout};
     }
+};
+
+struct WindowWayTestAccess {
+    // What the start would have learnt of a desktop that the test's X display is not.
+    static void set_facts(const DesktopFacts& facts) { WindowWay::instance().m_facts = facts; }
 };

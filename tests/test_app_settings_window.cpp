@@ -4,6 +4,7 @@
 #include "store/autostart.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "test_access.h"
 #include "ui/placement.h"
 #include "widget_tree.h"
 
@@ -243,7 +244,7 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_EQ(w, 280);
 
     std::vector<GtkWidget*> rows = children(box());
-    ASSERT_EQ(rows.size(), 11u);
+    ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(GTK_WIDGET(combo("Orientation")), children(rows[0])[1]);
     ASSERT_TRUE(GTK_IS_FRAME(rows[1]));
     EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(rows[1])), "Columns");
@@ -259,6 +260,9 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_TRUE(GTK_IS_SEPARATOR(rows[7]));
     EXPECT_TRUE(GTK_IS_SEPARATOR(rows[9]));
     EXPECT_TRUE(has_class(rows[10], "disclaimer-box"));
+    // On X11 the only desktop row is Quit.
+    ASSERT_EQ(children(rows[11]).size(), 1u);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(children(rows[11])[0])), "Quit");
 
     for (const char* label : {"Orientation", "Language", "Theme"}) {
         SCOPED_TRACE(label);
@@ -952,6 +956,69 @@ TEST_F(SettingsWindowTest, OverANarrowWindowAtAScreenEdgeTheDialogStaysOnTheMoni
         EXPECT_EQ(x, c.want_x);
         EXPECT_EQ(y, c.want_y);
     }
+}
+
+// A monitor without a title bar is closed from the keyboard or by Quit, and either saves
+// its place as its close button does.
+TEST_F(SettingsWindowTest, QuitAndCtrlQCloseTheMonitorAndSaveItsPlace) {
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Quit",
+         [this] {
+             std::vector<GtkWidget*> rows = children(box());
+             gtk_button_clicked(GTK_BUTTON(children(rows.back()).back()));
+         }},
+        {"Ctrl+Q in the settings window",
+         [this] { gtk_accel_groups_activate(G_OBJECT(dialog()), GDK_KEY_q, GDK_CONTROL_MASK); }},
+        {"Ctrl+Q in the monitor",
+         [this] { gtk_accel_groups_activate(G_OBJECT(window()), GDK_KEY_q, GDK_CONTROL_MASK); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open();
+        gtk_window_move(GTK_WINDOW(window()), 321, 123);
+        fixture::pump_events();
+        c.close();
+        fixture::pump_events();
+        EXPECT_EQ(m_app->monitor()->window(), nullptr);
+        const WindowGeometry saved = GeometryStore::instance().load(false);
+        EXPECT_EQ(saved.x, 321);
+        EXPECT_EQ(saved.y, 123);
+        m_app.reset();
+    }
+}
+
+// Only where the compositor has no layer surfaces but XWayland does the choice decide
+// anything; while it is chosen, the row says what it costs. A choice is saved at once.
+TEST_F(SettingsWindowTest, NativeWaylandChoiceShowsWhereItDecidesAndSaysWhatItCosts) {
+    auto desktop_rows = [this] { return children(children(box()).back()); };
+    open();
+    EXPECT_EQ(desktop_rows().size(), 1u) << "on X11 there is no choice";
+    m_app.reset();
+
+    WindowWayTestAccess::set_facts({false, true, false, true, false});
+    open();
+    std::vector<GtkWidget*> rows = desktop_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(GTK_IS_CHECK_BUTTON(rows[0]));
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(rows[0])));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(rows[0]), TRUE);
+    fixture::pump_events();
+    EXPECT_TRUE(settings().native_wayland());
+    EXPECT_NE(m_home.read(SETTINGS_FILE).find("\"wayland_window\": \"native\""), std::string::npos);
+    rows = desktop_rows();
+    ASSERT_EQ(rows.size(), 3u) << "the note comes with the choice";
+    EXPECT_TRUE(GTK_IS_LABEL(rows[1]));
+    EXPECT_TRUE(gtk_widget_get_visible(rows[1]));
+
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(rows[0]), FALSE);
+    fixture::pump_events();
+    EXPECT_FALSE(settings().native_wayland());
+    EXPECT_EQ(desktop_rows().size(), 2u);
+    WindowWayTestAccess::set_facts({});
 }
 
 TEST_F(SettingsWindowTest, TheApplicationTakesItsSettingsWindowAndPendingRebuildAlong) {

@@ -34,6 +34,7 @@ const char* const DEFAULT_FILE = "{\n"
                                  "  \"language\": \"auto\",\n"
                                  "  \"theme\": \"auto\",\n"
                                  "  \"orientation\": \"vertical\",\n"
+                                 "  \"wayland_window\": \"auto\",\n"
                                  "  \"bg_light\": \"#D9D9D9\",\n"
                                  "  \"panel_light\": \"#EBEBEB\",\n"
                                  "  \"text_light\": \"#404040\",\n"
@@ -251,6 +252,19 @@ TEST_F(SettingsFile, NestingBeyondAnyFileOfTheProgramIsNoJson) {
     EXPECT_EQ(load_text("{\"theme\": \"dark\", \"x\": [[[{\"y\": [1]}]]]}").theme, "dark");
 }
 
+// A file from before the choice existed means the automatic way; only the two values count.
+TEST_F(SettingsFile, WaylandWindowIsAutomaticUnlessTheFileSaysNative) {
+    EXPECT_EQ(load_text(R"({"theme": "dark"})").wayland_window, "auto");
+    EXPECT_FALSE(store().get().native_wayland());
+    EXPECT_EQ(load_text(R"({"wayland_window": "native"})").wayland_window, "native");
+    EXPECT_TRUE(store().get().native_wayland());
+    for (const char* bad : {"Native", "x11", "", " native"})
+        EXPECT_EQ(load_text(std::string(R"({"wayland_window": ")") + bad + "\"}").wayland_window,
+                  "native")
+            << bad;
+    EXPECT_EQ(load_text(R"({"wayland_window": "auto"})").wayland_window, "auto");
+}
+
 TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
     store().mutable_get() = kill_settings(1);
     store().mutable_get().reset_colors();
@@ -261,6 +275,7 @@ TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
     expected.theme = "dark";
     expected.orientation = "horizontal";
     expected.on_all_workspaces = false;
+    expected.wayland_window = "native";
     EXPECT_EQ(store().get(), expected);
 }
 

@@ -13,6 +13,7 @@ namespace keys {
 constexpr const char* LANGUAGE = "language";
 constexpr const char* THEME = "theme";
 constexpr const char* ORIENTATION = "orientation";
+constexpr const char* WAYLAND_WINDOW = "wayland_window";
 // Followed by the decimal index 0 to 3.
 constexpr const char* GROUP = "group";
 // "on" or "off".
@@ -121,6 +122,9 @@ void SettingsStore::load() {
     if (std::string value = read_string(content, keys::ORIENTATION);
         value == "vertical" || value == "horizontal")
         s.orientation = value;
+    if (std::string value = read_string(content, keys::WAYLAND_WINDOW);
+        value == "auto" || value == "native")
+        s.wayland_window = value;
     for (const ColourKey& colour : COLOUR_KEYS)
         read_color(content, colour.key, s.*colour.field);
     for (std::size_t i = 0; i < s.groups.size(); ++i)
@@ -135,6 +139,7 @@ void SettingsStore::save() const {
     write_pair(out, keys::LANGUAGE, s.language, false);
     write_pair(out, keys::THEME, s.theme, false);
     write_pair(out, keys::ORIENTATION, s.orientation, false);
+    write_pair(out, keys::WAYLAND_WINDOW, s.wayland_window, false);
     for (const ColourKey& colour : COLOUR_KEYS)
         write_pair(out, colour.key, s.*colour.field, false);
     for (std::size_t i = 0; i < s.groups.size(); ++i)

@@ -17,6 +17,9 @@ struct Settings {
     std::string language = "auto";
     std::string theme = "auto";
     std::string orientation = "vertical";
+    // "auto": kept above, on XWayland where the compositor has no layer surfaces; "native":
+    // a Wayland window there, which cannot be kept above.
+    std::string wayland_window = "auto";
     std::string bg_light;
     std::string panel_light;
     std::string text_light;
@@ -41,6 +44,7 @@ struct Settings {
     const std::string& gear(bool is_dark) const { return is_dark ? gear_dark : gear_light; }
     std::string& gear(bool is_dark) { return is_dark ? gear_dark : gear_light; }
     bool is_horizontal() const { return orientation == "horizontal"; }
+    bool native_wayland() const { return wayland_window == "native"; }
 
     // Every colour back to its default; language, theme and orientation stay.
     void reset_colors();

@@ -6,6 +6,7 @@
 #include "ui/chart_holder.h"
 #include "ui/layout_sizes.h"
 #include "ui/placement.h"
+#include "ui/window_way.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -385,7 +386,7 @@ void MonitorWindow::apply_columns(int new_cols) {
         gtk_window_get_size(GTK_WINDOW(m_window), nullptr, &height);
         width = placement::cards_width_for(new_cols);
     }
-    gtk_window_resize(GTK_WINDOW(m_window), width, height);
+    WindowWay::instance().resize(m_window, width, height);
     fit_card_titles(width);
 
     save_geometry();

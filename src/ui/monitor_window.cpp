@@ -6,6 +6,7 @@
 #include "ui/layout_sizes.h"
 #include "ui/main_loop.h"
 #include "ui/placement.h"
+#include "ui/window_way.h"
 
 #include <cstdio>
 #include <utility>
@@ -88,10 +89,9 @@ void MonitorWindow::open(GtkApplication* application) {
     if (application)
         gtk_window_set_application(window, application);
     gtk_window_set_title(window, "Vantorel");
-    gtk_window_set_keep_above(window, TRUE);
-    set_on_all_workspaces(m_on_all_workspaces);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, TRUE);
+    WindowWay::instance().prepare(m_window, [this] { save_geometry(); });
+    set_on_all_workspaces(m_on_all_workspaces);
 
     limit_size_to_monitor(m_window);
 
@@ -130,8 +130,11 @@ void MonitorWindow::place() {
         fit_columns_to_height(area.height);
     placement::Size size = placement::window_size(stored, m_horizontal, m_columns, m_clusters);
     gtk_window_set_default_size(window, size.width, size.height);
+    const WindowWay& way = WindowWay::instance();
+    if (way.kind() == WindowWay::Kind::LAYER_SHELL)
+        way.resize(m_window, size.width, size.height);
 
-    if (!display_info::running_on_wayland()) {
+    if (way.can_place()) {
         int x = stored.x;
         int y = stored.y;
         if (!stored.valid && monitor) {
@@ -145,7 +148,7 @@ void MonitorWindow::place() {
             display_info::clamp_into(home, size.width, size.height, x, y);
         }
         if (stored.valid || monitor)
-            gtk_window_move(window, x, y);
+            way.move(m_window, x, y);
         if (!stored.valid && monitor) {
             gtk_widget_add_events(m_window, GDK_PROPERTY_CHANGE_MASK);
             g_signal_connect(m_window, "property-notify-event", G_CALLBACK(on_first_frame), this);
@@ -194,51 +197,38 @@ gboolean MonitorWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoin
     auto* self = static_cast<MonitorWindow*>(data);
     if (self->m_geometry_frozen)
         return FALSE;
-    int x = 0;
-    int y = 0;
-    self->stored_or_current_position(x, y);
+    GdkRectangle geometry{};
+    const bool saved = self->store_geometry(geometry, event);
     if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
                      display_info::orientation_name(self->m_horizontal), event->width,
-                     event->height, x, y);
+                     event->height, saved ? geometry.x : 0, saved ? geometry.y : 0);
     }
-    GeometryStore::instance().save(x, y, event->width, event->height, self->m_columns,
-                                   self->m_horizontal);
     return FALSE;
 }
 
 gboolean MonitorWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<MonitorWindow*>(data);
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(GTK_WINDOW(self->m_window), &width, &height);
-    int x = 0;
-    int y = 0;
-    self->stored_or_current_position(x, y);
     // Saved even during an orientation switch's freeze: this is the last chance.
-    GeometryStore::instance().save(x, y, width, height, self->m_columns, self->m_horizontal);
+    GdkRectangle geometry{};
+    self->store_geometry(geometry);
     GeometryStore::instance().flush();
     return FALSE;
 }
 
-void MonitorWindow::stored_or_current_position(int& x, int& y) const {
-    // Wayland hides the position, so only there the stored one is read back; this runs
-    // at every step of a move and is spared the file read elsewhere.
-    if (display_info::running_on_wayland()) {
-        const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
-        x = stored.valid ? stored.x : 0;
-        y = stored.valid ? stored.y : 0;
-    } else {
-        gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
-    }
+bool MonitorWindow::store_geometry(GdkRectangle& geometry,
+                                   const GdkEventConfigure* configured) const {
+    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+    if (!WindowWay::instance().geometry_to_store(m_window, stored, geometry, configured))
+        return false;
+    GeometryStore::instance().save(geometry.x, geometry.y, geometry.width, geometry.height,
+                                   m_columns, m_horizontal);
+    return true;
 }
 
 GdkRectangle MonitorWindow::save_geometry() const {
-    if (!m_window)
+    GdkRectangle geometry{};
+    if (!m_window || !store_geometry(geometry))
         return {};
-    const GdkRectangle frame = display_info::frame_of(m_window);
-    if (frame.width > 0 && frame.height > 0)
-        GeometryStore::instance().save(frame.x, frame.y, frame.width, frame.height, m_columns,
-                                       m_horizontal);
-    return frame;
+    return geometry;
 }

@@ -113,8 +113,9 @@ public:
     // Texts and text direction in the language now in effect.
     void retranslate();
 
-    // Saves the window's position and size with the column count for the current layout;
-    // returns what it saved, nothing for a window without a size.
+    // Saves the window's position and size with the column count for the current layout,
+    // the stored ones where they cannot be read or are not the user's; returns what it
+    // saved, nothing for a window without a size.
     GdkRectangle save_geometry() const;
     // The sizes and positions the window passes through meanwhile are not the user's.
     void freeze_geometry(bool frozen) { m_geometry_frozen = frozen; }
@@ -144,8 +145,9 @@ private:
     StaleChart stale_chart(GtkWidget* chart) const;
     void repaint_charts(const std::vector<StaleChart>& stale);
 
-    // The position to store: the toolkit's, or under Wayland the stored one.
-    void stored_or_current_position(int& x, int& y) const;
+    // Saves what the window's way makes of its geometry; false when there was nothing.
+    bool store_geometry(GdkRectangle& geometry,
+                        const GdkEventConfigure* configured = nullptr) const;
 
     static void on_destroy(GtkWidget* window, gpointer monitor);
     static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer monitor);

@@ -6,6 +6,7 @@
 #include "ui/layout_sizes.h"
 #include "ui/monitor_window.h"
 #include "ui/placement.h"
+#include "ui/window_way.h"
 
 #include <cstdio>
 
@@ -24,7 +25,6 @@ void OrientationSwitch::run() {
     GtkWidget* widget = m_monitor.window();
     if (!widget)
         return;
-    GtkWindow* window = GTK_WINDOW(widget);
     const GdkRectangle left = m_monitor.save_geometry();
     const bool trace = display_info::trace_enabled();
     if (trace) {
@@ -52,8 +52,8 @@ void OrientationSwitch::run() {
 
     const placement::Size size =
         placement::window_size(stored, horizontal, m_monitor.columns(), m_monitor.clusters());
-    if (display_info::running_on_wayland()) {
-        gtk_window_resize(window, size.width, size.height);
+    if (!WindowWay::instance().can_place()) {
+        WindowWay::instance().resize(widget, size.width, size.height);
     } else {
         int x = stored.valid ? stored.x : left.x;
         int y = stored.valid ? stored.y : left.y;
@@ -72,7 +72,7 @@ void OrientationSwitch::run() {
                          display_info::orientation_name(horizontal), stored.valid ? 1 : 0,
                          size.width, size.height, stored.x, stored.y, x, y);
         }
-        gtk_window_resize(window, size.width, size.height);
+        WindowWay::instance().resize(widget, size.width, size.height);
         m_pending_move_x = x;
         m_pending_move_y = y;
         // The window manager may place the resized window itself; the move comes after that.
@@ -91,7 +91,7 @@ gboolean OrientationSwitch::on_move_timeout(gpointer data) {
     auto* self = static_cast<OrientationSwitch*>(data);
     self->m_move_timeout = 0;
     if (GtkWidget* window = self->m_monitor.window())
-        gtk_window_move(GTK_WINDOW(window), self->m_pending_move_x, self->m_pending_move_y);
+        WindowWay::instance().move(window, self->m_pending_move_x, self->m_pending_move_y);
     return G_SOURCE_REMOVE;
 }
 

@@ -3,6 +3,7 @@
 #include "look/active_theme.h"
 #include "look/i18n.h"
 #include "store/settings.h"
+#include "ui/desktop_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -320,6 +321,7 @@ void SettingsWindow::build_content() {
     gtk_box_pack_start(content, about_block(), FALSE, FALSE, 0);
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
     gtk_box_pack_start(content, disclaimer_box(), FALSE, FALSE, 0);
+    gtk_box_pack_start(content, desktop_rows(*this, m_monitor_window), FALSE, FALSE, 0);
 }
 
 std::string SettingsWindow::focused_role() const {

@@ -1,0 +1,511 @@
+#include "app_widget_test.h"
+#include "child_test.h"
+#include "headless_compositor.h"
+#include "private_bus.h"
+#include "store/geometry_store.h"
+#include "store/settings.h"
+#include "temp_tree.h"
+#include "ui/display.h"
+#include "ui/monitor_window.h"
+#include "ui/orientation_switch.h"
+#include "ui/window_way.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Last: it brings Xlib, whose macros such as None clash with other headers.
+#include "program_runner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace pr = program_runner;
+using Kind = WindowWay::Kind;
+
+TEST(WindowWayChoice, EachDesktopGetsItsWay) {
+    struct Case {
+        const char* desktop;
+        DesktopFacts facts;
+        std::optional<Kind> way;
+    };
+    // backend chosen, compositor, layer shell, X display, native chosen
+    const Case cases[] = {
+        {"X11 session", {false, false, false, true, false}, Kind::X11},
+        {"X11 session, native chosen", {false, false, false, true, true}, Kind::X11},
+        {"sway", {false, true, true, true, false}, Kind::LAYER_SHELL},
+        {"sway, native chosen", {false, true, true, true, true}, Kind::LAYER_SHELL},
+        {"sway without XWayland", {false, true, true, false, false}, Kind::LAYER_SHELL},
+        {"GNOME", {false, true, false, true, false}, Kind::X11},
+        {"GNOME, native chosen", {false, true, false, true, true}, Kind::PLAIN_WAYLAND},
+        {"weston without XWayland", {false, true, false, false, false}, Kind::PLAIN_WAYLAND},
+        {"GDK_BACKEND set on sway", {true, true, true, true, false}, std::nullopt},
+        {"GDK_BACKEND set on GNOME", {true, true, false, true, false}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowWay::choose(c.facts), c.way) << c.desktop;
+}
+
+// A screenshot in the binary PPM that grim writes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string magic;
+        int depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        if (magic != "P6" || width <= 0 || height <= 0 || depth != 255)
+            return false;
+        rgb.resize(static_cast<size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        return in.good();
+    }
+    bool same_at(const Picture& other, int x, int y) const { return same_as(other, x, y, x, y); }
+    // This picture's pixel at x, y and the other's at ox, oy.
+    bool same_as(const Picture& other, int x, int y, int ox, int oy) const {
+        if (ox < 0 || oy < 0 || ox >= other.width || oy >= other.height)
+            return false;
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        const size_t other_at = (static_cast<size_t>(oy) * other.width + ox) * 3;
+        return std::equal(rgb.begin() + at, rgb.begin() + at + 3, other.rgb.begin() + other_at);
+    }
+};
+
+// Where two pictures of one size differ; empty when they do not.
+GdkRectangle difference(const Picture& a, const Picture& b) {
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (a.same_at(b, x, y))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The window's edge band, three pixels wide, shows the same in both, in b moved by dx, dy:
+// its background, which the readouts never touch.
+bool same_edges(const Picture& a, const Picture& b, const GdkRectangle& r, int dx = 0, int dy = 0) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            const bool edge =
+                x < r.x + 3 || y < r.y + 3 || x >= r.x + r.width - 3 || y >= r.y + r.height - 3;
+            if (edge && !a.same_as(b, x, y, x + dx, y + dy))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A number member of the geometry file, or nothing.
+std::optional<int> stored(const TempTree& home, const std::string& key) {
+    const std::string text = home.read(".config/Vantorel/geometry.json");
+    const std::string quoted = "\"" + key + "\":";
+    const size_t at = text.find(quoted);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::atoi(text.c_str() + at + quoted.size());
+}
+
+// The real program on a headless compositor of the test's own, with a home and a session
+// bus of its own.
+class ProgramOnCompositor : public ::testing::Test {
+protected:
+    void TearDown() override {
+        pr::kill_and_reap(m_pid);
+        m_pid = 0;
+    }
+
+    void store_geometry(int x, int y, int width, int height) {
+        m_home.write(".config/Vantorel/geometry.json",
+                     "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                         ",\"width\":" + std::to_string(width) +
+                         ",\"height\":" + std::to_string(height) + ",\"num_columns\":2}");
+    }
+
+    // Started and shown; false when neither its first frame nor a configure event came.
+    bool start(const HeadlessCompositor& compositor, const std::vector<pr::EnvChange>& extra = {}) {
+        std::vector<pr::EnvChange> env = compositor.env();
+        env.insert(env.end(), {{"HOME", m_home.root()},
+                               {"SNAP_USER_COMMON", std::nullopt},
+                               {"DBUS_SESSION_BUS_ADDRESS", m_bus.address()},
+                               {"NO_AT_BRIDGE", "1"},
+                               {"VANTOREL_TRACE", "1"}});
+        env.insert(env.end(), extra.begin(), extra.end());
+        m_err = m_home.path("stderr");
+        m_pid = pr::start({}, env, "", m_err);
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string trace = read_file(m_err);
+            if (trace.find("[trace] first frame") != std::string::npos ||
+                trace.find("[trace] configure(") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // SIGTERM, as at logout: the program saves and ends with 0.
+    void end() {
+        kill(m_pid, SIGTERM);
+        const std::optional<int> status = pr::wait_exit(m_pid, 20s);
+        ASSERT_TRUE(status.has_value()) << "did not end on SIGTERM";
+        m_pid = 0;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
+
+    std::string errors() const { return read_file(m_err); }
+
+    TempTree m_home;
+    PrivateBus m_bus;
+    pid_t m_pid = 0;
+    std::string m_err;
+};
+
+// What the program wrote on standard error besides its trace lines. A compositor without a
+// seat makes the toolkit complain of the missing seat; that is the compositor's lack.
+std::vector<std::string> untraced_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.starts_with("[trace] ") ||
+            line.find("assertion 'GDK_IS_SEAT (seat)' failed") != std::string::npos)
+            continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Where the window's position cannot be read, a save keeps the stored one; a stored size is
+// the window's own, without the shadows and the title bar that the toolkit draws around it.
+TEST_F(ProgramOnCompositor, PlainWaylandWindowKeepsTheStoredPlaceAndItsOwnSize) {
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::WESTON);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_FALSE(m_bus.address().empty());
+    struct Case {
+        const char* start;
+        std::vector<pr::EnvChange> env;
+    };
+    const Case cases[] = {
+        {"the plain way, with neither layer surfaces nor XWayland", {}},
+        {"GDK_BACKEND=wayland, with an X display beside",
+         {{"GDK_BACKEND", "wayland"}, {"DISPLAY", ":4242"}}},
+        {"XWayland chosen, but no X server answers", {{"DISPLAY", ":4242"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        HeadlessCompositor weston(HeadlessCompositor::Kind::WESTON);
+        ASSERT_TRUE(weston.ready());
+        store_geometry(500, 300, 300, 500);
+        ASSERT_TRUE(start(weston, c.env)) << errors();
+        // The saves of the window's configure events are written by now.
+        std::this_thread::sleep_for(1s);
+        EXPECT_NE(errors().find("[trace] first frame (wayland)"), std::string::npos);
+        EXPECT_EQ(stored(m_home, "width"), 300);
+        EXPECT_EQ(stored(m_home, "height"), 500);
+        end();
+        EXPECT_EQ(stored(m_home, "x"), 500);
+        EXPECT_EQ(stored(m_home, "y"), 300);
+        EXPECT_EQ(stored(m_home, "width"), 300);
+        EXPECT_EQ(stored(m_home, "height"), 500);
+        EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+    }
+}
+
+void run_loop_for(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+// Run in a child on the compositor that the test below starts.
+class PlainWaylandWindow : public AppWidgetTest {};
+
+TEST_F(PlainWaylandWindow, DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition) {
+    ASSERT_TRUE(display_info::running_on_wayland());
+    ASSERT_EQ(WindowWay::instance().kind(), Kind::PLAIN_WAYLAND);
+    TempTree machine;
+    fixture::tiered_machine(machine, {4, 4});
+    GeometryStore::instance().save(500, 300, 300, 500, 2, false);
+    GeometryStore::instance().flush();
+    App& app = open_app(machine);
+    run_loop_for(300ms);
+
+    app.monitor()->apply_columns(3);
+    run_loop_for(100ms);
+    WindowGeometry vertical = GeometryStore::instance().load(false);
+    EXPECT_EQ(vertical.num_columns, 3);
+    EXPECT_EQ(vertical.x, 500);
+    EXPECT_EQ(vertical.y, 300);
+
+    // The leave save and the settle save.
+    SettingsStore::instance().mutable_get().orientation = "horizontal";
+    app.orientation_switch().queue();
+    run_loop_for(800ms);
+    ASSERT_TRUE(app.monitor()->horizontal());
+    vertical = GeometryStore::instance().load(false);
+    EXPECT_EQ(vertical.x, 500);
+    EXPECT_EQ(vertical.y, 300);
+    // Nothing was stored for it: where an X11 start would centre it, not the corner.
+    const WindowGeometry horizontal = GeometryStore::instance().load(true);
+    EXPECT_TRUE(horizontal.valid);
+    EXPECT_FALSE(horizontal.x == 0 && horizontal.y == 0);
+}
+
+TEST(PlainWaylandSaves, ApplyAndTheLayoutSwitchKeepTheStoredPositionOnWeston) {
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::WESTON);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    HeadlessCompositor weston(HeadlessCompositor::Kind::WESTON);
+    ASSERT_TRUE(weston.ready());
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const auto& [name, value] : weston.env())
+        env.emplace_back(name, value.value_or(""));
+    env.emplace_back("GDK_BACKEND", "wayland");
+    EXPECT_TRUE(passes_in_child(
+        "PlainWaylandWindow.DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition", env));
+}
+
+// A window list or single window property of the root window or of `window`.
+std::vector<unsigned long> x_property(Display* display, Window window, const char* name,
+                                      Atom type) {
+    std::vector<unsigned long> values;
+    Atom got = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &got, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data),
+                          reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+// GNOME has no layer surfaces: the monitor runs on XWayland, where the window manager keeps it
+// above the active window and puts it back where it was.
+TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::MUTTER);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_FALSE(m_bus.address().empty());
+    HeadlessCompositor mutter(HeadlessCompositor::Kind::MUTTER);
+    ASSERT_TRUE(mutter.ready());
+    store_geometry(400, 200, 320, 420);
+    ASSERT_TRUE(start(mutter)) << errors();
+
+    setenv("XAUTHORITY", mutter.x_authority().c_str(), 1);
+    Display* display = XOpenDisplay(mutter.x_display().c_str());
+    unsetenv("XAUTHORITY");
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    auto monitor_window = [&]() -> Window {
+        for (unsigned long w : x_property(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW)) {
+            if (pr::window_pid(display, w) == m_pid)
+                return w;
+        }
+        return 0;
+    };
+    Window monitor = 0;
+    for (int i = 0; i < 300 && !(monitor = monitor_window()); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_NE(monitor, 0u);
+    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    const std::vector<unsigned long> state = x_property(display, monitor, "_NET_WM_STATE", XA_ATOM);
+    EXPECT_NE(std::find(state.begin(), state.end(), above), state.end());
+
+    // A new window of the test's own, which the window manager makes the active one.
+    const Window own = XCreateSimpleWindow(display, root, 0, 0, 900, 700, 0, 0, 0);
+    XMapWindow(display, own);
+    XSync(display, False);
+    bool active = false;
+    for (int i = 0; i < 300 && !active; ++i) {
+        const std::vector<unsigned long> now =
+            x_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        active = !now.empty() && now[0] == own;
+        if (!active)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(active);
+    const std::vector<unsigned long> stacking =
+        x_property(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    const auto own_at = std::find(stacking.begin(), stacking.end(), own);
+    const auto monitor_at = std::find(stacking.begin(), stacking.end(), monitor);
+    ASSERT_NE(own_at, stacking.end());
+    ASSERT_NE(monitor_at, stacking.end());
+    EXPECT_GT(monitor_at, own_at) << "the active window is above the monitor";
+    XCloseDisplay(display);
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), 400);
+    EXPECT_EQ(stored(m_home, "y"), 200);
+    store_geometry(300, 150, 320, 420);
+    ASSERT_TRUE(start(mutter)) << errors();
+    std::this_thread::sleep_for(500ms);
+    end();
+    EXPECT_NE(errors().find("[trace] first frame (x11)"), std::string::npos);
+    EXPECT_EQ(stored(m_home, "x"), 300);
+    EXPECT_EQ(stored(m_home, "y"), 150);
+}
+
+class LayerSurfaceOnSway : public ProgramOnCompositor {
+protected:
+    // The gear, from the window's corner, in the suite's fonts at scale 1.
+    static constexpr int GEAR_X = 16;
+    static constexpr int GEAR_Y = 53;
+
+    void SetUp() override {
+        for (const char* tool : {"grim", "wtype", "weston-eventdemo"}) {
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::SWAY);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_FALSE(m_bus.address().empty());
+    }
+
+    Picture screenshot(const HeadlessCompositor& sway) {
+        const std::string file = m_home.path("shot.ppm");
+        Picture picture;
+        EXPECT_EQ(sway.run("grim -t ppm " + file), 0);
+        EXPECT_TRUE(picture.read(file));
+        return picture;
+    }
+};
+
+// Asks until the check holds, for a few seconds at most: a compositor's answer is not at once.
+bool eventually(const std::function<bool()>& check) {
+    const auto end = std::chrono::steady_clock::now() + 8s;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// Sway tiles the next window over the whole output, and floats it when asked: the monitor
+// stays above either at its stored place, comes back there, moves by the pointer's way while
+// dragged, and never takes the keys from the window the user types in.
+TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
+    HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
+    ASSERT_TRUE(sway.ready());
+    auto pointer = [&](int x, int y, int dx, int dy, const char* hover = "") {
+        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(HeadlessCompositor::WIDTH) + " " +
+                        std::to_string(HeadlessCompositor::HEIGHT) + " " + std::to_string(dx) +
+                        " " + std::to_string(dy) + " " + hover);
+    };
+    const std::string keys = m_home.path("keys");
+    // Typed until the window has it: a new virtual keyboard's first press can go missing.
+    auto reaches = [&](const std::string& letter, const char* code) {
+        return eventually([&] {
+            EXPECT_EQ(sway.run("wtype " + letter + letter), 0);
+            return read_file(keys).find(std::string("unicode: ") + code + ", state: pressed") !=
+                   std::string::npos;
+        });
+    };
+    ASSERT_EQ(sway.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
+    ASSERT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
+    Picture tiled;
+    Picture shot;
+    // Drawn once its picture stays.
+    ASSERT_TRUE(eventually([&] {
+        const Picture before = tiled;
+        tiled = screenshot(sway);
+        return !before.rgb.empty() && difference(before, tiled).width == 0;
+    }));
+
+    store_geometry(400, 200, 320, 420);
+    ASSERT_TRUE(start(sway)) << errors();
+    const GdkRectangle place{400, 200, 320, 420};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        const GdkRectangle found = difference(tiled, shot);
+        return found.x == place.x && found.y == place.y && found.width == place.width &&
+               found.height == place.height;
+    })) << "not at its stored place";
+    const Picture shown = shot;
+    EXPECT_NE(errors().find("[trace] first frame (layer-shell)"), std::string::npos);
+
+    // Typed after the monitor appeared: the tiled window has the keys.
+    EXPECT_TRUE(reaches("l", "108"));
+
+    ASSERT_EQ(sway.run("swaymsg -q floating enable"), 0);
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        return !same_edges(tiled, shot, place);
+    })) << "the window did not float";
+    EXPECT_TRUE(same_edges(shown, shot, place)) << "covered by the floating window";
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), 400);
+    EXPECT_EQ(stored(m_home, "y"), 200);
+    ASSERT_TRUE(start(sway)) << errors();
+    EXPECT_TRUE(eventually([&] { return same_edges(shown, screenshot(sway), place); }))
+        << "not where it was left";
+
+    // Tiled again, under the whole output; pressed on the monitor's background, three pixels
+    // inside its corner.
+    ASSERT_EQ(sway.run("swaymsg -q floating disable"), 0);
+    ASSERT_EQ(pointer(place.x + 3, place.y + 3, 150, 60), 0);
+    const GdkRectangle moved{place.x + 150, place.y + 60, place.width, place.height};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        return same_edges(shown, shot, place, 150, 60);
+    })) << "not where it was dragged";
+    const Picture dragged = shot;
+
+    // The settings, an ordinary window, can be seen over it while they are open; the gear
+    // is where it is drawn after the move.
+    ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
+    EXPECT_TRUE(eventually([&] { return !same_edges(dragged, screenshot(sway), moved); }))
+        << "the settings are under it";
+    ASSERT_EQ(sway.run("swaymsg -q '[title=\"Settings\"]' kill"), 0);
+    EXPECT_TRUE(eventually([&] { return same_edges(dragged, screenshot(sway), moved); }))
+        << "not above again";
+
+    // The press gave it the keys; they go back to the window the pointer leaves it for.
+    ASSERT_EQ(pointer(40, 40, 0, 0, "hover"), 0);
+    EXPECT_TRUE(reaches("m", "109"));
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), moved.x);
+    EXPECT_EQ(stored(m_home, "y"), moved.y);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+} // namespace
