@@ -2,6 +2,7 @@
 
 #include "look/i18n.h"
 #include "store/settings.h"
+#include "ui/focus_role.h"
 #include "ui/settings_window.h"
 #include "ui/window_way.h"
 
@@ -31,7 +32,7 @@ GtkWidget* desktop_rows(SettingsWindow& settings, GtkWidget* monitor_window) {
     if (WindowWay::instance().native_choice_matters()) {
         const bool native = SettingsStore::instance().get().native_wayland();
         GtkWidget* choice = gtk_check_button_new_with_label(i18n.tr("Native Wayland window"));
-        g_object_set_data_full(G_OBJECT(choice), "focus_role", g_strdup("native-wayland"), g_free);
+        focus_role::set(choice, "native-wayland");
         gtk_style_context_add_class(gtk_widget_get_style_context(choice), "settings-label");
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(choice), native);
         g_signal_connect(choice, "toggled", G_CALLBACK(on_native_toggled), &settings);
@@ -48,7 +49,7 @@ GtkWidget* desktop_rows(SettingsWindow& settings, GtkWidget* monitor_window) {
     }
     if (monitor_window) {
         GtkWidget* quit = gtk_button_new_with_label(i18n.tr("Quit"));
-        g_object_set_data_full(G_OBJECT(quit), "focus_role", g_strdup("quit"), g_free);
+        focus_role::set(quit, "quit");
         g_signal_connect(quit, "clicked", G_CALLBACK(on_quit), monitor_window);
         gtk_box_pack_start(GTK_BOX(box), quit, FALSE, FALSE, 0);
     }

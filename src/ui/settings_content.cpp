@@ -4,6 +4,7 @@
 #include "look/i18n.h"
 #include "store/settings.h"
 #include "ui/desktop_rows.h"
+#include "ui/focus_role.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,19 +30,8 @@ constexpr int COMBO_W = 140;
 constexpr int COL_LABEL_W = 28;
 constexpr int DISCLAIMER_CHARS = 38;
 
-// Names a control by what it is for, so that a rebuilt content can give the focus back.
-constexpr const char* FOCUS_ROLE_KEY = "focus_role";
-
-void set_role(GtkWidget* control, const std::string& role) {
-    g_object_set_data_full(G_OBJECT(control), FOCUS_ROLE_KEY, g_strdup(role.c_str()), g_free);
-}
-
-const char* role_of(GtkWidget* widget) {
-    return static_cast<const char*>(g_object_get_data(G_OBJECT(widget), FOCUS_ROLE_KEY));
-}
-
 GtkWidget* control_for(GtkWidget* root, const std::string& role) {
-    if (const char* own = role_of(root); own && role == own)
+    if (const char* own = focus_role::of(root); own && role == own)
         return root;
     if (!GTK_IS_CONTAINER(root))
         return nullptr;
@@ -82,7 +72,7 @@ GtkWidget* combo_row(const char* role, const char* label,
     gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
     GtkWidget* combo = gtk_combo_box_text_new();
     add_class(combo, "settings-combo");
-    set_role(combo, role);
+    focus_role::set(combo, role);
     gtk_widget_set_size_request(combo, COMBO_W, -1);
     for (const auto& [id, text] : entries)
         gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(combo), id.c_str(), text.c_str());
@@ -103,7 +93,7 @@ GtkWidget* switch_row(const char* role, const char* label, bool active, GCallbac
     GtkWidget* name = left_label(label, "settings-label");
     gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
     control = gtk_switch_new();
-    set_role(control, role);
+    focus_role::set(control, role);
     gtk_switch_set_active(GTK_SWITCH(control), active);
     gtk_widget_set_valign(control, GTK_ALIGN_CENTER);
     g_signal_connect(control, "notify::active", on_toggled, handler_data);
@@ -151,11 +141,11 @@ GtkWidget* about_block() {
     const std::string shown =
         scheme_end == std::string::npos ? website : website.substr(scheme_end + 3);
     GtkWidget* site = gtk_link_button_new_with_label(website.c_str(), shown.c_str());
-    set_role(site, "website");
+    focus_role::set(site, "website");
     gtk_box_pack_start(GTK_BOX(box), site, FALSE, FALSE, 0);
     const std::string mailto = std::string("mailto:") + CONTACT_MAIL;
     GtkWidget* mail = gtk_link_button_new_with_label(mailto.c_str(), CONTACT_MAIL);
-    set_role(mail, "mail");
+    focus_role::set(mail, "mail");
     gtk_box_pack_start(GTK_BOX(box), mail, FALSE, FALSE, 0);
     return box;
 }
@@ -229,7 +219,7 @@ void SettingsWindow::build_content() {
     gtk_widget_set_margin_top(columns, 4);
     gtk_widget_set_margin_bottom(columns, 6);
     GtkWidget* minus = gtk_button_new_with_label("\u2212");
-    set_role(minus, "columns-minus");
+    focus_role::set(minus, "columns-minus");
     g_signal_connect(minus, "clicked", G_CALLBACK(on_columns_minus), this);
     gtk_box_pack_start(GTK_BOX(columns), minus, FALSE, FALSE, 0);
     m_columns_label = gtk_label_new(std::to_string(m_pending_columns).c_str());
@@ -237,11 +227,11 @@ void SettingsWindow::build_content() {
     gtk_widget_set_size_request(m_columns_label, COL_LABEL_W, -1);
     gtk_box_pack_start(GTK_BOX(columns), m_columns_label, FALSE, FALSE, 0);
     GtkWidget* plus = gtk_button_new_with_label("+");
-    set_role(plus, "columns-plus");
+    focus_role::set(plus, "columns-plus");
     g_signal_connect(plus, "clicked", G_CALLBACK(on_columns_plus), this);
     gtk_box_pack_start(GTK_BOX(columns), plus, FALSE, FALSE, 0);
     GtkWidget* apply = gtk_button_new_with_label(i18n.tr("Apply"));
-    set_role(apply, "columns-apply");
+    focus_role::set(apply, "columns-apply");
     g_signal_connect(apply, "clicked", G_CALLBACK(on_apply_columns), this);
     gtk_box_pack_end(GTK_BOX(columns), apply, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(frame), columns);
@@ -272,7 +262,7 @@ void SettingsWindow::build_content() {
 
     m_colours_expander = gtk_expander_new(i18n.tr("Colors"));
     add_class(m_colours_expander, "settings-expander");
-    set_role(m_colours_expander, "colours");
+    focus_role::set(m_colours_expander, "colours");
     point_arrow_along_the_text(m_colours_expander);
     GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
     gtk_widget_set_margin_top(colours, 4);
@@ -281,7 +271,7 @@ void SettingsWindow::build_content() {
     auto add_row = [&](const std::string& label, const std::string& hex, const std::string& slot) {
         GtkWidget* row = color_row(label.c_str(), hex.c_str(), G_CALLBACK(on_color_set), this);
         GObject* button = G_OBJECT(g_object_get_data(G_OBJECT(row), "button"));
-        set_role(GTK_WIDGET(button), "colour-" + slot);
+        focus_role::set(GTK_WIDGET(button), "colour-" + slot);
         g_object_set_data_full(button, "slot", g_strdup(slot.c_str()), g_free);
         g_object_set_data(button, "dark", GINT_TO_POINTER(dark ? 1 : 0));
         gtk_box_pack_start(GTK_BOX(colours), row, FALSE, FALSE, 0);
@@ -301,7 +291,7 @@ void SettingsWindow::build_content() {
         add_row(cluster.display_name(), s.groups[index], "group" + std::to_string(index));
     }
     GtkWidget* reset = gtk_button_new_with_label(i18n.tr("Reset colors"));
-    set_role(reset, "reset-colours");
+    focus_role::set(reset, "reset-colours");
     gtk_widget_set_margin_top(reset, 4);
     g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_colors), this);
     gtk_box_pack_start(GTK_BOX(colours), reset, FALSE, FALSE, 0);
@@ -330,7 +320,7 @@ std::string SettingsWindow::focused_role() const {
     // A drop-down's focus is on a button inside it.
     for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(m_window)); w && w != m_content;
          w = gtk_widget_get_parent(w)) {
-        if (const char* role = role_of(w))
+        if (const char* role = focus_role::of(w))
             return role;
     }
     return {};
