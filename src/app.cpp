@@ -2,8 +2,7 @@
 
 #include "command_line.h"
 #include "look/i18n.h"
-#include "machine/cpu_topology.h"
-#include "machine/snapshot.h"
+#include "machine/local_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/main_loop.h"
@@ -37,8 +36,7 @@ void apply_text_direction() {
 } // namespace
 
 App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> metrics)
-    : m_cpu_reader(cpu_reader ? std::move(cpu_reader) : std::make_unique<CPUReader>()),
-      m_sys_metrics(metrics ? std::move(metrics) : std::make_unique<SystemMetrics>()),
+    : m_machine(std::make_unique<LocalMachine>(std::move(cpu_reader), std::move(metrics))),
       m_theme(
           [this] {
               if (m_monitor && m_monitor->window())
@@ -55,8 +53,7 @@ App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> m
           }) {}
 
 App::~App() {
-    m_cpu_reader->stop();
-    m_sys_metrics->stop();
+    m_machine->stop();
     if (g_app_instance == this)
         g_app_instance = nullptr;
     // The settings window is transient for the main window; it goes first.
@@ -88,9 +85,8 @@ void App::open_window() {
     // Before the window, which measures its content in the look it will have.
     m_theme.apply();
 
-    m_monitor = std::make_unique<MonitorWindow>(
-        m_theme, CpuTopology::detect(m_sys_metrics->get_cpu_numbers(), m_sys_metrics->root()),
-        [this] { return take_snapshot(*m_cpu_reader, *m_sys_metrics); });
+    m_monitor = std::make_unique<MonitorWindow>(m_theme, m_machine->clusters(),
+                                                [this] { return m_machine->snapshot(); });
     m_monitor->set_gear_handler([this] { open_settings(); });
     m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);
     m_monitor->open(m_application);
@@ -103,8 +99,7 @@ void App::start() {
     m_theme.follow_system();
     gtk_widget_show_all(m_monitor->window());
 
-    m_cpu_reader->start();
-    m_sys_metrics->start();
+    m_machine->start();
     m_monitor->start_refreshing();
 }
 

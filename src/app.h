@@ -2,6 +2,7 @@
 
 #include "look/active_theme.h"
 #include "machine/cpu_reader.h"
+#include "machine/machine_source.h"
 #include "machine/system_metrics.h"
 #include "ui/settings_window.h"
 
@@ -52,8 +53,7 @@ private:
     int run_instance(int argc, char** argv);
     static void on_activate(GApplication* application, gpointer app);
 
-    std::unique_ptr<CPUReader> m_cpu_reader;
-    std::unique_ptr<SystemMetrics> m_sys_metrics;
+    std::unique_ptr<MachineSource> m_machine;
     ActiveTheme m_theme;
     std::unique_ptr<MonitorWindow> m_monitor;
     std::unique_ptr<OrientationSwitch> m_switch;

@@ -26,6 +26,8 @@ struct Snapshot {
     std::string cpu_name;
     int logical_count = 0;
     int physical_count = 0;
+    // The machine does not answer: the figures are its last ones, kept while it is awaited.
+    bool waiting = false;
 
     // The sampler has values and none for this CPU: it is offline and reports nothing.
     // Before the first sample no CPU counts as offline.
