@@ -91,8 +91,16 @@ public:
         std::error_code ignored;
         std::filesystem::remove(m_dir.path("pmcd.socket"), ignored);
     }
-    void pause() { ::kill(m_pid, SIGSTOP); }
-    void resume() { ::kill(m_pid, SIGCONT); }
+    // Stopped and continued, as a machine that hangs; only while it runs (-1 would be
+    // every process).
+    void pause() {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    void resume() {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
 
 private:
     bool prepare() {

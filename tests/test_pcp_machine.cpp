@@ -4,6 +4,7 @@
 #include "machine/system_metrics.h"
 #include "machine_fixtures.h"
 #include "private_pmcd.h"
+#include "served_machine.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -18,103 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Per CPU, the eight counters of a /proc/stat line (user nice system idle iowait irq
-// softirq steal), in ticks; a CPU without counters has no line, as when it is offline.
-using StatLines = std::vector<std::optional<std::vector<uint64_t>>>;
-
-std::string proc_stat(const StatLines& lines) {
-    std::string text = "cpu  0 0 0 0 0 0 0 0 0 0\n";
-    for (size_t cpu = 0; cpu < lines.size(); ++cpu) {
-        if (!lines[cpu])
-            continue;
-        text += "cpu" + std::to_string(cpu);
-        for (uint64_t value : *lines[cpu])
-            text += " " + std::to_string(value);
-        text += " 0 0\n";
-    }
-    return text + "intr 0\nctxt 0\nbtime 0\nprocesses 1\nprocs_running 1\nprocs_blocked 0\n";
-}
-
-// Counters for `cpus` CPUs after `round` seconds of a load that differs per CPU and is
-// spread over every kind of time.
-StatLines counters_at(int cpus, uint64_t round) {
-    StatLines lines;
-    for (int cpu = 0; cpu < cpus; ++cpu) {
-        const uint64_t c = static_cast<uint64_t>(cpu);
-        lines.push_back(std::vector<uint64_t>{(10 + c) * round, 2 * round, (5 + c % 3) * round,
-                                              (60 - c) * round, 3 * round, round, 2 * round,
-                                              (c % 2) * round});
-    }
-    return lines;
-}
-
-// The kernel's "cpu MHz" lines as the clocks of scaling_cur_freq: pmcd reads the former,
-// the local reader the latter, and a real x86 kernel writes the same in both.
-void match_cpuinfo_clocks(const TempTree& t, int cpus) {
-    std::string cpuinfo = t.read("proc/cpuinfo");
-    size_t at = 0;
-    for (int cpu = 0; cpu < cpus; ++cpu) {
-        at = cpuinfo.find("cpu MHz\t\t: ", at);
-        if (at == std::string::npos)
-            return;
-        at += 11;
-        const size_t end = cpuinfo.find('\n', at);
-        const std::string khz =
-            t.read(machine_fixtures::cpu_dir(cpu) + "/cpufreq/scaling_cur_freq");
-        cpuinfo.replace(at, end - at, std::to_string(std::stoul(khz) / 1000) + ".000");
-    }
-    t.write("proc/cpuinfo", cpuinfo);
-}
-
-// Polls until `done` holds or `limit` passes; true when it held.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
-// Two CPUs of two clock tiers: the largest machine that every test machine can serve whole.
-void two_tier_pair(const TempTree& t) {
-    t.write("proc/cpuinfo", machine_fixtures::cpuinfo_blocks(2, "Intel(R) Core(TM) i5-1240U"));
-    t.write("proc/meminfo", machine_fixtures::meminfo(8388608, 1048576, 2097152));
-    machine_fixtures::write_cpu_dir_extras(t, "0-1");
-    for (int cpu = 0; cpu < 2; ++cpu) {
-        machine_fixtures::write_topology(t, cpu, 0, cpu);
-        machine_fixtures::write_siblings(t, cpu, std::to_string(cpu));
-        machine_fixtures::write_max_freq(t, cpu, cpu == 0 ? 4400000 : 3300000);
-        machine_fixtures::write_cur_freq(t, cpu, cpu == 0 ? 1900000 : 1200000);
-    }
-}
-
-// The CPUs that pmcd's Linux agent serves of a fixture machine: it counts no more than the
-// machine running the tests has (glibc reads the real /sys for that).
-int servable_cpus(int cpus) {
-    return std::min(cpus, static_cast<int>(sysconf(_SC_NPROCESSORS_CONF)));
-}
-
-// A fixture machine served by a pmcd of its own, with its counters at round 1; trimmed to
-// the CPUs the agent can serve here, so that the local readers see the same machine.
-struct ServedMachine {
-    ServedMachine(void (*build)(const TempTree&), int all_cpus)
-        : cpus(servable_cpus(all_cpus)), pmcd(tree.root()) {
-        build(tree);
-        match_cpuinfo_clocks(tree, cpus);
-        if (cpus < all_cpus) {
-            const std::string list = machine_fixtures::cpu_list(0, cpus - 1) + "\n";
-            tree.write("sys/devices/system/cpu/present", list);
-            tree.write("sys/devices/system/cpu/online", list);
-        }
-        tree.replace("proc/stat", proc_stat(counters_at(cpus, 1)));
-    }
-    TempTree tree;
-    int cpus;
-    PrivatePmcd pmcd;
-};
+using namespace served_machine;
 
 class PcpMachineTest : public ::testing::Test {
 protected:
@@ -211,28 +116,17 @@ TEST_F(PcpMachineTest, GivesTheLocalReadersFiguresOfTheSameMachine) {
 
 namespace {
 
-// One pmcd for the tests that follow, serving a machine whose files they change.
+// The shared pmcd, serving a machine whose files the tests change.
 class SharedPmcdTest : public PcpMachineTest {
 protected:
-    static void SetUpTestSuite() {
-        if (PrivatePmcd::missing_tool().empty())
-            s_served = std::make_unique<ServedMachine>(two_tier_pair, 2);
-    }
-    static void TearDownTestSuite() { s_served.reset(); }
-
     void SetUp() override {
-        PcpMachineTest::SetUp();
-        if (IsSkipped())
-            return;
+        const std::string why = serve_shared_machine();
+        if (!why.empty())
+            GTEST_SKIP() << why;
         served().tree.replace("proc/stat", proc_stat(counters_at(served().cpus, 1)));
-        // A test that ended it left it for the next one to start again.
-        if (served().pmcd.pid() <= 0) {
-            ASSERT_TRUE(served().pmcd.start()) << served().pmcd.reason();
-        }
     }
 
-    static ServedMachine& served() { return *s_served; }
-    static inline std::unique_ptr<ServedMachine> s_served;
+    static ServedMachine& served() { return *shared_machine(); }
 };
 
 // CPUs that go offline and come back with their counters restarted give what the local
@@ -285,24 +179,25 @@ TEST_F(SharedPmcdTest, WaitsForAKilledPmcdAndRecovers) {
     EXPECT_TRUE(eventually([&] { return remote.snapshot().total_history.size() > samples; }));
 }
 
-// A pmcd that stops answering (SIGSTOP) blocks the fetch under way: the figures stay at hand
-// all the while, the source says it waits, and stop() leaves the worker to end on its own.
+// A pmcd that stops answering (SIGSTOP) blocks the fetch under way, and only that: stop()
+// returns while it hangs, the figures stay at hand all the while, and the worker ends on its
+// own once libpcp gives the fetch up.
 TEST_F(SharedPmcdTest, AStoppedPmcdBlocksOnlyTheWorker) {
-    auto remote = std::make_unique<PcpMachine>(served().pmcd.host());
-    start_and_wait(*remote);
+    PcpMachine remote(served().pmcd.host());
+    start_and_wait(remote);
     served().pmcd.pause();
+    // A fetch starts within a second, then waits for the request timeout of 2 s.
+    std::this_thread::sleep_for(1200ms);
+    remote.stop();
+    EXPECT_FALSE(remote.finished()) << "the fetch was not under way";
     int reads = 0;
-    const bool waited = eventually([&] {
+    EXPECT_TRUE(eventually([&] {
         ++reads;
-        return remote->snapshot().waiting;
-    });
-    EXPECT_TRUE(waited);
-    // Polled every 10 ms through the request timeout: the reads never waited for the fetch.
-    EXPECT_GT(reads, 50);
-    remote->stop();
-    const PcpMachine& stopped = *remote;
-    EXPECT_FALSE(stopped.finished());
-    remote.reset();
+        return remote.snapshot().waiting;
+    }));
+    // Polled every 10 ms until the fetch gave up: the reads never waited for it.
+    EXPECT_GT(reads, 20);
+    EXPECT_TRUE(eventually([&] { return remote.finished(); }));
     served().pmcd.resume();
 }
 

@@ -26,4 +26,7 @@ public:
     virtual std::optional<std::string> local_root() const = 0;
     // The machine as the user named it; empty for this machine.
     virtual std::string host_name() const = 0;
+    // Why the machine can never be watched (an unknown name, a refused login); empty
+    // while it can.
+    virtual std::string failure() const { return {}; }
 };

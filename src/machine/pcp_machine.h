@@ -35,9 +35,8 @@ public:
     std::optional<std::string> local_root() const override { return std::nullopt; }
     std::string host_name() const override { return m_shown_name; }
 
-    // Why the host can never be watched (its name is unknown, it refused the login); the
-    // worker has ended then. Empty while there is hope.
-    std::string failure() const;
+    // The worker has ended when there is one.
+    std::string failure() const override;
     // The worker has ended, after stop() or a failure.
     bool finished() const;
 

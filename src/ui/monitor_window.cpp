@@ -63,7 +63,7 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
 MonitorWindow::MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
                              SnapshotSource source)
     : m_theme(theme), m_clusters(std::move(clusters)), m_source(std::move(source)),
-      m_visibility([this] { became_visible(); }) {
+      m_geometry(&GeometryStore::instance()), m_visibility([this] { became_visible(); }) {
     if (m_source)
         m_snapshot = m_source();
 }
@@ -87,7 +87,7 @@ void MonitorWindow::open(GtkApplication* application) {
     gtk_window_set_default_icon_name(VANTOREL_APP_ID);
     if (application)
         gtk_window_set_application(window, application);
-    gtk_window_set_title(window, "Vantorel");
+    gtk_window_set_title(window, m_host.empty() ? "Vantorel" : (m_host + " — Vantorel").c_str());
     gtk_window_set_keep_above(window, TRUE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, TRUE);
@@ -112,7 +112,7 @@ void MonitorWindow::place() {
     GtkWindow* window = GTK_WINDOW(m_window);
     GdkRectangle area{};
     const bool monitor = display_info::usable_area(m_window, area);
-    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+    const WindowGeometry stored = m_geometry->load(m_horizontal);
     if (!stored.valid && monitor)
         fit_columns_to_height(area.height);
     placement::Size size = placement::window_size(stored, m_horizontal, m_columns, m_clusters);
@@ -145,7 +145,10 @@ void MonitorWindow::on_destroy(GtkWidget*, gpointer data) {
     g_clear_handle_id(&self->m_refresh_timer, g_source_remove);
     self->release_content();
     self->m_window = nullptr;
-    quit_main_loop();
+    if (self->m_on_close)
+        self->m_on_close();
+    else
+        quit_main_loop();
 }
 
 void MonitorWindow::start_refreshing() {
@@ -189,8 +192,7 @@ gboolean MonitorWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoin
                      display_info::orientation_name(self->m_horizontal), event->width,
                      event->height, x, y);
     }
-    GeometryStore::instance().save(x, y, event->width, event->height, self->m_columns,
-                                   self->m_horizontal);
+    self->m_geometry->save(x, y, event->width, event->height, self->m_columns, self->m_horizontal);
     return FALSE;
 }
 
@@ -203,8 +205,8 @@ gboolean MonitorWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     int y = 0;
     self->stored_or_current_position(x, y);
     // Saved even during an orientation switch's freeze: this is the last chance.
-    GeometryStore::instance().save(x, y, width, height, self->m_columns, self->m_horizontal);
-    GeometryStore::instance().flush();
+    self->m_geometry->save(x, y, width, height, self->m_columns, self->m_horizontal);
+    self->m_geometry->flush();
     return FALSE;
 }
 
@@ -212,7 +214,7 @@ void MonitorWindow::stored_or_current_position(int& x, int& y) const {
     // Wayland hides the position, so only there the stored one is read back; this runs
     // at every step of a move and is spared the file read elsewhere.
     if (display_info::running_on_wayland()) {
-        const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+        const WindowGeometry stored = m_geometry->load(m_horizontal);
         x = stored.valid ? stored.x : 0;
         y = stored.valid ? stored.y : 0;
     } else {
@@ -225,7 +227,6 @@ GdkRectangle MonitorWindow::save_geometry() const {
         return {};
     const GdkRectangle frame = display_info::frame_of(m_window);
     if (frame.width > 0 && frame.height > 0)
-        GeometryStore::instance().save(frame.x, frame.y, frame.width, frame.height, m_columns,
-                                       m_horizontal);
+        m_geometry->save(frame.x, frame.y, frame.width, frame.height, m_columns, m_horizontal);
     return frame;
 }
