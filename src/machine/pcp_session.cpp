@@ -8,7 +8,6 @@
 #include <netdb.h>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 namespace {
@@ -143,6 +142,7 @@ PcpSession::Status PcpSession::connect(std::string& message) {
         return refused(status) ? Status::REFUSED : Status::WAITING;
     }
     m_broken = false;
+    m_instance_names.clear();
     return Status::CONNECTED;
 }
 
@@ -209,14 +209,24 @@ void PcpSession::look_up_metrics() {
         add(best->second.c_str(), Role::TEMPERATURE, best->first);
 }
 
+const std::string& PcpSession::name_of(unsigned int indom, int instance) {
+    const auto key = std::make_pair(indom, instance);
+    auto known = m_instance_names.find(key);
+    if (known == m_instance_names.end()) {
+        char* name = nullptr;
+        std::string found;
+        if (pmNameInDom(indom, instance, &name) >= 0 && name)
+            found = name;
+        free(name);
+        known = m_instance_names.emplace(key, std::move(found)).first;
+    }
+    return known->second;
+}
+
 int PcpSession::cpu_of(unsigned int indom, int instance) {
-    char* name = nullptr;
-    if (pmNameInDom(indom, instance, &name) < 0 || !name)
-        return -1;
-    const std::string_view text(name);
+    const std::string_view name = name_of(indom, instance);
     const std::optional<int> cpu =
-        text.starts_with("cpu") ? kernel_files::parse_cpu_number(text.substr(3)) : std::nullopt;
-    free(name);
+        name.starts_with("cpu") ? kernel_files::parse_cpu_number(name.substr(3)) : std::nullopt;
     return cpu.value_or(-1);
 }
 
@@ -234,17 +244,6 @@ bool PcpSession::fetch(PcpReadings& readings) {
         return false;
     }
 
-    // Instance names are asked once per fetch, not per metric: the per-CPU metrics share
-    // one instance domain.
-    std::map<std::pair<pmInDom, int>, int> cpus;
-    std::map<std::pair<pmInDom, int>, std::string> names;
-    const auto cpu_number = [&](pmInDom indom, int instance) {
-        const auto key = std::make_pair(indom, instance);
-        auto known = cpus.find(key);
-        if (known == cpus.end())
-            known = cpus.emplace(key, cpu_of(indom, instance)).first;
-        return known->second;
-    };
     std::vector<int> seen;
 
     for (int i = 0; i < result->numpmid && static_cast<size_t>(i) < m_metrics.size(); ++i) {
@@ -254,7 +253,7 @@ bool PcpSession::fetch(PcpReadings& readings) {
             const pmValue& value = set->vlist[v];
             const bool per_cpu =
                 metric.desc.indom != PM_INDOM_NULL && metric.role <= Role::THROTTLE;
-            const int cpu = per_cpu ? cpu_number(metric.desc.indom, value.inst) : -1;
+            const int cpu = per_cpu ? cpu_of(metric.desc.indom, value.inst) : -1;
             if (per_cpu && cpu < 0)
                 continue;
             if (per_cpu)
@@ -303,21 +302,10 @@ bool PcpSession::fetch(PcpReadings& readings) {
             case Role::TEMPERATURE:
                 readings.temperature_c = std::max(readings.temperature_c, atom.d);
                 break;
-            case Role::ENERGY: {
-                const auto key = std::make_pair(metric.desc.indom, value.inst);
-                auto name = names.find(key);
-                if (name == names.end()) {
-                    char* text = nullptr;
-                    std::string found;
-                    if (pmNameInDom(metric.desc.indom, value.inst, &text) >= 0 && text)
-                        found = text;
-                    free(text);
-                    name = names.emplace(key, std::move(found)).first;
-                }
-                if (name->second.starts_with(PACKAGE_PREFIX))
+            case Role::ENERGY:
+                if (name_of(metric.desc.indom, value.inst).starts_with(PACKAGE_PREFIX))
                     readings.energy_uj = readings.energy_uj.value_or(0) + atom.ull;
                 break;
-            }
             default:
                 break;
             }

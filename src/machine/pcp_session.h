@@ -3,6 +3,7 @@
 #include "machine/cpu_load.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,9 +55,13 @@ private:
     void look_up_metrics();
     void look_up_optional(const char* subtree);
     int cpu_of(unsigned int indom, int instance);
+    const std::string& name_of(unsigned int indom, int instance);
 
     const std::string m_spec;
     int m_context = -1;
     bool m_broken = false;
     std::vector<Metric> m_metrics;
+    // Instance names by domain and instance: asked once, not at every fetch, and again
+    // after a reconnect (the host may have restarted with other CPUs).
+    std::map<std::pair<unsigned int, int>, std::string> m_instance_names;
 };
