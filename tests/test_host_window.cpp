@@ -116,3 +116,68 @@ TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
 }
 
 } // namespace
+
+namespace {
+
+// What the test answers in the password dialog, once it is up.
+struct DialogAnswer {
+    int response = GTK_RESPONSE_CANCEL;
+    std::string password;
+    bool asked = false;
+    std::string title;
+};
+
+gboolean answer_dialog(gpointer data) {
+    auto* answer = static_cast<DialogAnswer*>(data);
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* dialog = nullptr;
+    for (GList* item = toplevels; item; item = item->next)
+        if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            dialog = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    if (!dialog)
+        return G_SOURCE_CONTINUE;
+    answer->asked = true;
+    answer->title = gtk_window_get_title(GTK_WINDOW(dialog));
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
+    for (GList* child = children; child; child = child->next) {
+        if (GTK_IS_ENTRY(child->data)) {
+            EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(child->data)));
+            gtk_entry_set_text(GTK_ENTRY(child->data), answer->password.c_str());
+        }
+    }
+    g_list_free(children);
+    gtk_dialog_response(GTK_DIALOG(dialog), answer->response);
+    return G_SOURCE_REMOVE;
+}
+
+// A login that names a user and no password asks for it in a dialog, which hides what is
+// typed; cancelled, nothing opens, and the password given is shown nowhere.
+TEST_F(HostWindowTest, AsksForALoginsPassword) {
+    m_app = std::make_unique<App>();
+    const std::string host = served().pmcd.host();
+    const std::string login = host + "?method=plain&username=me";
+
+    DialogAnswer cancel;
+    g_timeout_add(20, answer_dialog, &cancel);
+    m_app->watch(login);
+    EXPECT_TRUE(cancel.asked);
+    EXPECT_NE(cancel.title.find(host), std::string::npos) << cancel.title;
+    EXPECT_TRUE(m_app->host_windows().empty());
+
+    DialogAnswer log_in;
+    log_in.response = GTK_RESPONSE_OK;
+    log_in.password = "s3cret-word";
+    g_timeout_add(20, answer_dialog, &log_in);
+    m_app->watch(login);
+    EXPECT_TRUE(log_in.asked);
+    ASSERT_EQ(m_app->host_windows().size(), 1u);
+    HostWindow& window = *m_app->host_windows().front();
+    EXPECT_EQ(window.host(), host);
+    const std::string title = gtk_window_get_title(GTK_WINDOW(window.monitor().window()));
+    EXPECT_EQ(title.find("s3cret"), std::string::npos);
+    EXPECT_EQ(title.find("username"), std::string::npos);
+}
+
+} // namespace
