@@ -77,18 +77,17 @@ App::~App() {
 
 int App::run(int argc, char** argv) {
     g_app_instance = this;
-    g_unix_signal_add(SIGINT, signal_handler, nullptr);
-    g_unix_signal_add(SIGTERM, signal_handler, nullptr);
+    // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
+    // and also without --host: a later start may hand this one a host to watch.
+    pcp_host::use_short_timeouts();
     // The toolkit's options are parsed with the program's own, before a display is opened.
     command_line::Options options;
     const int status = command_line::parse(argc, argv, &options);
     if (status != command_line::START)
         return status;
     m_start_hosts = std::move(options.hosts);
-    // Before libpcp's first call, and before the toolkit starts threads that read the
-    // environment.
-    if (!m_start_hosts.empty())
-        pcp_host::use_short_timeouts();
+    g_unix_signal_add(SIGINT, signal_handler, nullptr);
+    g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
     // Before the settings are read: a start handed over writes nothing.
     return run_instance(argc, argv);

@@ -97,8 +97,8 @@ protected:
 // A fetch that hangs on a stopped pmcd does not hold the program's end.
 TEST_F(ProgramRemote, QuitsAtOnceWhileItsHostIsStopped) {
     const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
-    const pid_t pid = start({"--host", served().pmcd.host()}, no_bus);
-    ASSERT_NE(pr::wait_for_window(m_display, pid), 0u);
+    const pid_t pid = start({"--host", served().pmcd.host()}, no_bus, m_home.path("err.txt"));
+    ASSERT_NE(pr::wait_for_window(m_display, pid), 0u) << m_home.read("err.txt");
     std::this_thread::sleep_for(1500ms);
     served().pmcd.pause();
     // Long enough for the program's next fetch to be under way, unanswered.

@@ -1,5 +1,6 @@
 #include "app_widget_test.h"
 #include "host_window.h"
+#include "machine/pcp_host.h"
 #include "private_pmcd.h"
 #include "served_machine.h"
 #include "store/settings_file.h"
@@ -19,6 +20,12 @@ using namespace served_machine;
 // The program's window of another machine, in this process, against a pmcd of the test's own.
 class HostWindowTest : public AppWidgetTest {
 protected:
+    static void SetUpTestSuite() {
+        // As the program does: before the toolkit's threads, which read the environment.
+        pcp_host::use_short_timeouts();
+        AppWidgetTest::SetUpTestSuite();
+    }
+
     void SetUp() override {
         AppWidgetTest::SetUp();
         if (IsSkipped())

@@ -23,7 +23,8 @@ bool needs_password(std::string_view spec);
 
 // libpcp's defaults wait 10 s for an answer and back off up to 80 s between reconnects;
 // a window has to say within a few seconds that its host is gone and be back as soon as
-// it returns. Sets what the user has not set; call before libpcp's first call.
+// it returns. Sets what the user has not set; call before libpcp's first call and before
+// other threads run, which could read the environment meanwhile.
 void use_short_timeouts();
 
 } // namespace pcp_host
