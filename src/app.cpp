@@ -79,7 +79,7 @@ int App::run(int argc, char** argv) {
     g_app_instance = this;
     // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
     // and also without --host: a later start may hand this one a host to watch.
-    pcp_host::use_short_timeouts();
+    pcp_host::prepare_library();
     // The toolkit's options are parsed with the program's own, before a display is opened.
     command_line::Options options;
     const int status = command_line::parse(argc, argv, &options);

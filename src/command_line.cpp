@@ -53,7 +53,10 @@ int parse(int& argc, char**& argv, Options* options) {
         status = 0;
     }
     for (gchar** host = hosts; status == START && host && *host; ++host) {
-        if (pcp_host::has_attribute(*host, pcp_host::PASSWORD_ATTRIBUTE)) {
+        if (**host == '\0') {
+            report_usage_error(context, "--host needs the name of a machine");
+            status = USAGE_ERROR;
+        } else if (pcp_host::has_attribute(*host, pcp_host::PASSWORD_ATTRIBUTE)) {
             report_usage_error(context, "--host takes no password, which other users could read "
                                         "in the list of processes: Vantorel asks for it");
             status = USAGE_ERROR;

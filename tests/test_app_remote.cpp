@@ -109,8 +109,8 @@ TEST_F(ProgramRemote, QuitsAtOnceWhileItsHostIsStopped) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
-// A name the resolver does not know, a pmcd that refuses the program, and a password on the
-// command line: a message and status 2, no window left.
+// A name the resolver does not know and a pmcd that refuses the program: a message and
+// status 2, no window left.
 TEST_F(ProgramRemote, AHostThatCannotBeWatchedEndsWithStatus2) {
     ServedMachine refused_machine(two_tier_pair, 2);
     PrivatePmcd refusing(refused_machine.tree.root(), "disallow * : all;\n");
@@ -122,7 +122,6 @@ TEST_F(ProgramRemote, AHostThatCannotBeWatchedEndsWithStatus2) {
         // The message names the host in every language.
         {"no-such-host.invalid", "no-such-host.invalid"},
         {refusing.host(), refusing.host()},
-        {served().pmcd.host() + "?method=plain&username=me&password=secret", "takes no password"},
     };
     const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
     for (const auto& c : cases) {

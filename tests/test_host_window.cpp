@@ -22,7 +22,7 @@ class HostWindowTest : public AppWidgetTest {
 protected:
     static void SetUpTestSuite() {
         // As the program does: before the toolkit's threads, which read the environment.
-        pcp_host::use_short_timeouts();
+        pcp_host::prepare_library();
         AppWidgetTest::SetUpTestSuite();
     }
 

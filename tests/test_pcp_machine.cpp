@@ -1,5 +1,7 @@
+#include "child_test.h"
 #include "machine/cpu_reader.h"
 #include "machine/cpu_topology.h"
+#include "machine/pcp_host.h"
 #include "machine/pcp_machine.h"
 #include "machine/system_metrics.h"
 #include "machine_fixtures.h"
@@ -227,6 +229,35 @@ TEST_F(PcpMachineTest, ARefusingPmcdFailsForGood) {
     remote.start();
     ASSERT_TRUE(eventually([&] { return remote.finished(); }));
     EXPECT_FALSE(remote.failure().empty());
+}
+
+// libpcp copies its configuration into the environment at its first use; that happens
+// before the source's thread, never on it, where it would race the toolkit reading the
+// environment on the main thread.
+TEST_F(SharedPmcdTest, DISABLED_LeavesTheEnvironmentAloneOnItsThread) {
+    PcpMachine remote(served().pmcd.host());
+    gchar** before = g_get_environ();
+    ASSERT_NE(g_environ_getenv(before, "PCP_VAR_DIR"), nullptr);
+    ASSERT_STREQ(g_environ_getenv(before, "PMCD_REQUEST_TIMEOUT"), "2");
+    ASSERT_STREQ(g_environ_getenv(before, "PMCD_CONNECT_TIMEOUT"), "7");
+    start_and_wait(remote);
+    gchar** after = g_get_environ();
+    EXPECT_EQ(g_strv_length(after), g_strv_length(before));
+    g_strfreev(before);
+    g_strfreev(after);
+}
+
+TEST_F(SharedPmcdTest, LeavesTheEnvironmentAloneOnItsThread) {
+    // In a process of its own whose environment holds none of libpcp's variables, and a
+    // timeout of the user's own, which is kept.
+    std::vector<std::string> unset = {"PMCD_REQUEST_TIMEOUT", "PMCD_RECONNECT_TIMEOUT"};
+    gchar** names = g_listenv();
+    for (gchar** name = names; *name; ++name)
+        if (g_str_has_prefix(*name, "PCP_"))
+            unset.emplace_back(*name);
+    g_strfreev(names);
+    EXPECT_TRUE(passes_in_child("SharedPmcdTest.DISABLED_LeavesTheEnvironmentAloneOnItsThread",
+                                {{"PMCD_CONNECT_TIMEOUT", "7"}}, unset));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "machine/pcp_host.h"
 
 #include <glib.h>
+#include <pcp/pmapi.h>
 
 namespace pcp_host {
 
@@ -71,10 +72,13 @@ bool needs_password(std::string_view spec) {
     return has_attribute(spec, "username") && !has_attribute(spec, PASSWORD_ATTRIBUTE);
 }
 
-void use_short_timeouts() {
+void prepare_library() {
     g_setenv("PMCD_REQUEST_TIMEOUT", REQUEST_TIMEOUT, FALSE);
     g_setenv("PMCD_CONNECT_TIMEOUT", CONNECT_TIMEOUT, FALSE);
     g_setenv("PMCD_RECONNECT_TIMEOUT", RECONNECT_TIMEOUT, FALSE);
+    // Its first look at pcp.conf puts every variable the file names into the environment;
+    // the optional form, as a missing file is no reason for this program to end.
+    pmGetOptionalConfig("PCP_VAR_DIR");
 }
 
 } // namespace pcp_host

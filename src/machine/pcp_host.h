@@ -23,8 +23,10 @@ bool needs_password(std::string_view spec);
 
 // libpcp's defaults wait 10 s for an answer and back off up to 80 s between reconnects;
 // a window has to say within a few seconds that its host is gone and be back as soon as
-// it returns. Sets what the user has not set; call before libpcp's first call and before
-// other threads run, which could read the environment meanwhile.
-void use_short_timeouts();
+// it returns. Sets those timeouts where the user has not, and has libpcp read its own
+// configuration, which it copies into the environment. Call before other threads run:
+// libpcp would otherwise change the environment on a sampler thread while the toolkit
+// reads it.
+void prepare_library();
 
 } // namespace pcp_host

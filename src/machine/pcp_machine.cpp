@@ -103,7 +103,7 @@ struct PcpMachine::Shared {
 
 PcpMachine::PcpMachine(std::string spec, std::string password)
     : m_shown_name(pcp_host::shown_name(spec)) {
-    pcp_host::use_short_timeouts();
+    pcp_host::prepare_library();
     if (!password.empty())
         spec = pcp_host::with_attribute(spec, pcp_host::PASSWORD_ATTRIBUTE, password);
     m_shared = std::make_shared<Shared>(std::move(spec));

@@ -1,6 +1,8 @@
 #include "ui/monitor_window.h"
 
 #include "look/i18n.h"
+#include "store/geometry_store.h"
+#include "ui/display.h"
 
 #include <cstring>
 
@@ -53,6 +55,11 @@ bool MonitorWindow::update_host() {
 void MonitorWindow::set_clusters(std::vector<CpuCluster> clusters) {
     m_clusters = std::move(clusters);
     rebuild_content();
+    // As at a start without stored geometry: columns enough for the screen's height.
+    GdkRectangle area{};
+    if (m_window && !m_geometry->load(m_horizontal).valid &&
+        display_info::usable_area(m_window, area))
+        fit_columns_to_height(area.height);
     apply_columns(m_columns);
     update(m_snapshot);
 }
