@@ -70,7 +70,7 @@ void BM_Fetch(benchmark::State& state) {
     const auto pmcd = start_pmcd(state);
     if (!pmcd)
         return;
-    pcp_host::use_short_timeouts();
+    pcp_host::prepare_library();
     PcpSession session(pmcd->host());
     std::string message;
     if (session.connect(message) != PcpSession::Status::CONNECTED) {
