@@ -150,6 +150,8 @@ private:
             setpgid(m_pid, m_pid);
             return;
         }
+        // A test that crashes or is aborted leaves no daemon behind; its agent ends with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv("PMCD_LOCAL", "1", 1);
         // Without it pmcd asks the system's root agent to start its agents.
         setenv("PMCD_ROOT_AGENT", "0", 1);
