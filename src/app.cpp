@@ -1,20 +1,24 @@
 #include "app.h"
 
 #include "command_line.h"
+#include "host_window.h"
 #include "look/i18n.h"
-#include "machine/cpu_topology.h"
-#include "machine/snapshot.h"
+#include "machine/local_machine.h"
+#include "machine/pcp_host.h"
+#include "machine/pcp_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/cpu_popover.h"
 #include "ui/main_loop.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
+#include "ui/password_dialog.h"
 #include "ui/window_way.h"
 
 #include <glib-unix.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -39,17 +43,23 @@ void apply_text_direction() {
 } // namespace
 
 App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> metrics)
-    : m_cpu_reader(cpu_reader ? std::move(cpu_reader) : std::make_unique<CPUReader>()),
-      m_sys_metrics(metrics ? std::move(metrics) : std::make_unique<SystemMetrics>()),
+    : m_machine(std::make_unique<LocalMachine>(std::move(cpu_reader), std::move(metrics))),
       m_theme(
           [this] {
               if (m_monitor && m_monitor->window())
                   gtk_widget_queue_draw(m_monitor->window());
               if (m_settings && m_settings->window())
                   gtk_widget_queue_draw(m_settings->window());
+              for (const auto& host : m_hosts)
+                  if (host->is_open())
+                      gtk_widget_queue_draw(host->monitor().window());
           },
           // The card and panel sizes are set when the content is built.
           [this] {
+              for (const auto& host : m_hosts) {
+                  host->monitor().rebuild_content();
+                  host->monitor().update();
+              }
               if (!m_monitor)
                   return;
               m_monitor->rebuild_content();
@@ -57,23 +67,25 @@ App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> m
           }) {}
 
 App::~App() {
-    m_cpu_reader->stop();
-    m_sys_metrics->stop();
+    m_machine->stop();
     if (g_app_instance == this)
         g_app_instance = nullptr;
-    // The settings window is transient for the main window; it goes first.
+    // The settings window is transient for a monitor window; it goes first.
     m_settings.reset();
     m_cpu_popover.reset();
+    m_hosts.clear();
     m_switch.reset();
     m_monitor.reset();
 }
 
 int App::run(int argc, char** argv) {
     g_app_instance = this;
-    g_unix_signal_add(SIGINT, signal_handler, nullptr);
-    g_unix_signal_add(SIGTERM, signal_handler, nullptr);
+    // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
+    // and also without --host: a later start may hand this one a host to watch.
+    pcp_host::prepare_library();
     // The toolkit's options are parsed with the program's own, before a display is opened.
-    const int status = command_line::parse(argc, argv);
+    command_line::Options options;
+    const int status = command_line::parse(argc, argv, &options);
     if (status != command_line::START)
         return status;
     // The backend is fixed when the toolkit opens its display.
@@ -81,76 +93,182 @@ int App::run(int argc, char** argv) {
         SettingsStore::instance().load();
         return SettingsStore::instance().get().native_wayland();
     });
+    m_start_hosts = std::move(options.hosts);
+    g_unix_signal_add(SIGINT, signal_handler, nullptr);
+    g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
     // Before the settings are read: a start handed over writes nothing.
     return run_instance(argc, argv);
 }
 
-void App::open_window() {
+void App::prepare_look() {
+    if (m_look_prepared)
+        return;
+    m_look_prepared = true;
     SettingsStore& store = SettingsStore::instance();
     store.load();
     I18n::instance().set_language(store.get().language);
     apply_text_direction();
-    const bool horizontal = store.get().is_horizontal();
-    const WindowGeometry geometry = GeometryStore::instance().load(horizontal);
-    // Before the window, which measures its content in the look it will have.
+    // Before the windows, which measure their content in the look they will have.
     m_theme.apply();
+}
+
+void App::open_window() {
+    prepare_look();
+    const bool horizontal = SettingsStore::instance().get().is_horizontal();
+    const WindowGeometry geometry = GeometryStore::instance().load(horizontal);
 
     m_cpu_popover.reset();
-    m_monitor = std::make_unique<MonitorWindow>(
-        m_theme, CpuTopology::detect(m_sys_metrics->get_cpu_numbers(), m_sys_metrics->root()),
-        [this] { return take_snapshot(*m_cpu_reader, *m_sys_metrics); });
+    m_monitor = std::make_unique<MonitorWindow>(m_theme, m_machine->clusters(),
+                                                [this] { return m_machine->snapshot(); });
     m_monitor->set_gear_handler([this] { open_settings(); });
+    m_monitor->set_close_handler([this] { window_closed(); });
     m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);
-    m_monitor->set_on_all_workspaces(store.get().on_all_workspaces);
+    m_monitor->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
     m_monitor->open(m_application);
-    m_cpu_popover = std::make_unique<CpuPopover>(*m_monitor, m_sys_metrics->root());
+    m_cpu_popover = std::make_unique<CpuPopover>(*m_monitor, m_machine->local_root());
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor);
 }
 
 void App::start() {
+    if (m_start_hosts.empty()) {
+        start_local();
+        return;
+    }
+    prepare_look();
+    m_theme.follow_system();
+    for (const std::string& host : m_start_hosts)
+        watch(host);
+}
+
+void App::start_local() {
     open_window();
     m_theme.follow_system();
     gtk_widget_show_all(m_monitor->window());
 
-    m_cpu_reader->start();
-    m_sys_metrics->start();
+    m_machine->start();
     m_monitor->start_refreshing();
 }
 
 void App::open_settings() {
-    if (!m_monitor)
-        return;
-    // Its window may have gone with its parent; a new one takes its place.
+    if (m_monitor && m_switch)
+        open_settings_for(*m_monitor, *m_switch);
+}
+
+void App::open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation) {
+    // Its window may have gone with its parent, or belong to another monitor window: a new
+    // one takes its place.
+    if (m_settings && m_settings->window() && m_settings_monitor != &monitor)
+        m_settings.reset();
+    m_settings_monitor = &monitor;
+    m_settings_switch = &orientation;
     if (!m_settings || !m_settings->window())
         m_settings = std::make_unique<SettingsWindow>(static_cast<SettingsActions&>(*this), m_theme,
-                                                      m_monitor->clusters(), m_monitor->window());
+                                                      monitor.clusters(), monitor.window());
     m_settings->present();
+}
+
+void App::watch(const std::string& host) {
+    prepare_look();
+    const std::string shown = pcp_host::shown_name(host);
+    for (const auto& window : m_hosts) {
+        if (window->is_open() && window->host() == shown) {
+            gtk_window_present(GTK_WINDOW(window->monitor().window()));
+            return;
+        }
+    }
+    std::string password;
+    if (pcp_host::needs_password(host)) {
+        std::optional<std::string> given = password_dialog::ask(shown);
+        if (!given) {
+            window_closed();
+            return;
+        }
+        password = std::move(*given);
+    }
+    HostWindow::Handlers handlers;
+    handlers.gear = [this](HostWindow& window) {
+        open_settings_for(window.monitor(), window.orientation_switch());
+    };
+    handlers.closed = [this](HostWindow& window) {
+        if (m_settings_monitor == &window.monitor()) {
+            m_settings.reset();
+            m_settings_monitor = nullptr;
+            m_settings_switch = nullptr;
+        }
+        window_closed();
+    };
+    handlers.failed = [this](HostWindow& window, const std::string& why) {
+        host_failed(window, why);
+    };
+    auto window = std::make_unique<HostWindow>(
+        m_theme, std::make_unique<PcpMachine>(host, std::move(password)), std::move(handlers));
+    password.clear();
+    HostWindow& opened = *window;
+    m_hosts.push_back(std::move(window));
+    opened.open(m_application, SettingsStore::instance().get().is_horizontal());
+}
+
+void App::host_failed(HostWindow& window, const std::string& why) {
+    const std::string message =
+        I18n::instance().trf("Cannot watch %s: %s", window.host().c_str(), why.c_str());
+    std::fprintf(stderr, "%s: %s\n", g_get_prgname() ? g_get_prgname() : "vantorel",
+                 message.c_str());
+    bool others = m_monitor && m_monitor->window();
+    for (const auto& host : m_hosts)
+        others = others || (host.get() != &window && host->is_open());
+    if (others) {
+        // Another window runs on: the message is shown where the user looks.
+        GtkWidget* dialog =
+            gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                                   GTK_BUTTONS_CLOSE, "%s", message.c_str());
+        g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+        gtk_widget_show(dialog);
+    } else {
+        m_exit_status = command_line::USAGE_ERROR;
+    }
+    window.close();
+}
+
+void App::window_closed() {
+    if (m_monitor && m_monitor->window())
+        return;
+    for (const auto& host : m_hosts)
+        if (host->is_open())
+            return;
+    quit_main_loop();
 }
 
 void App::save_geometry_and_quit() {
     if (m_monitor)
         m_monitor->save_geometry();
     GeometryStore::instance().flush();
+    for (const auto& host : m_hosts) {
+        if (!host->is_open())
+            continue;
+        host->monitor().save_geometry();
+        host->monitor().geometry_store().flush();
+    }
     quit_main_loop();
 }
 
 int App::columns() const {
-    return m_monitor ? m_monitor->columns() : 1;
+    const MonitorWindow* monitor = m_settings_monitor ? m_settings_monitor : m_monitor.get();
+    return monitor ? monitor->columns() : 1;
 }
 
 void App::apply_columns(int columns) {
     // Between one and more horizontal columns this builds new content (another container),
     // and either way it sizes the window for the count. A full layout rebuild would keep
     // the window's old size instead: sixteen cards in a row in a window sized for four.
-    if (m_monitor)
-        m_monitor->apply_columns(columns);
+    if (MonitorWindow* monitor = m_settings_monitor ? m_settings_monitor : m_monitor.get())
+        monitor->apply_columns(columns);
 }
 
 void App::orientation_changed() {
-    if (m_switch)
-        m_switch->queue();
+    if (OrientationSwitch* orientation = m_settings_switch ? m_settings_switch : m_switch.get())
+        orientation->queue();
 }
 
 void App::language_changed() {
@@ -159,6 +277,9 @@ void App::language_changed() {
     m_theme.apply();
     if (m_monitor)
         m_monitor->retranslate();
+    for (const auto& host : m_hosts)
+        if (host->is_open())
+            host->monitor().retranslate();
     if (m_settings)
         m_settings->retranslate();
 }
@@ -168,6 +289,9 @@ void App::look_changed() {
 }
 
 void App::workspaces_changed() {
+    const bool all = SettingsStore::instance().get().on_all_workspaces;
     if (m_monitor)
-        m_monitor->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
+        m_monitor->set_on_all_workspaces(all);
+    for (const auto& host : m_hosts)
+        host->monitor().set_on_all_workspaces(all);
 }

@@ -2,12 +2,17 @@
 
 #include "look/active_theme.h"
 #include "machine/cpu_reader.h"
+#include "machine/machine_source.h"
 #include "machine/system_metrics.h"
 #include "ui/settings_window.h"
 
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class HostWindow;
 
 class CpuPopover;
 class MonitorWindow;
@@ -29,14 +34,21 @@ public:
     // Settings, language, clusters, stored geometry, look and the placed window, not yet
     // shown; what the start does before its main loop.
     void open_window();
-    // open_window, then the window shown, the samplers and the refresh started.
+    // The windows the command line names, shown and started: this machine's, or those of
+    // the machines named with --host.
     void start();
+    // open_window, then the window shown, the samplers and the refresh started.
+    void start_local();
+    // Another machine's window beside the others, opened and started; `host` in libpcp's
+    // host specification. A password it needs is asked for first.
+    void watch(const std::string& host);
     // The settings window, created on first use, shown over the monitor.
     void open_settings();
     // The geometry written now, then the main loop ended.
     void save_geometry_and_quit();
 
     MonitorWindow* monitor() const { return m_monitor.get(); }
+    const std::vector<std::unique_ptr<HostWindow>>& host_windows() const { return m_hosts; }
     SettingsWindow* settings_window() const { return m_settings.get(); }
     OrientationSwitch& orientation_switch() { return *m_switch; }
     ActiveTheme& theme() { return m_theme; }
@@ -54,14 +66,30 @@ private:
     // window, a later one raises it from its own process, which then ends with 0.
     int run_instance(int argc, char** argv);
     static void on_activate(GApplication* application, gpointer app);
+    // A later start's --host, handed over on the session bus.
+    static void on_watch(GSimpleAction* action, GVariant* host, gpointer app);
+    // Settings, language and look, once, before the first window.
+    void prepare_look();
+    void open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation);
+    void host_failed(HostWindow& window, const std::string& why);
+    // Ends the program once no monitor window is left.
+    void window_closed();
 
-    std::unique_ptr<CPUReader> m_cpu_reader;
-    std::unique_ptr<SystemMetrics> m_sys_metrics;
+    std::unique_ptr<MachineSource> m_machine;
     ActiveTheme m_theme;
     std::unique_ptr<MonitorWindow> m_monitor;
     std::unique_ptr<OrientationSwitch> m_switch;
     std::unique_ptr<CpuPopover> m_cpu_popover;
     std::unique_ptr<SettingsWindow> m_settings;
+    // The window whose gear opened the settings, which its columns and layout change.
+    MonitorWindow* m_settings_monitor = nullptr;
+    OrientationSwitch* m_settings_switch = nullptr;
+    // The machines the command line named; none for this machine.
+    std::vector<std::string> m_start_hosts;
+    std::vector<std::unique_ptr<HostWindow>> m_hosts;
+    bool m_look_prepared = false;
+    // Set when the program is to end with a status of its own.
+    int m_exit_status = 0;
     // Null when running without one, as in the tests that start the program directly.
     GtkApplication* m_application = nullptr;
     // The first activation started the program; later ones only present its window.

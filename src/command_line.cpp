@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "machine/pcp_host.h"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -19,11 +21,15 @@ void report_usage_error(GOptionContext* context, const char* message) {
 
 } // namespace
 
-int parse(int& argc, char**& argv) {
+int parse(int& argc, char**& argv, Options* options) {
     gboolean version = FALSE;
+    gchar** hosts = nullptr;
     const GOptionEntry entries[] = {
         {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, &version,
          "Print the version and exit", nullptr},
+        {"host", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_STRING_ARRAY, &hosts,
+         "Watch another machine through its Performance Co-Pilot daemon; again for more",
+         "HOST[:PORT]"},
         {nullptr, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext* context = g_option_context_new(nullptr);
     g_option_context_set_summary(context, SUMMARY);
@@ -46,6 +52,19 @@ int parse(int& argc, char**& argv) {
         std::printf("Vantorel %s\n", VANTOREL_VERSION);
         status = 0;
     }
+    for (gchar** host = hosts; status == START && host && *host; ++host) {
+        if (**host == '\0') {
+            report_usage_error(context, "--host needs the name of a machine");
+            status = USAGE_ERROR;
+        } else if (pcp_host::has_attribute(*host, pcp_host::PASSWORD_ATTRIBUTE)) {
+            report_usage_error(context, "--host takes no password, which other users could read "
+                                        "in the list of processes: Vantorel asks for it");
+            status = USAGE_ERROR;
+        } else if (options) {
+            options->hosts.emplace_back(*host);
+        }
+    }
+    g_strfreev(hosts);
     g_option_context_free(context);
     return status;
 }

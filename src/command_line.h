@@ -1,8 +1,18 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The program's own options and the toolkit's, taken from the command line before the
 // toolkit opens its display, so that none of them needs a window.
 namespace command_line {
+
+// What the command line asks for besides starting.
+struct Options {
+    // The machines to watch through their Performance Co-Pilot daemons, in libpcp's host
+    // specification; none for this machine.
+    std::vector<std::string> hosts;
+};
 
 // What parse() returns when the program is to start.
 inline constexpr int START = -1;
@@ -11,9 +21,10 @@ inline constexpr int USAGE_ERROR = 2;
 
 // Removes the options it knows from argc and argv and returns START, or the status to end
 // with: 0 after --version (printed on standard output), USAGE_ERROR after an unknown option
-// or an argument (the error and the usage on standard error). --help and the toolkit's
+// or an argument (the error and the usage on standard error), also after a --host that
+// carries a password, which others could read in the process list. --help and the toolkit's
 // --help-gtk and --help-all print the usage and end the process with 0 themselves, as the
 // toolkit's option parser does everywhere.
-int parse(int& argc, char**& argv);
+int parse(int& argc, char**& argv, Options* options = nullptr);
 
 } // namespace command_line

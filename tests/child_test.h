@@ -12,10 +12,13 @@
 
 inline ::testing::AssertionResult
 passes_in_child(const std::string& test,
-                const std::vector<std::pair<std::string, std::string>>& environment) {
+                const std::vector<std::pair<std::string, std::string>>& environment,
+                const std::vector<std::string>& unset = {}) {
     gchar** env = g_get_environ();
     for (const auto& [name, value] : environment)
         env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
+    for (const std::string& name : unset)
+        env = g_environ_unsetenv(env, name.c_str());
     const std::string filter = "--gtest_filter=" + test;
     gchar* argv[] = {const_cast<gchar*>("/proc/self/exe"),
                      const_cast<gchar*>("--gtest_also_run_disabled_tests"),

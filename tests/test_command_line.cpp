@@ -105,12 +105,14 @@ TEST_F(ProgramCommandLine, HelpVersionAndBadOptionsEndAtOnce) {
         std::vector<std::string> out_has;
         std::vector<std::string> err_has;
     } cases[] = {
-        {{"--help"}, 0, {"Usage:", "--version", "--help-gtk"}, {}},
+        {{"--help"}, 0, {"Usage:", "--version", "--help-gtk", "--host=HOST[:PORT]"}, {}},
         {{"-h"}, 0, {"Usage:"}, {}},
         {{"--help-gtk"}, 0, {"--display=DISPLAY"}, {}},
         {{"--version"}, 0, {VERSION_LINE}, {}},
         {{"--no-such-option"}, 2, {}, {"Unknown option --no-such-option", "Usage:", "--help"}},
         {{"extra"}, 2, {}, {"Unexpected argument extra", "Usage:"}},
+        {{"--host", ""}, 2, {}, {"--host needs the name of a machine", "Usage:"}},
+        {{"--host", "db?username=me&password=secret"}, 2, {}, {"takes no password", "Usage:"}},
     };
     for (const Case& c : cases) {
         for (const bool with_display : {true, false}) {

@@ -178,16 +178,15 @@ TEST_F(CpuReaderSampling, TimeByKindOfTheSameSampleAsTheLoad) {
     write_stat("cpu0 100 10 50 800 20 5 5 0\ncpu1 0 0 0 0 0 0 0 0\ncpu2 9 9 9 9 9 9 9 9\n");
     CPUReader reader(m_tree.root());
     reader.take_first_sample();
-    std::vector<TimeSplit> splits;
-    reader.get_cores(&splits);
-    EXPECT_TRUE(splits.empty() || splits[0].user == 0.0) << "no interval yet";
+    const std::vector<CoreStats> first = reader.get_cores();
+    EXPECT_TRUE(first.empty() || first[0].split.user == 0.0) << "no interval yet";
     // CPU 0: 200 ticks: user 40, nice 10, system 30, idle 80, iowait 20, irq 6 + softirq 4,
     // steal 10. CPU 1 stands still; CPU 2's user counter runs back.
     write_stat("cpu0 140 20 80 880 40 11 9 10\ncpu1 0 0 0 0 0 0 0 0\ncpu2 1 9 19 9 9 9 9 9\n");
     reader.sample_once();
-    const std::vector<CoreStats> cores = reader.get_cores(&splits);
-    ASSERT_EQ(splits.size(), 3u);
-    const TimeSplit& s = splits[0];
+    const std::vector<CoreStats> cores = reader.get_cores();
+    ASSERT_EQ(cores.size(), 3u);
+    const LoadSplit& s = cores[0].split;
     EXPECT_DOUBLE_EQ(s.user, 0.20);
     EXPECT_DOUBLE_EQ(s.nice, 0.05);
     EXPECT_DOUBLE_EQ(s.system, 0.15);
@@ -196,7 +195,7 @@ TEST_F(CpuReaderSampling, TimeByKindOfTheSameSampleAsTheLoad) {
     EXPECT_DOUBLE_EQ(s.steal, 0.05);
     EXPECT_DOUBLE_EQ(cores[0].usage, s.user + s.nice + s.system + s.irq + s.steal);
     for (size_t cpu : {1u, 2u}) {
-        const TimeSplit& z = splits[cpu];
+        const LoadSplit& z = cores[cpu].split;
         EXPECT_EQ(z.user + z.nice + z.system + z.iowait + z.irq + z.steal, 0.0) << cpu;
     }
 }

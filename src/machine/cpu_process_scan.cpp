@@ -182,9 +182,7 @@ std::optional<CpuProcesses> CpuProcessScan::scan(int cpu, size_t count,
         const auto index = static_cast<size_t>(cpu);
         if (cpu >= 0 && index < stat_now.size() && index < m_last_stat.size() && stat_now[index] &&
             m_last_stat[index]) {
-            const uint64_t now = CPUReader::total_ticks(*stat_now[index]);
-            const uint64_t then = CPUReader::total_ticks(*m_last_stat[index]);
-            result->cpu_ticks = now > then ? now - then : 0;
+            result->cpu_ticks = CpuLoad::elapsed(*m_last_stat[index], *stat_now[index]).value_or(0);
         }
         const size_t kept = std::min(count, here.size());
         std::partial_sort(here.begin(), here.begin() + static_cast<std::ptrdiff_t>(kept),

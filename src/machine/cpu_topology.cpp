@@ -51,6 +51,13 @@ public:
         for (int cpu : cpus)
             m_values[static_cast<size_t>(cpu)] = read_cpu_u64(dir, cpu, tail);
     }
+    // Values known already, indexed by CPU number; a CPU past their end has none.
+    PerCpuValues(const std::vector<int>& cpus, const std::vector<uint64_t>& known)
+        : m_values(static_cast<size_t>(*std::max_element(cpus.begin(), cpus.end())) + 1, 0) {
+        for (int cpu : cpus)
+            if (static_cast<size_t>(cpu) < known.size())
+                m_values[static_cast<size_t>(cpu)] = known[static_cast<size_t>(cpu)];
+    }
     uint64_t of(int cpu) const { return m_values[static_cast<size_t>(cpu)]; }
     uint64_t highest(const std::vector<int>& cpus) const {
         uint64_t high = 0;
@@ -292,6 +299,18 @@ std::optional<std::vector<CpuCluster>> detect_arm(const kernel_files::OpenDir& d
     return tiers_of(cpus, capacities);
 }
 
+// The clusters found, else tiers of maximum clock, else one group; each with its highest clock.
+std::vector<CpuCluster> by_clock(const std::vector<int>& cpus, const PerCpuValues& max,
+                                 std::optional<std::vector<CpuCluster>> found) {
+    if (!found)
+        found = tiers_of(cpus, max);
+    std::vector<CpuCluster> clusters = found ? std::move(*found) : single_group(cpus);
+    // The header shows how fast the cluster's fastest CPU can go.
+    for (CpuCluster& cluster : clusters)
+        cluster.max_freq_mhz = static_cast<double>(max.highest(cluster.cpu_indices)) / 1000.0;
+    return clusters;
+}
+
 } // namespace
 
 std::string CpuCluster::display_name() const {
@@ -311,11 +330,15 @@ std::vector<CpuCluster> CpuTopology::detect(const std::vector<int>& cpus, const 
         types = types_from_pmu_lists(root, cpus, max);
     std::optional<std::vector<CpuCluster>> found =
         types ? clusters_of(std::move(*types), hybrid_name) : detect_arm(dir, root, cpus, max);
-    if (!found)
-        found = tiers_of(cpus, max);
-    std::vector<CpuCluster> clusters = found ? std::move(*found) : single_group(cpus);
-    // The header shows how fast the cluster's fastest CPU can go.
-    for (CpuCluster& cluster : clusters)
-        cluster.max_freq_mhz = static_cast<double>(max.highest(cluster.cpu_indices)) / 1000.0;
-    return clusters;
+    return by_clock(cpus, max, std::move(found));
+}
+
+std::vector<CpuCluster> CpuTopology::from_max_clocks(const std::vector<int>& cpus,
+                                                     const std::vector<double>& max_mhz) {
+    if (cpus.empty())
+        return {};
+    std::vector<uint64_t> max_khz;
+    for (double mhz : max_mhz)
+        max_khz.push_back(mhz > 0 ? static_cast<uint64_t>(mhz * 1000.0 + 0.5) : 0);
+    return by_clock(cpus, PerCpuValues(cpus, max_khz), std::nullopt);
 }

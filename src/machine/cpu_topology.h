@@ -26,4 +26,8 @@ public:
     // Fastest cluster first; empty without CPUs. root holds proc/ and sys/.
     static std::vector<CpuCluster> detect(const std::vector<int>& cpus,
                                           const std::string& root = "/");
+    // By tiers of the maximum clocks alone, in MHz indexed by CPU number (0 for none): all
+    // that a machine watched from afar tells.
+    static std::vector<CpuCluster> from_max_clocks(const std::vector<int>& cpus,
+                                                   const std::vector<double>& max_mhz);
 };

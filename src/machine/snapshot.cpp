@@ -18,7 +18,7 @@ int Snapshot::online_count() const {
 
 Snapshot take_snapshot(const CPUReader& reader, const SystemMetrics& metrics) {
     Snapshot s;
-    s.cores = reader.get_cores(&s.splits);
+    s.cores = reader.get_cores();
     s.total = reader.get_total();
     s.total_history = reader.get_total_history();
     s.frequencies = metrics.get_frequencies();

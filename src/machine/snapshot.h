@@ -13,8 +13,6 @@ class SystemMetrics;
 struct Snapshot {
     // Indexed by CPU number.
     std::vector<CoreStats> cores;
-    // Indexed by CPU number: each CPU's last interval by kind, as `cores` has it.
-    std::vector<TimeSplit> splits;
     double total = 0.0;
     std::deque<double> total_history;
     std::vector<double> frequencies;
@@ -28,6 +26,8 @@ struct Snapshot {
     std::string cpu_name;
     int logical_count = 0;
     int physical_count = 0;
+    // The machine does not answer: the figures are its last ones, kept while it is awaited.
+    bool waiting = false;
 
     // The sampler has values and none for this CPU: it is offline and reports nothing.
     // Before the first sample no CPU counts as offline.

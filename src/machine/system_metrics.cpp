@@ -55,15 +55,10 @@ void SystemMetrics::sample_once() {
     double mem_total = -1.0;
     read_memory(mem_used, mem_total);
 
-    bool thermal = false;
-    if (m_has_throttle_counter) {
-        // Any new throttle event since the last pass counts, whatever the temperature.
-        std::vector<int64_t> counts = read_throttle_counts();
-        thermal = metrics::throttle_counter_rose(m_prev_throttle_counts, counts);
-        m_prev_throttle_counts = std::move(counts);
-    } else if (temp >= 0.0 && m_temp_limit > 0.0) {
-        thermal = temp >= m_temp_limit - THROTTLE_MARGIN_C;
-    }
+    std::vector<int64_t> counts = read_throttle_counts();
+    const bool thermal = metrics::thermal_throttling(m_has_throttle_counter, m_prev_throttle_counts,
+                                                     counts, temp, m_temp_limit);
+    m_prev_throttle_counts = std::move(counts);
 
     std::lock_guard lock(m_mutex);
     m_temperature = temp;

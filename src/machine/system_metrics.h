@@ -2,6 +2,7 @@
 
 #include "machine/kernel_files.h"
 #include "machine/sampler_thread.h"
+#include "machine/system_metrics_clocks.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +20,7 @@ class SystemMetrics {
 public:
     // Time between two passes; stop() ends the wait at once.
     static constexpr std::chrono::milliseconds PASS_INTERVAL{2000};
-    static constexpr double THROTTLE_MARGIN_C = 3.0;
+    static constexpr double THROTTLE_MARGIN_C = metrics::THROTTLE_MARGIN_C;
 
     // root: directory that holds proc/ and sys/ ("/" on a real machine).
     explicit SystemMetrics(std::string root = "/");

@@ -101,6 +101,13 @@ bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<i
     return false;
 }
 
+bool thermal_throttling(bool has_counters, const std::vector<int64_t>& prev,
+                        const std::vector<int64_t>& curr, double temp_c, double limit_c) {
+    if (has_counters)
+        return throttle_counter_rose(prev, curr);
+    return temp_c >= 0.0 && limit_c > 0.0 && temp_c >= limit_c - THROTTLE_MARGIN_C;
+}
+
 double power_between(uint64_t prev_uj, std::chrono::steady_clock::time_point prev_time,
                      uint64_t curr_uj, std::chrono::steady_clock::time_point now) {
     const double dt =

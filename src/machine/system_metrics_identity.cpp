@@ -69,9 +69,15 @@ MemoryFigures parse_meminfo(std::string_view meminfo) {
             return false;
         });
     }
+    return memory_figures(total_kb, avail_kb);
+}
+
+MemoryFigures memory_figures(uint64_t total_kb, uint64_t available_kb) {
+    if (total_kb == 0)
+        return {};
     MemoryFigures figures;
     figures.total_gb = static_cast<double>(total_kb) / KB_PER_GIB;
-    figures.used_gb = static_cast<double>(total_kb - std::min(avail_kb, total_kb)) / KB_PER_GIB;
+    figures.used_gb = static_cast<double>(total_kb - std::min(available_kb, total_kb)) / KB_PER_GIB;
     return figures;
 }
 

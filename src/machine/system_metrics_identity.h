@@ -19,6 +19,8 @@ struct MemoryFigures {
 // The CPU number of an entry of /sys/devices/system/cpu ("cpu12"); nothing for the
 // other entries (cpufreq, cpuidle, online and the like).
 std::optional<int> cpu_entry_number(std::string_view name);
+// Used memory is what is not available; both -1.0 without a total.
+MemoryFigures memory_figures(uint64_t total_kb, uint64_t available_kb);
 // Used and total memory of a /proc/meminfo text; both -1.0 without a total.
 MemoryFigures parse_meminfo(std::string_view meminfo);
 

@@ -153,7 +153,11 @@ std::optional<std::string> parse_cpu_name(std::string_view cpuinfo) {
         name = parse_arm_core_names(cpuinfo);
     if (!name)
         return std::nullopt;
-    return shorten_cpu_name(collapse_white_space(*name));
+    return tidy_cpu_name(*name);
+}
+
+std::string tidy_cpu_name(std::string_view name) {
+    return shorten_cpu_name(collapse_white_space(name));
 }
 
 std::string read_cpu_name(const std::string& root) {

@@ -24,6 +24,8 @@ std::string collapse_white_space(std::string_view text);
 // Drops the vendor's marketing prefixes so the name fits the header.
 std::string shorten_cpu_name(std::string name);
 
+// A name as a kernel wrote it, tidied and shortened for the header.
+std::string tidy_cpu_name(std::string_view name);
 // "model name"; else POWER's "cpu", 32-bit ARM's "Processor", arm64's core names; each
 // tidied and shortened. Nothing when the text has none of them.
 std::optional<std::string> parse_cpu_name(std::string_view cpuinfo);

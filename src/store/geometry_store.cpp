@@ -64,15 +64,39 @@ void write_set(std::string& out, const WindowGeometry& g, bool horizontal) {
     member(keys::NUM_COLUMNS, g.num_columns);
 }
 
+// "geometry-" and the host with every character but letters, digits, '.', '-' and '_' as %XX:
+// one file per host, and no name that leaves the directory.
+std::string host_file_name(const std::string& host) {
+    std::string name = "geometry-";
+    for (unsigned char c : host) {
+        if (g_ascii_isalnum(c) || c == '-' || c == '_' || (c == '.' && name.size() > 9)) {
+            name += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            g_snprintf(escaped, sizeof escaped, "%%%02X", c);
+            name += escaped;
+        }
+    }
+    return name + ".json";
+}
+
 } // namespace
 
 GeometryStore& GeometryStore::instance() {
-    static GeometryStore manager;
+    static GeometryStore manager(FILE_NAME);
     return manager;
 }
 
+GeometryStore& GeometryStore::for_host(const std::string& host) {
+    static std::map<std::string, std::unique_ptr<GeometryStore>> stores;
+    std::unique_ptr<GeometryStore>& store = stores[host];
+    if (!store)
+        store.reset(new GeometryStore(host_file_name(host)));
+    return *store;
+}
+
 std::string GeometryStore::get_config_path() const {
-    return config_path(FILE_NAME);
+    return config_path(m_file_name);
 }
 
 WindowGeometry GeometryStore::load(bool horizontal) const {

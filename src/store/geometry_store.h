@@ -3,6 +3,8 @@
 #include "store/json_object.h"
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,7 +33,11 @@ class GeometryStore {
 public:
     static constexpr std::chrono::milliseconds MIN_WRITE_INTERVAL{500};
 
+    // This machine's windows, in "geometry.json".
     static GeometryStore& instance();
+    // The windows of another machine, named as the user names it, in a file of its own, so
+    // that the file of this machine's windows stays as older versions read it.
+    static GeometryStore& for_host(const std::string& host);
 
     WindowGeometry load(bool horizontal) const;
     // Replaces the named layout's set and keeps the other one.
@@ -43,13 +49,14 @@ public:
     GeometryStore& operator=(const GeometryStore&) = delete;
 
 private:
-    GeometryStore() = default;
+    explicit GeometryStore(std::string file_name) : m_file_name(std::move(file_name)) {}
     std::string get_config_path() const;
     // The file's text with the held sets in place of the stored ones.
     std::string with_held_sets(const JsonMembers& content) const;
     // A GLib timeout callback (gboolean and gpointer are int and void*).
     static int on_write_due(void* manager);
 
+    const std::string m_file_name;
     // The file the held sets belong to; empty when nothing is held.
     std::string m_held_path;
     // Indexed by horizontal.

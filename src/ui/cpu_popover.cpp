@@ -293,7 +293,8 @@ void CpuPopover::refresh() {
     const auto value = [&](double fraction) {
         return offline ? std::string(accessible::NO_VALUE) : percent(fraction);
     };
-    const TimeSplit split = index < snapshot.splits.size() ? snapshot.splits[index] : TimeSplit{};
+    const LoadSplit split =
+        index < snapshot.cores.size() ? snapshot.cores[index].split : LoadSplit{};
     const std::string facts[] = {
         i18n.trf("Kernel CPU %d (counted from 0)", cpu),
         i18n.trf("Cluster: %s", cluster.c_str()),

@@ -72,6 +72,7 @@ void MonitorWindow::build_content() {
 
     GtkWidget* header = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     add_class(header, "header");
+    build_host_label(header);
     m_panel.cpu_name = gtk_label_new(m_snapshot.cpu_name.c_str());
     gtk_label_set_xalign(GTK_LABEL(m_panel.cpu_name), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(m_panel.cpu_name), TRUE);

@@ -86,6 +86,9 @@ void MonitorWindow::update(const Snapshot& snapshot) {
         return;
     }
     m_refresh_skipped = false;
+    // While another machine is awaited its cards and charts stand still, dimmed.
+    if (!update_host())
+        return;
     update_temperature_power();
     update_info_line();
     update_throttle();

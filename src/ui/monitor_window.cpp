@@ -64,7 +64,7 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
 MonitorWindow::MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
                              SnapshotSource source)
     : m_theme(theme), m_clusters(std::move(clusters)), m_source(std::move(source)),
-      m_visibility([this] { became_visible(); }) {
+      m_geometry(&GeometryStore::instance()), m_visibility([this] { became_visible(); }) {
     if (m_source)
         m_snapshot = m_source();
 }
@@ -88,7 +88,7 @@ void MonitorWindow::open(GtkApplication* application) {
     gtk_window_set_default_icon_name(VANTOREL_APP_ID);
     if (application)
         gtk_window_set_application(window, application);
-    gtk_window_set_title(window, "Vantorel");
+    gtk_window_set_title(window, m_host.empty() ? "Vantorel" : (m_host + " — Vantorel").c_str());
     gtk_window_set_resizable(window, TRUE);
     WindowWay::instance().prepare(m_window, [this] { save_geometry(); });
     set_on_all_workspaces(m_on_all_workspaces);
@@ -125,7 +125,7 @@ void MonitorWindow::place() {
     GtkWindow* window = GTK_WINDOW(m_window);
     GdkRectangle area{};
     const bool monitor = display_info::usable_area(m_window, area);
-    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+    const WindowGeometry stored = m_geometry->load(m_horizontal);
     if (!stored.valid && monitor)
         fit_columns_to_height(area.height);
     placement::Size size = placement::window_size(stored, m_horizontal, m_columns, m_clusters);
@@ -161,7 +161,10 @@ void MonitorWindow::on_destroy(GtkWidget*, gpointer data) {
     g_clear_handle_id(&self->m_refresh_timer, g_source_remove);
     self->release_content();
     self->m_window = nullptr;
-    quit_main_loop();
+    if (self->m_on_close)
+        self->m_on_close();
+    else
+        quit_main_loop();
 }
 
 void MonitorWindow::start_refreshing() {
@@ -212,17 +215,17 @@ gboolean MonitorWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     // Saved even during an orientation switch's freeze: this is the last chance.
     GdkRectangle geometry{};
     self->store_geometry(geometry);
-    GeometryStore::instance().flush();
+    self->m_geometry->flush();
     return FALSE;
 }
 
 bool MonitorWindow::store_geometry(GdkRectangle& geometry,
                                    const GdkEventConfigure* configured) const {
-    const WindowGeometry stored = GeometryStore::instance().load(m_horizontal);
+    const WindowGeometry stored = m_geometry->load(m_horizontal);
     if (!WindowWay::instance().geometry_to_store(m_window, stored, geometry, configured))
         return false;
-    GeometryStore::instance().save(geometry.x, geometry.y, geometry.width, geometry.height,
-                                   m_columns, m_horizontal);
+    m_geometry->save(geometry.x, geometry.y, geometry.width, geometry.height, m_columns,
+                     m_horizontal);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ActiveTheme;
+class GeometryStore;
 
 // Carried by every chart drawing area under "meta"; -1, -1 marks the total chart.
 struct ChartMeta {
@@ -42,6 +43,8 @@ public:
     };
     // The header's and the total panel's widgets.
     struct Panel {
+        // Only in the window of another machine: its name, or that it is awaited.
+        GtkWidget* host = nullptr;
         GtkWidget* cpu_name = nullptr;
         GtkWidget* info_line = nullptr;
         GtkWidget* temperature_power = nullptr;
@@ -68,6 +71,16 @@ public:
     MonitorWindow(const MonitorWindow&) = delete;
     MonitorWindow& operator=(const MonitorWindow&) = delete;
 
+    // Another machine's window: its name in the title and the header. Before open().
+    void set_host(std::string host) { m_host = std::move(host); }
+    const std::string& host() const { return m_host; }
+    // Sections built anew for clusters known only now, as another machine's first answer.
+    void set_clusters(std::vector<CpuCluster> clusters);
+    // Where its geometry is kept; this machine's file unless another is given. Before open().
+    void set_geometry_store(GeometryStore& store) { m_geometry = &store; }
+    GeometryStore& geometry_store() const { return *m_geometry; }
+    // Called when the window is gone; by default the program ends.
+    void set_close_handler(std::function<void()> handler) { m_on_close = std::move(handler); }
     // The gear was pressed.
     void set_gear_handler(std::function<void()> handler) { m_on_gear = std::move(handler); }
     // After each refresh that reached the readouts, with the snapshot they show.
@@ -137,6 +150,9 @@ private:
     int cards_width(int window_w) const;
     void became_visible();
 
+    void build_host_label(GtkWidget* header);
+    // The title, and the header's name of the host or that it is awaited; false while it is.
+    bool update_host();
     void update_temperature_power();
     void update_info_line();
     void update_throttle();
@@ -158,11 +174,14 @@ private:
     static gboolean draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer monitor);
 
     const ActiveTheme& m_theme;
-    const std::vector<CpuCluster> m_clusters;
+    std::vector<CpuCluster> m_clusters;
     SnapshotSource m_source;
+    GeometryStore* m_geometry;
     std::function<void()> m_on_gear;
     std::function<void()> m_on_refresh;
     bool m_on_all_workspaces = true;
+    std::string m_host;
+    std::function<void()> m_on_close;
     WindowVisibility m_visibility;
     Snapshot m_snapshot;
     bool m_horizontal = false;

@@ -35,7 +35,7 @@ void OrientationSwitch::run() {
     m_monitor.freeze_geometry(true);
 
     const bool horizontal = SettingsStore::instance().get().is_horizontal();
-    const WindowGeometry stored = GeometryStore::instance().load(horizontal);
+    const WindowGeometry stored = m_monitor.geometry_store().load(horizontal);
     int columns = m_monitor.columns();
     if (stored.valid)
         columns = stored.num_columns;

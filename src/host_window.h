@@ -1,0 +1,56 @@
+#pragma once
+
+#include "machine/machine_source.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class ActiveTheme;
+class CpuPopover;
+class MonitorWindow;
+class OrientationSwitch;
+
+// The monitor window of another machine with its source and its layout switch, its
+// geometry kept apart from this machine's. It builds its sections once the machine first
+// answers, and reports a machine that can never be watched.
+class HostWindow {
+public:
+    struct Handlers {
+        std::function<void(HostWindow&)> gear;
+        // The window is gone; the machine is stopped.
+        std::function<void(HostWindow&)> closed;
+        // The machine can never be watched: why, in the words of libpcp or the resolver.
+        std::function<void(HostWindow&, const std::string& why)> failed;
+    };
+    // How often the window looks for the first answer and for a failure.
+    static constexpr guint WATCH_INTERVAL_MS = 200;
+
+    HostWindow(const ActiveTheme& theme, std::unique_ptr<MachineSource> machine, Handlers handlers);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Created in `horizontal` layout, placed from the host's stored geometry, shown, started.
+    void open(GtkApplication* application, bool horizontal);
+    // The window closed and its machine stopped, as when the user closes it.
+    void close();
+
+    const std::string& host() const { return m_host; }
+    bool is_open() const;
+    MonitorWindow& monitor() { return *m_monitor; }
+    OrientationSwitch& orientation_switch() { return *m_switch; }
+
+private:
+    static gboolean on_watch(gpointer self);
+
+    const std::string m_host;
+    std::unique_ptr<MachineSource> m_machine;
+    Handlers m_handlers;
+    std::unique_ptr<MonitorWindow> m_monitor;
+    std::unique_ptr<OrientationSwitch> m_switch;
+    std::unique_ptr<CpuPopover> m_popover;
+    guint m_watch_timer = 0;
+};

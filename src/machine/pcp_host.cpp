@@ -1,0 +1,84 @@
+#include "machine/pcp_host.h"
+
+#include <glib.h>
+#include <pcp/pmapi.h>
+
+namespace pcp_host {
+
+namespace {
+
+constexpr std::string_view SCHEMES[] = {"pcp://", "pcps://"};
+// Seconds: an answer, a connection, and the pause before each reconnect.
+constexpr const char* REQUEST_TIMEOUT = "2";
+constexpr const char* CONNECT_TIMEOUT = "2";
+constexpr const char* RECONNECT_TIMEOUT = "1";
+
+std::string_view without_scheme(std::string_view spec) {
+    for (std::string_view scheme : SCHEMES)
+        if (spec.starts_with(scheme))
+            return spec.substr(scheme.size());
+    return spec;
+}
+
+std::string_view attributes_of(std::string_view spec) {
+    const size_t query = spec.find('?');
+    return query == std::string_view::npos ? std::string_view{} : spec.substr(query + 1);
+}
+
+} // namespace
+
+std::string name_to_resolve(std::string_view spec) {
+    std::string_view rest = without_scheme(spec);
+    rest = rest.substr(0, rest.find('?'));
+    if (rest.starts_with("local:") || rest.starts_with("unix:") || rest.starts_with('/'))
+        return {};
+    if (rest.starts_with('[')) {
+        const size_t close = rest.find(']');
+        return std::string(close == std::string_view::npos ? rest.substr(1)
+                                                           : rest.substr(1, close - 1));
+    }
+    // A port, a proxy after '@' or further hosts after ',' follow the first name.
+    return std::string(rest.substr(0, rest.find_first_of(":@,")));
+}
+
+std::string shown_name(std::string_view spec) {
+    return std::string(spec.substr(0, spec.find('?')));
+}
+
+bool has_attribute(std::string_view spec, std::string_view name) {
+    std::string_view attributes = attributes_of(spec);
+    while (!attributes.empty()) {
+        const size_t end = attributes.find('&');
+        const std::string_view attribute = attributes.substr(0, end);
+        if (attribute.substr(0, attribute.find('=')) == name)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        attributes.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+std::string with_attribute(std::string_view spec, std::string_view name, std::string_view value) {
+    std::string result(spec);
+    result += spec.find('?') == std::string_view::npos ? '?' : '&';
+    result.append(name);
+    result += '=';
+    result.append(value);
+    return result;
+}
+
+bool needs_password(std::string_view spec) {
+    return has_attribute(spec, "username") && !has_attribute(spec, PASSWORD_ATTRIBUTE);
+}
+
+void prepare_library() {
+    g_setenv("PMCD_REQUEST_TIMEOUT", REQUEST_TIMEOUT, FALSE);
+    g_setenv("PMCD_CONNECT_TIMEOUT", CONNECT_TIMEOUT, FALSE);
+    g_setenv("PMCD_RECONNECT_TIMEOUT", RECONNECT_TIMEOUT, FALSE);
+    // Its first look at pcp.conf puts every variable the file names into the environment;
+    // the optional form, as a missing file is no reason for this program to end.
+    pmGetOptionalConfig("PCP_VAR_DIR");
+}
+
+} // namespace pcp_host

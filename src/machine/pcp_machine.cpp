@@ -1,0 +1,192 @@
+#include "machine/pcp_machine.h"
+
+#include "machine/cpu_load.h"
+#include "machine/pcp_host.h"
+#include "machine/pcp_session.h"
+#include "machine/system_metrics_clocks.h"
+#include "machine/system_metrics_identity.h"
+#include "machine/system_metrics_name.h"
+#include "machine/system_metrics_sensors.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The figures of successive fetches: the state that the local readers keep between their
+// passes, under the same rules.
+class Figures {
+public:
+    Snapshot next(const PcpReadings& readings) {
+        if (m_baseline)
+            m_load.next(readings.counters);
+        else
+            m_load.first(readings.counters);
+        m_baseline = true;
+
+        Snapshot s;
+        s.cores = m_load.cores();
+        s.total = m_load.total();
+        s.total_history = m_load.total_history();
+        s.frequencies = readings.clocks_mhz;
+        s.max_frequencies = readings.max_mhz;
+        if (readings.available_kb) {
+            const metrics::MemoryFigures memory =
+                metrics::memory_figures(readings.physmem_kb, *readings.available_kb);
+            s.mem_used_gb = memory.used_gb;
+            s.mem_total_gb = memory.total_gb;
+        }
+        s.temperature = readings.temperature_c;
+        // A sensor without a limit of its own gets the local default one.
+        s.temp_limit = s.temperature >= 0 ? metrics::DEFAULT_TEMP_LIMIT_C : -1.0;
+        s.power = power(readings);
+        // The agent reads 0 where the kernel has no counter file: only a counter that
+        // has moved shows that the host counts throttle events at all.
+        m_has_throttle_counter =
+            m_has_throttle_counter ||
+            std::any_of(readings.throttle_counts.begin(), readings.throttle_counts.end(),
+                        [](int64_t count) { return count > 0; });
+        s.thermal_throttling =
+            metrics::thermal_throttling(m_has_throttle_counter, m_prev_throttle,
+                                        readings.throttle_counts, s.temperature, s.temp_limit);
+        m_prev_throttle = readings.throttle_counts;
+        s.cpu_name = readings.model_name.empty() ? metrics::UNKNOWN_CPU_NAME
+                                                 : metrics::tidy_cpu_name(readings.model_name);
+        s.logical_count = static_cast<int>(readings.cpus.size());
+        return s;
+    }
+
+private:
+    double power(const PcpReadings& readings) {
+        if (!readings.energy_uj)
+            return -1.0;
+        const auto now = std::chrono::steady_clock::now();
+        const double watts = m_prev_energy
+                                 ? metrics::power_between(*m_prev_energy, m_prev_energy_time,
+                                                          *readings.energy_uj, now)
+                                 : -1.0;
+        m_prev_energy = readings.energy_uj;
+        m_prev_energy_time = now;
+        return watts;
+    }
+
+    CpuLoad m_load;
+    bool m_baseline = false;
+    bool m_has_throttle_counter = false;
+    std::vector<int64_t> m_prev_throttle;
+    std::optional<uint64_t> m_prev_energy;
+    std::chrono::steady_clock::time_point m_prev_energy_time{};
+};
+
+} // namespace
+
+struct PcpMachine::Shared {
+    explicit Shared(std::string s) : spec(std::move(s)) {}
+
+    const std::string spec; // with the password, for libpcp only
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool finished = false;
+    Snapshot published;
+    std::vector<CpuCluster> clusters;
+    std::string failure;
+
+    // False once stopping; the pause ends at once then.
+    bool pause(std::chrono::milliseconds period) {
+        std::unique_lock lock(mutex);
+        return !wake.wait_for(lock, period, [this] { return stopping; });
+    }
+};
+
+PcpMachine::PcpMachine(std::string spec, std::string password)
+    : m_shown_name(pcp_host::shown_name(spec)) {
+    pcp_host::prepare_library();
+    if (!password.empty())
+        spec = pcp_host::with_attribute(spec, pcp_host::PASSWORD_ATTRIBUTE, password);
+    m_shared = std::make_shared<Shared>(std::move(spec));
+    m_shared->published.waiting = true;
+}
+
+PcpMachine::~PcpMachine() {
+    stop();
+}
+
+void PcpMachine::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    // Detached: a thread blocked in a fetch is never joined, and it owns its share.
+    std::thread([shared = m_shared] { run(shared); }).detach();
+}
+
+void PcpMachine::stop() {
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stopping = true;
+    }
+    m_shared->wake.notify_all();
+}
+
+Snapshot PcpMachine::snapshot() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->published;
+}
+
+std::vector<CpuCluster> PcpMachine::clusters() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->clusters;
+}
+
+std::string PcpMachine::failure() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->failure;
+}
+
+bool PcpMachine::finished() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->finished;
+}
+
+void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
+    {
+        PcpSession session(shared->spec);
+        Figures figures;
+        bool running = true;
+        while (running) {
+            std::string message;
+            const PcpSession::Status status = session.connect(message);
+            if (status == PcpSession::Status::UNKNOWN_HOST ||
+                status == PcpSession::Status::REFUSED) {
+                std::lock_guard lock(shared->mutex);
+                shared->failure = message.empty() ? "refused" : message;
+                break;
+            }
+            PcpReadings readings;
+            if (status != PcpSession::Status::CONNECTED || !session.fetch(readings)) {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->published.waiting = true;
+                }
+                running = shared->pause(RETRY_INTERVAL);
+                continue;
+            }
+            Snapshot snapshot = figures.next(readings);
+            std::vector<CpuCluster> clusters;
+            {
+                std::lock_guard lock(shared->mutex);
+                const bool first = shared->clusters.empty();
+                shared->published = std::move(snapshot);
+                if (first)
+                    shared->clusters =
+                        CpuTopology::from_max_clocks(readings.cpus, readings.max_mhz);
+            }
+            running = shared->pause(SAMPLE_INTERVAL);
+        }
+        // The context closes before the worker reports its end.
+    }
+    std::lock_guard lock(shared->mutex);
+    shared->finished = true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "machine/cpu_load.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What one fetch from a host's pmcd gave, indexed by CPU number where per CPU.
+struct PcpReadings {
+    CpuLoad::Sample counters;             // milliseconds; nothing for a CPU the host left out
+    std::vector<double> clocks_mhz;       // -1.0 for a CPU without one; empty when none has
+    std::vector<double> max_mhz;          // 0.0 for a CPU without one
+    std::vector<int64_t> throttle_counts; // -1 for a CPU without one
+    std::vector<int> cpus;                // the host's CPU numbers, ascending
+    std::string model_name;               // as the host's kernel wrote it; empty without
+    uint64_t physmem_kb = 0;              // 0: not served
+    std::optional<uint64_t> available_kb;
+    double temperature_c = -1.0;       // from the lmsensors agent, when the host runs it
+    std::optional<uint64_t> energy_uj; // the processor packages', from the denki agent
+};
+
+// One libpcp context on one host, used by one thread only. libpcp keeps the context's
+// connection and reconnects it; this looks the metrics up once connected and turns each
+// fetch into readings.
+class PcpSession {
+public:
+    enum class Status {
+        CONNECTED,
+        // Not now: the host does not answer, or pmcd is not running; try again.
+        WAITING,
+        // Never: the name is unknown to the resolver, or pmcd refused this client.
+        UNKNOWN_HOST,
+        REFUSED,
+    };
+
+    // spec: libpcp's host specification, with any password already among its attributes.
+    explicit PcpSession(std::string spec);
+    ~PcpSession();
+    PcpSession(const PcpSession&) = delete;
+    PcpSession& operator=(const PcpSession&) = delete;
+
+    // A connection when there is none yet, else a reconnect when the last fetch failed;
+    // `message` says why on anything but CONNECTED.
+    Status connect(std::string& message);
+    // One fetch; false when the host did not answer, and the next connect() reconnects.
+    bool fetch(PcpReadings& readings);
+
+private:
+    struct Metric;
+
+    Status open_context(std::string& message);
+    void look_up_metrics();
+    void look_up_optional(const char* subtree);
+    int cpu_of(unsigned int indom, int instance);
+    const std::string& name_of(unsigned int indom, int instance);
+
+    const std::string m_spec;
+    int m_context = -1;
+    bool m_broken = false;
+    std::vector<Metric> m_metrics;
+    // Instance names by domain and instance: asked once, not at every fetch, and again
+    // after a reconnect (the host may have restarted with other CPUs).
+    std::map<std::pair<unsigned int, int>, std::string> m_instance_names;
+};

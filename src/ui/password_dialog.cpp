@@ -1,0 +1,37 @@
+#include "ui/password_dialog.h"
+
+#include "look/i18n.h"
+
+#include <gtk/gtk.h>
+
+namespace password_dialog {
+
+std::optional<std::string> ask(const std::string& host) {
+    const I18n& i18n = I18n::instance();
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(
+        i18n.trf("Log in to %s", host.c_str()).c_str(), nullptr, GTK_DIALOG_MODAL,
+        i18n.tr("Cancel"), GTK_RESPONSE_CANCEL, i18n.tr("Log in"), GTK_RESPONSE_OK, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_set_border_width(GTK_CONTAINER(content), 12);
+    gtk_box_set_spacing(GTK_BOX(content), 6);
+    GtkWidget* label = gtk_label_new(i18n.trf("Password for %s:", host.c_str()).c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_box_pack_start(GTK_BOX(content), label, FALSE, FALSE, 0);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+    gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_box_pack_start(GTK_BOX(content), entry, FALSE, FALSE, 0);
+    gtk_widget_show_all(dialog);
+
+    std::optional<std::string> password;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
+        password = gtk_entry_get_text(GTK_ENTRY(entry));
+    // The entry's copy goes with the dialog, emptied first.
+    gtk_entry_set_text(GTK_ENTRY(entry), "");
+    gtk_widget_destroy(dialog);
+    return password;
+}
+
+} // namespace password_dialog

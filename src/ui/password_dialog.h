@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Asks for the password of a login to another machine, in a dialog: it is never taken from
+// the command line, where other users can read it, nor kept in a file.
+namespace password_dialog {
+
+// What the user typed, or nothing when they cancelled.
+std::optional<std::string> ask(const std::string& host);
+
+} // namespace password_dialog

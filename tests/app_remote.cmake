@@ -1,0 +1,6 @@
+# The tests of watched machines run the real program and find its windows on the X display.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+if(TARGET test_app_remote)
+    target_link_libraries(test_app_remote PRIVATE PkgConfig::X11)
+    add_dependencies(test_app_remote vantorel)
+endif()

@@ -1,0 +1,163 @@
+#include "private_bus.h"
+#include "private_pmcd.h"
+#include "served_machine.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Last: it brings Xlib, whose macros such as None clash with other headers.
+#include "program_runner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace served_machine;
+namespace pr = program_runner;
+
+// The real program watching machines through a pmcd of the test's own.
+class ProgramRemote : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || access(pr::PROGRAM.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "needs an X display and the built program";
+        const std::string why = serve_shared_machine();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+    }
+    void TearDown() override {
+        for (pid_t pid : m_started)
+            pr::kill_and_reap(pid);
+        if (m_display)
+            XCloseDisplay(m_display);
+        if (shared_machine())
+            served().pmcd.resume();
+    }
+
+    pid_t start(const std::vector<std::string>& args, const std::string& bus_address,
+                const std::string& err_file = "") {
+        const pid_t pid = pr::start(args,
+                                    {{"HOME", m_home.root()},
+                                     {"SNAP_USER_COMMON", std::nullopt},
+                                     {"DBUS_SESSION_BUS_ADDRESS", bus_address},
+                                     {"NO_AT_BRIDGE", "1"}},
+                                    "", err_file);
+        if (pid > 0)
+            m_started.push_back(pid);
+        return pid;
+    }
+
+    std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+        const std::optional<int> status = pr::wait_exit(pid, limit);
+        if (status)
+            std::erase(m_started, pid);
+        return status;
+    }
+
+    std::string title_of(Window window) {
+        const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(m_display, window, name, 0, 1024, False, utf8, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            title.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return title;
+    }
+
+    std::vector<std::string> titles_of(pid_t pid) {
+        std::vector<std::string> titles;
+        for (Window window : pr::windows_of(m_display, pid))
+            titles.push_back(title_of(window));
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    }
+
+    static ServedMachine& served() { return *shared_machine(); }
+
+    TempTree m_home;
+    TempTree m_nowhere;
+    Display* m_display = nullptr;
+    std::vector<pid_t> m_started;
+};
+
+// A fetch that hangs on a stopped pmcd does not hold the program's end.
+TEST_F(ProgramRemote, QuitsAtOnceWhileItsHostIsStopped) {
+    const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
+    const pid_t pid = start({"--host", served().pmcd.host()}, no_bus, m_home.path("err.txt"));
+    ASSERT_NE(pr::wait_for_window(m_display, pid), 0u) << m_home.read("err.txt");
+    std::this_thread::sleep_for(1500ms);
+    served().pmcd.pause();
+    // Long enough for the program's next fetch to be under way, unanswered.
+    std::this_thread::sleep_for(1500ms);
+    kill(pid, SIGTERM);
+    const std::optional<int> status = wait_exit(pid, 1s);
+    ASSERT_TRUE(status.has_value()) << "still running a second after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// A name the resolver does not know and a pmcd that refuses the program: a message and
+// status 2, no window left.
+TEST_F(ProgramRemote, AHostThatCannotBeWatchedEndsWithStatus2) {
+    ServedMachine refused_machine(two_tier_pair, 2);
+    PrivatePmcd refusing(refused_machine.tree.root(), "disallow * : all;\n");
+    ASSERT_TRUE(refusing.start()) << refusing.reason();
+    const struct {
+        std::string host;
+        std::string message;
+    } cases[] = {
+        // The message names the host in every language.
+        {"no-such-host.invalid", "no-such-host.invalid"},
+        {refusing.host(), refusing.host()},
+    };
+    const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string err = m_home.path("err.txt");
+        const pid_t pid = start({"--host", c.host}, no_bus, err);
+        const std::optional<int> status = wait_exit(pid, 20s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+        EXPECT_NE(m_home.read("err.txt").find(c.message), std::string::npos)
+            << m_home.read("err.txt");
+    }
+}
+
+// Two hosts of one start in two windows; a later start's host in a third window of the
+// running program, which that start hands it to.
+TEST_F(ProgramRemote, EveryHostInAWindowOfOneProgram) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    const std::string by_name = served().pmcd.host();
+    const std::string by_address = "127.0.0.1:" + std::to_string(served().pmcd.port());
+    const std::string by_v6 = "[::1]:" + std::to_string(served().pmcd.port());
+    const pid_t first = start({"--host", by_name, "--host", by_address}, bus.address());
+    std::vector<std::string> expected = {by_address + " — Vantorel", by_name + " — Vantorel"};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(eventually([&] { return titles_of(first) == expected; }, 20s));
+
+    const pid_t second = start({"--host", by_v6}, bus.address());
+    const std::optional<int> status = wait_exit(second, 20s);
+    ASSERT_TRUE(status.has_value()) << "the second start kept running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    expected.push_back(by_v6 + " — Vantorel");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(eventually([&] { return titles_of(first) == expected; }, 20s))
+        << titles_of(first).size() << " windows";
+}
+
+} // namespace

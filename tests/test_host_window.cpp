@@ -1,0 +1,190 @@
+#include "app_widget_test.h"
+#include "host_window.h"
+#include "machine/pcp_host.h"
+#include "private_pmcd.h"
+#include "served_machine.h"
+#include "store/settings_file.h"
+#include "ui/monitor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace served_machine;
+
+// The program's window of another machine, in this process, against a pmcd of the test's own.
+class HostWindowTest : public AppWidgetTest {
+protected:
+    static void SetUpTestSuite() {
+        // As the program does: before the toolkit's threads, which read the environment.
+        pcp_host::prepare_library();
+        AppWidgetTest::SetUpTestSuite();
+    }
+
+    void SetUp() override {
+        AppWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
+        const std::string why = serve_shared_machine();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    static ServedMachine& served() { return *shared_machine(); }
+
+    // Runs the main loop until `done` holds: the window's timers refresh it meanwhile.
+    static bool loop_until(const std::function<bool()>& done) {
+        return eventually([&] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            return done();
+        });
+    }
+
+    static std::string text_of(GtkWidget* label) {
+        return label ? gtk_label_get_text(GTK_LABEL(label)) : "";
+    }
+};
+
+// Named in its title and header, with the sections of the host's clusters once it answers;
+// while pmcd is stopped or gone, the header says that it reconnects and the cards are dimmed,
+// the main loop running on; back by itself once pmcd answers again.
+TEST_F(HostWindowTest, NamesItsHostWaitsDimmedAndRecovers) {
+    m_app = std::make_unique<App>();
+    const std::string host = served().pmcd.host();
+    m_app->watch(host);
+    ASSERT_EQ(m_app->host_windows().size(), 1u);
+    HostWindow& window = *m_app->host_windows().front();
+    MonitorWindow& monitor = window.monitor();
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(monitor.window()))),
+              host + " — Vantorel");
+
+    ASSERT_TRUE(loop_until([&] { return !monitor.sections().empty(); }));
+    EXPECT_EQ(monitor.sections().size(), 2u);
+    ASSERT_TRUE(loop_until([&] { return text_of(monitor.panel().host) == host; }));
+    EXPECT_EQ(text_of(monitor.panel().cpu_name), monitor.snapshot().cpu_name);
+    EXPECT_NE(monitor.snapshot().cpu_name, "Unknown CPU");
+    EXPECT_EQ(gtk_widget_get_opacity(monitor.panel().cards), 1.0);
+
+    const auto reconnecting = [&] {
+        return text_of(monitor.panel().host).starts_with("Reconnecting to " + host);
+    };
+    const auto answering = [&] {
+        return text_of(monitor.panel().host) == host &&
+               gtk_widget_get_opacity(monitor.panel().cards) == 1.0;
+    };
+    served().pmcd.pause();
+    ASSERT_TRUE(loop_until(reconnecting));
+    EXPECT_LT(gtk_widget_get_opacity(monitor.panel().cards), 1.0);
+    EXPECT_LT(gtk_widget_get_opacity(monitor.panel().total_chart), 1.0);
+    served().pmcd.resume();
+    EXPECT_TRUE(loop_until(answering));
+
+    served().pmcd.kill_now();
+    EXPECT_TRUE(loop_until(reconnecting));
+    ASSERT_TRUE(served().pmcd.start()) << served().pmcd.reason();
+    EXPECT_TRUE(loop_until(answering));
+
+    // Its geometry goes to a file of the host's; this machine's file is not written.
+    m_app->save_geometry_and_quit();
+    EXPECT_TRUE(std::filesystem::exists(
+        config_path("geometry-localhost%3A" + std::to_string(served().pmcd.port()) + ".json")));
+    EXPECT_FALSE(std::filesystem::exists(config_path("geometry.json")));
+}
+
+// Two machines, two windows; closing one leaves the other watching.
+TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
+    m_app = std::make_unique<App>();
+    const std::string by_name = served().pmcd.host();
+    const std::string by_address = "127.0.0.1:" + std::to_string(served().pmcd.port());
+    m_app->watch(by_name);
+    m_app->watch(by_address);
+    // The same again is the window already open.
+    m_app->watch(by_name);
+    ASSERT_EQ(m_app->host_windows().size(), 2u);
+    HostWindow& first = *m_app->host_windows()[0];
+    HostWindow& second = *m_app->host_windows()[1];
+    EXPECT_EQ(first.host(), by_name);
+    EXPECT_EQ(second.host(), by_address);
+    ASSERT_TRUE(loop_until([&] {
+        return text_of(first.monitor().panel().host) == by_name &&
+               text_of(second.monitor().panel().host) == by_address;
+    }));
+    first.close();
+    EXPECT_FALSE(first.is_open());
+    const size_t samples = second.monitor().snapshot().total_history.size();
+    EXPECT_TRUE(
+        loop_until([&] { return second.monitor().snapshot().total_history.size() > samples; }));
+}
+
+} // namespace
+
+namespace {
+
+// What the test answers in the password dialog, once it is up.
+struct DialogAnswer {
+    int response = GTK_RESPONSE_CANCEL;
+    std::string password;
+    bool asked = false;
+    std::string title;
+};
+
+gboolean answer_dialog(gpointer data) {
+    auto* answer = static_cast<DialogAnswer*>(data);
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* dialog = nullptr;
+    for (GList* item = toplevels; item; item = item->next)
+        if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            dialog = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    if (!dialog)
+        return G_SOURCE_CONTINUE;
+    answer->asked = true;
+    answer->title = gtk_window_get_title(GTK_WINDOW(dialog));
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
+    for (GList* child = children; child; child = child->next) {
+        if (GTK_IS_ENTRY(child->data)) {
+            EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(child->data)));
+            gtk_entry_set_text(GTK_ENTRY(child->data), answer->password.c_str());
+        }
+    }
+    g_list_free(children);
+    gtk_dialog_response(GTK_DIALOG(dialog), answer->response);
+    return G_SOURCE_REMOVE;
+}
+
+// A login that names a user and no password asks for it in a dialog, which hides what is
+// typed; cancelled, nothing opens, and the password given is shown nowhere.
+TEST_F(HostWindowTest, AsksForALoginsPassword) {
+    m_app = std::make_unique<App>();
+    const std::string host = served().pmcd.host();
+    const std::string login = host + "?method=plain&username=me";
+
+    DialogAnswer cancel;
+    g_timeout_add(20, answer_dialog, &cancel);
+    m_app->watch(login);
+    EXPECT_TRUE(cancel.asked);
+    EXPECT_NE(cancel.title.find(host), std::string::npos) << cancel.title;
+    EXPECT_TRUE(m_app->host_windows().empty());
+
+    DialogAnswer log_in;
+    log_in.response = GTK_RESPONSE_OK;
+    log_in.password = "s3cret-word";
+    g_timeout_add(20, answer_dialog, &log_in);
+    m_app->watch(login);
+    EXPECT_TRUE(log_in.asked);
+    ASSERT_EQ(m_app->host_windows().size(), 1u);
+    HostWindow& window = *m_app->host_windows().front();
+    EXPECT_EQ(window.host(), host);
+    const std::string title = gtk_window_get_title(GTK_WINDOW(window.monitor().window()));
+    EXPECT_EQ(title.find("s3cret"), std::string::npos);
+    EXPECT_EQ(title.find("username"), std::string::npos);
+}
+
+} // namespace
