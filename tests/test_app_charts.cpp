@@ -612,6 +612,37 @@ TEST_F(WindowPixelsTest, EachRefreshShowsWhatAFullPaintShows) {
     }
 }
 
+// New percentages are drawn where they stand: the cards' title rows are not laid out again
+// for them, and the window shows what a full paint shows.
+TEST_F(WindowPixelsTest, NewPercentagesLayNothingOutAgain) {
+    show(false, false, 4);
+    int allocations = 0;
+    auto count = [&](GtkWidget* widget) {
+        g_signal_connect(widget, "size-allocate",
+                         G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer counter) {
+                             ++*static_cast<int*>(counter);
+                         }),
+                         &allocations);
+    };
+    for (const MonitorWindow::Section& section : monitor().sections())
+        for (const MonitorWindow::Card& card : section.cards) {
+            count(card.title);
+            count(card.percent);
+        }
+    for (int round = 0; round < 3; ++round) {
+        const Snapshot before = monitor().snapshot();
+        refresh();
+        int changed = 0;
+        for (size_t i = 0; i < before.cores.size(); ++i)
+            changed += std::lround(before.cores[i].usage * 100) !=
+                       std::lround(monitor().snapshot().cores[i].usage * 100);
+        ASSERT_GT(changed, 4) << "round " << round;
+        EXPECT_EQ(allocations, 0) << "round " << round;
+        EXPECT_TRUE(same_pixels(shot(), fresh_shot())) << "round " << round;
+        allocations = 0;
+    }
+}
+
 // The focus ring is drawn over the card: a refresh that redraws a percentage keeps it.
 TEST_F(WindowPixelsTest, AFocusedCardKeepsItsRingThroughRefreshes) {
     show(false, false, 4);

@@ -24,6 +24,10 @@ struct Placed {
 };
 
 void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
+    if (stale.beneath) {
+        gtk_widget_queue_draw(stale.chart);
+        return;
+    }
     for (int i = 0; i < stale.count; ++i) {
         const GdkRectangle& a = stale.areas[i];
         gtk_widget_queue_draw_area(stale.chart, a.x, a.y, a.width, a.height);
@@ -52,12 +56,13 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
             continue;
         int x = 0;
         int y = 0;
-        // A focused card's ring lies over its chart, and a new chart waits for the layout
-        // that places it: those are left to the toolkit.
-        GtkWidget* holder = gtk_widget_get_parent(s.chart);
+        // A focused card's ring lies over its chart and its percentage, and a new chart waits
+        // for the layout that places it: those are left to the toolkit.
+        GtkWidget* holder = s.beneath ? s.beneath : gtk_widget_get_parent(s.chart);
+        GtkWidget* drawn = s.beneath ? s.beneath : s.chart;
         if (!on_display || s.first || !gtk_widget_is_drawable(s.chart) ||
             (holder && gtk_widget_has_visible_focus(holder)) ||
-            !gtk_widget_translate_coordinates(s.chart, m_window, 0, 0, &x, &y)) {
+            !gtk_widget_translate_coordinates(drawn, m_window, 0, 0, &x, &y)) {
             queue_with_the_toolkit(s);
             continue;
         }
@@ -91,7 +96,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
                 cairo_rectangle(cr, a.x, a.y, a.width, a.height);
             }
             cairo_clip(cr);
-            gtk_widget_draw(p.stale->chart, cr);
+            gtk_widget_draw(p.stale->beneath ? p.stale->beneath : p.stale->chart, cr);
             cairo_restore(cr);
         }
         if (frame)
