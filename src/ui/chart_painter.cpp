@@ -47,6 +47,14 @@ bool whole_pixel_offset(cairo_t* cr) {
 
 } // namespace
 
+void effective_font_options(cairo_t* cr, cairo_font_options_t* options) {
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    cairo_font_options_destroy(own);
+}
+
 void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& clock_texts,
                  const Palette& pal) {
     Rgb bg;
@@ -246,14 +254,10 @@ void ChartLayer::set_clock(double mhz) {
 ChartLayer::Target ChartLayer::target_of(cairo_t* cr) {
     cairo_surface_t* surface = cairo_get_target(cr);
     Target t;
-    t.type = cairo_surface_get_type(surface);
-    t.content = cairo_surface_get_content(surface);
     cairo_surface_get_device_scale(surface, &t.scale_x, &t.scale_y);
     t.antialias = cairo_get_antialias(cr);
-    cairo_get_font_options(cr, m_scratch);
+    effective_font_options(cr, m_scratch);
     t.font_options = cairo_font_options_hash(m_scratch);
-    cairo_surface_get_font_options(surface, m_scratch);
-    t.surface_font_options = cairo_font_options_hash(m_scratch);
     return t;
 }
 
@@ -327,9 +331,7 @@ bool ChartLayer::build(cairo_t* cr, int w, int h, const Target& target, const Pa
     };
     cairo_surface_t* layer = image();
     cairo_surface_t* chart = image();
-    cairo_surface_get_font_options(cairo_get_target(cr), m_options);
-    cairo_get_font_options(cr, m_scratch);
-    cairo_font_options_merge(m_options, m_scratch);
+    effective_font_options(cr, m_options);
     cairo_t* lcr = cairo_create(layer);
     cairo_set_antialias(lcr, target.antialias);
     cairo_set_font_options(lcr, m_options);

@@ -37,6 +37,8 @@ void paint_percent(cairo_t* cr, int w, double pct, const Palette& pal, Direction
 void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
                       const Palette& pal);
 void paint_colour_bar(cairo_t* cr, double h, const Rgb& colour);
+// The font options text drawn through `cr` takes: its target's, with its own over them.
+void effective_font_options(cairo_t* cr, cairo_font_options_t* options);
 // The overlay's text and band: two totals that print alike in the same colour look alike.
 std::string percent_look(double pct);
 
@@ -91,16 +93,15 @@ public:
     Shown shown;
 
 private:
-    // The kind of surface and drawing state a layer was rendered for: a layer copied onto
-    // anything else could differ in its antialiasing or its glyphs.
+    // The scale and drawing state a layer was rendered for: a layer copied onto anything
+    // else could differ in its sharpness, its antialiasing or its glyphs.
+    // The layer is an image at the target's scale; its text takes the font options the
+    // target would draw it with, its own merged with the context's.
     struct Target {
-        cairo_surface_type_t type = CAIRO_SURFACE_TYPE_IMAGE;
-        cairo_content_t content = CAIRO_CONTENT_COLOR_ALPHA;
         double scale_x = 0.0;
         double scale_y = 0.0;
         cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
         unsigned long font_options = 0;
-        unsigned long surface_font_options = 0;
         bool operator==(const Target&) const = default;
     };
     // What the chart image was rendered from, over the layer.

@@ -36,51 +36,71 @@ void add_span(std::vector<double>& cover, double lo, double hi, double weight) {
         cover[r] += weight * (std::min(hi, r + 1.0) - std::max(lo, static_cast<double>(r)));
 }
 
+// A segment of the line, with what crossing its band needs.
+struct Segment {
+    Point a;
+    double dx = 0;
+    double dy = 0;
+    double square = 0; // length²
+    double reach = 0;  // half the band's height at any x within it
+    bool upright = false;
+};
+
+Segment segment_of(const Point& a, const Point& b, double half) {
+    Segment s;
+    s.a = a;
+    s.dx = b.x - a.x;
+    s.dy = b.y - a.y;
+    s.square = s.dx * s.dx + s.dy * s.dy;
+    s.upright = s.dx == 0;
+    s.reach = s.upright ? 0 : half * std::sqrt(s.square) / std::abs(s.dx);
+    return s;
+}
+
 // Where the vertical line at x = t crosses the band `half` wide on either side of the
-// segment a–b, cut square at a and at b.
-bool band_at(const Point& a, const Point& b, double half, double t, double& lo, double& hi) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double length = std::hypot(dx, dy);
-    if (length <= 0)
+// segment, cut square at its ends.
+bool band_at(const Segment& s, double half, double t, double& lo, double& hi) {
+    if (s.square <= 0)
         return false;
-    const double along = (t - a.x) * dx;
+    const double along = (t - s.a.x) * s.dx;
     lo = -std::numeric_limits<double>::infinity();
     hi = std::numeric_limits<double>::infinity();
     // Within the ends: 0 <= (t - a.x) dx + (y - a.y) dy <= length².
-    if (dy != 0) {
-        double y1 = a.y - along / dy;
-        double y2 = a.y + (length * length - along) / dy;
+    if (s.dy != 0) {
+        double y1 = s.a.y - along / s.dy;
+        double y2 = s.a.y + (s.square - along) / s.dy;
         if (y1 > y2)
             std::swap(y1, y2);
         lo = y1;
         hi = y2;
-    } else if (along < 0 || along > length * length) {
+    } else if (along < 0 || along > s.square) {
         return false;
     }
-    // Within `half` of the line: |(y - a.y) dx - (t - a.x) dy| <= half × length.
-    if (dx != 0) {
-        const double centre = a.y + (t - a.x) * dy / dx;
-        const double reach = half * length / std::abs(dx);
-        lo = std::max(lo, centre - reach);
-        hi = std::min(hi, centre + reach);
-    } else if (std::abs(t - a.x) > half) {
+    // Within `half` of the line.
+    if (!s.upright) {
+        const double centre = s.a.y + (t - s.a.x) * s.dy / s.dx;
+        lo = std::max(lo, centre - s.reach);
+        hi = std::min(hi, centre + s.reach);
+    } else if (std::abs(t - s.a.x) > half) {
         return false;
     }
     return lo < hi;
 }
 
-uint8_t blend(uint8_t under, double over, double alpha) {
-    return static_cast<uint8_t>(std::lround(under + (over - under) * alpha));
-}
-
-void blend_pixel(uint32_t& pixel, const double rgb[3], double alpha) {
-    if (alpha <= 0)
+// Over in whole numbers, as pixman blends: alpha in 1/255ths, rounded.
+void blend_pixel(uint32_t& pixel, const int rgb[3], double alpha) {
+    const int a = static_cast<int>(alpha * 255 + 0.5);
+    if (a <= 0)
         return;
-    const uint8_t r = blend(static_cast<uint8_t>(pixel >> 16), rgb[0], alpha);
-    const uint8_t g = blend(static_cast<uint8_t>(pixel >> 8), rgb[1], alpha);
-    const uint8_t b = blend(static_cast<uint8_t>(pixel), rgb[2], alpha);
-    pixel = 0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    auto mix = [a](int under, int over) {
+        const int t = under * (255 - a) + over * a + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    const int r = mix(static_cast<int>(pixel >> 16) & 0xFF, rgb[0]);
+    const int g = mix(static_cast<int>(pixel >> 8) & 0xFF, rgb[1]);
+    const int b = mix(static_cast<int>(pixel) & 0xFF, rgb[2]);
+    pixel = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+            static_cast<uint32_t>(b);
 }
 
 } // namespace
@@ -111,19 +131,30 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                           (1 - value) * uh * scale});
     }
     const double half = line_width * scale / 2;
-    const double accent_rgb[3] = {accent.r * 255.0, accent.g * 255.0, accent.b * 255.0};
+    std::vector<Segment> segments;
+    segments.reserve(points.size());
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        segments.push_back(segment_of(points[i], points[i + 1], half));
+    const int accent_rgb[3] = {static_cast<int>(std::lround(accent.r * 255.0)),
+                               static_cast<int>(std::lround(accent.g * 255.0)),
+                               static_cast<int>(std::lround(accent.b * 255.0))};
     const double left = points.front().x;
     const double right = points.back().x;
 
     std::vector<double> fill(h);
+    std::vector<double> full(h + 1);
     std::vector<double> line(h);
     const double weight = 1.0 / SUB_COLUMNS;
+    std::vector<double> fill_alpha(h);
+    for (int r = 0; r < h; ++r)
+        fill_alpha[r] = FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (r + 0.5) / h;
     // The first segment whose right end lies at or beyond a sub-column's position.
     size_t segment = 0;
     for (int col = 0; col < w; ++col) {
         if (col + 1 <= left - half || col >= right + half)
             continue;
         std::fill(fill.begin(), fill.end(), 0.0);
+        std::fill(full.begin(), full.end(), 0.0);
         std::fill(line.begin(), line.end(), 0.0);
         int top = h;
         for (int k = 0; k < SUB_COLUMNS; ++k) {
@@ -139,8 +170,15 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
             const double at = a.y + slope * (t - a.x);
             // The square cut of the line's ends may reach beyond the filled area.
             if (t >= left && t <= right) {
-                add_span(fill, at, h, weight);
-                top = std::min(top, static_cast<int>(std::clamp(std::floor(at), 0.0, 1.0 * h)));
+                // The rows below the one the line crosses are covered whole: they are
+                // counted from where they start, the row it crosses in part.
+                const double from = std::clamp(at, 0.0, static_cast<double>(h));
+                const int row = static_cast<int>(from);
+                if (row < h) {
+                    fill[row] += weight * (row + 1 - from);
+                    full[row + 1] += weight;
+                }
+                top = std::min(top, row);
             }
             // The line across this sub-column: every segment's band near it, cut square at
             // its ends, each adding its coverage as the display server's trapezoids do, so
@@ -155,7 +193,7 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                 last = j;
                 double from = 0;
                 double to = 0;
-                if (band_at(points[j], points[j + 1], half, t, from, to)) {
+                if (band_at(segments[j], half, t, from, to)) {
                     add_span(line, from, to, weight);
                     lo = std::min(lo, from);
                     hi = std::max(hi, to);
@@ -180,12 +218,13 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
             if (lo < hi)
                 top = std::min(top, static_cast<int>(std::max(0.0, std::floor(lo))));
         }
+        double whole = 0;
         for (int r = std::min(top, h); r < h; ++r) {
+            whole += full[r];
             uint32_t& pixel = *reinterpret_cast<uint32_t*>(data + (y + r) * stride + (x + col) * 4);
-            const double fill_alpha =
-                FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (r + 0.5) / h;
-            blend_pixel(pixel, accent_rgb, fill_alpha * std::min(fill[r], 1.0));
-            blend_pixel(pixel, accent_rgb, LINE_ALPHA * std::min(line[r], 1.0));
+            blend_pixel(pixel, accent_rgb, fill_alpha[r] * std::min(fill[r] + whole, 1.0));
+            if (line[r] > 0)
+                blend_pixel(pixel, accent_rgb, LINE_ALPHA * std::min(line[r], 1.0));
         }
     }
     cairo_surface_mark_dirty_rectangle(image, x, y, w, h);
