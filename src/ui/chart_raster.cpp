@@ -144,7 +144,6 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     std::vector<double> fill(h);
     std::vector<double> full(h + 1);
     std::vector<double> line(h);
-    const double weight = 1.0 / SUB_COLUMNS;
     std::vector<double> fill_alpha(h);
     for (int r = 0; r < h; ++r)
         fill_alpha[r] = FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (r + 0.5) / h;
@@ -157,7 +156,16 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         std::fill(full.begin(), full.end(), 0.0);
         std::fill(line.begin(), line.end(), 0.0);
         int top = h;
-        for (int k = 0; k < SUB_COLUMNS; ++k) {
+        // Where the line is flat near a column, a few sub-columns sample it as well.
+        bool steep = false;
+        for (size_t j = segment; j < segments.size() && points[j].x < col + 1 + 2 * half; ++j)
+            steep = steep || (points[j + 1].x > col - 2 * half &&
+                              std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx));
+        for (size_t j = segment; j-- > 0 && points[j + 1].x > col - 2 * half;)
+            steep = steep || std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx);
+        const int subs = steep ? SUB_COLUMNS : FLAT_SUB_COLUMNS;
+        const double weight = 1.0 / subs;
+        for (int k = 0; k < subs; ++k) {
             const double t = col + (k + 0.5) * weight;
             while (segment + 2 < points.size() && points[segment + 1].x < t)
                 ++segment;

@@ -13,7 +13,10 @@
 namespace chart_raster {
 
 // Sub-columns sampled per pixel column; within each the coverage of every row is exact.
+// Where every segment near a column rises less than FLAT_SLOPE, fewer do as well.
 inline constexpr int SUB_COLUMNS = 16;
+inline constexpr int FLAT_SUB_COLUMNS = 8;
+inline constexpr double FLAT_SLOPE = 0.5;
 
 // Paints the graph of `history` over what the w × h pixels at x, y of `image` (an RGB24
 // or opaque ARGB32 image surface) hold; `scale` device pixels make one unit.
