@@ -43,6 +43,8 @@ struct Segment {
     double dy = 0;
     double square = 0; // length²
     double reach = 0;  // half the band's height at any x within it
+    double slope = 0;  // dy / dx
+    double run = 0;    // dx / dy
     bool upright = false;
 };
 
@@ -54,6 +56,8 @@ Segment segment_of(const Point& a, const Point& b, double half) {
     s.square = s.dx * s.dx + s.dy * s.dy;
     s.upright = s.dx == 0;
     s.reach = s.upright ? 0 : half * std::sqrt(s.square) / std::abs(s.dx);
+    s.slope = s.upright ? 0 : s.dy / s.dx;
+    s.run = s.dy != 0 ? s.dx / s.dy : 0;
     return s;
 }
 
@@ -67,8 +71,10 @@ bool band_at(const Segment& s, double half, double t, double& lo, double& hi) {
     hi = std::numeric_limits<double>::infinity();
     // Within the ends: 0 <= (t - a.x) dx + (y - a.y) dy <= length².
     if (s.dy != 0) {
-        double y1 = s.a.y - along / s.dy;
-        double y2 = s.a.y + (s.square - along) / s.dy;
+        // (t - a.x) dx / dy, and length² / dy = dx / dy × dx + dy.
+        const double shift = (t - s.a.x) * s.run;
+        double y1 = s.a.y - shift;
+        double y2 = s.a.y + (s.run * s.dx + s.dy) - shift;
         if (y1 > y2)
             std::swap(y1, y2);
         lo = y1;
@@ -78,7 +84,7 @@ bool band_at(const Segment& s, double half, double t, double& lo, double& hi) {
     }
     // Within `half` of the line.
     if (!s.upright) {
-        const double centre = s.a.y + (t - s.a.x) * s.dy / s.dx;
+        const double centre = s.a.y + (t - s.a.x) * s.slope;
         lo = std::max(lo, centre - s.reach);
         hi = std::min(hi, centre + s.reach);
     } else if (std::abs(t - s.a.x) > half) {
