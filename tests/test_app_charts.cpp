@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "chart_tolerance.h"
 #include "pinned_fonts.h"
 #include "shown_window.h"
 #include "store/settings.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -53,6 +55,21 @@ public:
         std::memcpy(&v, data + y * stride + x * 4, 4);
         return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
                 static_cast<int>(v & 0xFF), static_cast<int>(v >> 24)};
+    }
+
+    std::vector<uint32_t> pixels() {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) {
+                const Pixel p = at(x, y);
+                out.push_back(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
+            }
+        return out;
+    }
+    // The same chart by the measure of chart pictures; both opaque.
+    ::testing::AssertionResult alike(Canvas& other) {
+        return alike_with_charts(pixels(), other.pixels(), width(),
+                                 {GdkRectangle{0, 0, width(), height()}});
     }
 
     bool same_as(Canvas& other) {
@@ -438,7 +455,7 @@ TEST_F(ChartWidgetTest, TotalChartShowsTheTotalAndTheHighestClock) {
     Canvas expected(120, 60);
     chart_painter::paint_chart(expected.cr(), 120, 60, m_cache.total_history, accent(-1), palette(),
                                readout_format::freq_texts(4700), 0.37, LTR);
-    EXPECT_TRUE(drawn.same_as(expected));
+    EXPECT_TRUE(drawn.alike(expected));
 }
 
 // The background, grid and clock text are kept between paints; each test below changes one
@@ -463,18 +480,24 @@ protected:
     }
 
     // Draws the widget twice (the second paint from the kept layer) and compares both with
-    // a direct paint of the current inputs.
+    // a layer made for the current inputs, and with a direct paint of them.
     ::testing::AssertionResult draws_as_fresh() {
         const int w = m_w;
         const int h = m_h;
         Canvas expected(w, h);
         paint_fresh(expected.cr(), w, h);
+        Canvas made_anew(w, h);
+        chart_painter::ChartLayer fresh_layer;
+        chart_painter::draw_through_layer(fresh_layer, made_anew.cr(), w, h,
+                                          chart_painter::chart_inputs(m_cache, 0), accent(0),
+                                          palette(), LTR);
         for (int round = 0; round < 2; ++round) {
             Canvas drawn(w, h);
             draw(drawn.cr(), 0, 0, w, h);
-            if (!drawn.same_as(expected))
+            const ::testing::AssertionResult painted = drawn.alike(expected);
+            if (!drawn.same_as(made_anew) || !painted)
                 return ::testing::AssertionFailure()
-                       << "paint " << round << " at " << w << "x" << h;
+                       << "paint " << round << " at " << w << "x" << h << ": " << painted.message();
         }
         return ::testing::AssertionSuccess();
     }
@@ -537,8 +560,114 @@ TEST_F(ChartLayerTest, SameOnTheWindowsSurfaceAtAnOffset) {
     Canvas expected(w + 9, h + 5);
     paint_on_window_surface(false, drawn);
     paint_on_window_surface(true, expected);
-    EXPECT_TRUE(drawn.same_as(expected));
+    EXPECT_TRUE(drawn.alike(expected));
     gtk_widget_destroy(window);
+}
+
+// The program's rasterizer against the display server's, on the window's kind of surface:
+// smooth and flat graphs within the measure; at sharp peaks, where the server draws mitres
+// and the rasterizer round joins, they differ more and are not compared. A graph moved by
+// a pixel either way, or a sample off by 2 %, fails the measure.
+class ChartToleranceTest : public ChartWidgetTest {
+protected:
+    void SetUp() override {
+        ChartWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_realize(m_window);
+    }
+    void TearDown() override {
+        if (m_window)
+            gtk_widget_destroy(m_window);
+        ChartWidgetTest::TearDown();
+    }
+
+    // Painted on the window's kind of surface and read back: through the program's own
+    // path, or by cairo's vector path moved by dx, dy.
+    void on_window(Canvas& out, const std::deque<double>& history, bool rasterized, double dx = 0,
+                   double dy = 0) {
+        const int w = out.width();
+        const int h = out.height();
+        cairo_surface_t* surface = gdk_window_create_similar_surface(
+            gtk_widget_get_window(m_window), CAIRO_CONTENT_COLOR, w, h);
+        cairo_t* cr = cairo_create(surface);
+        m_cache.cores = {CoreStats{history.back(), history}};
+        m_cache.frequencies = {3000};
+        if (rasterized) {
+            chart_painter::ChartLayer layer;
+            chart_painter::draw_through_layer(layer, cr, w, h,
+                                              chart_painter::chart_inputs(m_cache, 0), accent(0),
+                                              palette(), LTR);
+        } else {
+            chart_painter::paint_layer(cr, w, h, readout_format::freq_texts(3000), palette());
+            cairo_translate(cr, dx, dy);
+            chart_painter::paint_graph(cr, w, h, history, accent(0));
+        }
+        cairo_destroy(cr);
+        cairo_set_source_surface(out.cr(), surface, 0, 0);
+        cairo_paint(out.cr());
+        cairo_surface_destroy(surface);
+    }
+
+    GtkWidget* m_window = nullptr;
+};
+
+TEST_F(ChartToleranceTest, SmoothAndFlatGraphsWithinTheMeasureMovedOrWrongOnesNot) {
+    std::deque<double> flat(60, 0.3);
+    std::deque<double> wave;
+    std::deque<double> ramp;
+    std::deque<double> young;
+    for (int i = 0; i < 60; ++i) {
+        wave.push_back(0.5 + 0.25 * std::sin(i * 2 * M_PI / 40));
+        ramp.push_back(0.1 + 0.8 * i / 59);
+    }
+    for (int i = 0; i < 25; ++i)
+        young.push_back(0.4 + 0.15 * std::cos(i * 2 * M_PI / 40));
+    struct Size {
+        int w;
+        int h;
+    };
+    for (const bool dark : {false, true}) {
+        m_dark = dark;
+        for (const Size size : {Size{54, 60}, Size{46, 92}, Size{220, 80}}) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (dark ? " dark" : ""));
+            for (const std::deque<double>* history : {&flat, &wave, &ramp, &young}) {
+                Canvas drawn(size.w, size.h);
+                Canvas reference(size.w, size.h);
+                on_window(drawn, *history, true);
+                on_window(reference, *history, false);
+                EXPECT_TRUE(drawn.alike(reference)) << "history " << (history - &flat);
+            }
+            Canvas drawn(size.w, size.h);
+            on_window(drawn, wave, true);
+            struct Shift {
+                double dx;
+                double dy;
+            };
+            for (const Shift shift : {Shift{1, 0}, Shift{-1, 0}, Shift{0, 1}, Shift{0, -1}}) {
+                Canvas moved(size.w, size.h);
+                on_window(moved, wave, false, shift.dx, shift.dy);
+                const ::testing::AssertionResult alike = drawn.alike(moved);
+                EXPECT_FALSE(alike) << "moved by " << shift.dx << "," << shift.dy;
+                std::printf("moved by %+g,%+g at %dx%d%s: %s\n", shift.dx, shift.dy, size.w, size.h,
+                            dark ? " dark" : "", alike.message());
+            }
+            for (const std::deque<double>* history : {&flat, &wave}) {
+                std::deque<double> off = *history;
+                off[40] += 0.02;
+                Canvas right(size.w, size.h);
+                Canvas wrong(size.w, size.h);
+                on_window(right, *history, true);
+                on_window(wrong, off, false);
+                const ::testing::AssertionResult alike = right.alike(wrong);
+                EXPECT_FALSE(alike) << "sample 40 off by 2 % in history " << (history - &flat);
+                std::printf("sample off by 2%% in %s at %dx%d%s: %s\n",
+                            history == &flat ? "flat" : "wave", size.w, size.h, dark ? " dark" : "",
+                            alike.message());
+            }
+        }
+    }
 }
 
 TEST_F(ChartWidgetTest, GroupColours) {
@@ -584,8 +713,10 @@ constexpr Look LOOKS[] = {{false, false, "vertical-light"},
 
 class WindowPixelsTest : public ShownWindowTest {};
 
-// The pictures were taken from the window before its painting was made cheaper; set
-// VANTOREL_RECORD_PIXELS to take them again after a change that is meant to be seen.
+// The pictures were taken from the window when its charts came to be rasterized by the
+// program; set VANTOREL_RECORD_PIXELS to take them again after a change that is meant to
+// be seen. Everything but the charts is as before to the pixel; the charts are compared by
+// their measure, as another rasterizer draws them a little differently.
 TEST_F(WindowPixelsTest, LooksAsBeforeAtTheSameData) {
     ASSERT_TRUE(pinned_fonts::dejavu_in_use());
     for (const Look& look : LOOKS) {
@@ -596,7 +727,20 @@ TEST_F(WindowPixelsTest, LooksAsBeforeAtTheSameData) {
             std::string(VANTOREL_SOURCE_DIR) + "/tests/data/window-" + look.name + ".png";
         if (std::getenv("VANTOREL_RECORD_PIXELS"))
             now.save_png(path);
-        EXPECT_TRUE(same_pixels(now, Screenshot::load_png(path)));
+        const Screenshot before = Screenshot::load_png(path);
+        std::vector<GdkRectangle> charts;
+        auto add = [&](GtkWidget* chart) {
+            GdkRectangle area{0, 0, gtk_widget_get_allocated_width(chart),
+                              gtk_widget_get_allocated_height(chart)};
+            ASSERT_TRUE(gtk_widget_translate_coordinates(chart, window(), 0, 0, &area.x, &area.y));
+            charts.push_back(area);
+        };
+        add(panel().total_chart);
+        for (const MonitorWindow::Section& section : monitor().sections())
+            for (const MonitorWindow::Card& card : section.cards)
+                add(card.chart);
+        ASSERT_EQ(now.width, before.width);
+        EXPECT_TRUE(alike_with_charts(now.pixels, before.pixels, now.width, charts));
     }
 }
 
@@ -609,6 +753,37 @@ TEST_F(WindowPixelsTest, EachRefreshShowsWhatAFullPaintShows) {
             const Screenshot after = shot();
             EXPECT_TRUE(same_pixels(after, fresh_shot())) << "refresh " << round;
         }
+    }
+}
+
+// New percentages are drawn where they stand: the cards' title rows are not laid out again
+// for them, and the window shows what a full paint shows.
+TEST_F(WindowPixelsTest, NewPercentagesLayNothingOutAgain) {
+    show(false, false, 4);
+    int allocations = 0;
+    auto count = [&](GtkWidget* widget) {
+        g_signal_connect(widget, "size-allocate",
+                         G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer counter) {
+                             ++*static_cast<int*>(counter);
+                         }),
+                         &allocations);
+    };
+    for (const MonitorWindow::Section& section : monitor().sections())
+        for (const MonitorWindow::Card& card : section.cards) {
+            count(card.title);
+            count(card.percent);
+        }
+    for (int round = 0; round < 3; ++round) {
+        const Snapshot before = monitor().snapshot();
+        refresh();
+        int changed = 0;
+        for (size_t i = 0; i < before.cores.size(); ++i)
+            changed += std::lround(before.cores[i].usage * 100) !=
+                       std::lround(monitor().snapshot().cores[i].usage * 100);
+        ASSERT_GT(changed, 4) << "round " << round;
+        EXPECT_EQ(allocations, 0) << "round " << round;
+        EXPECT_TRUE(same_pixels(shot(), fresh_shot())) << "round " << round;
+        allocations = 0;
     }
 }
 
@@ -715,10 +890,10 @@ TEST_F(WindowPixelsTest, RightToLeftPutsTheTotalsPercentageWhereTheCardsPutTheir
                 chart_painter::chart_inputs(monitor().snapshot(), -1);
             ASSERT_GE(in.pct, 0.0);
             auto painted_as = [&](chart_painter::Direction side, Canvas& canvas) {
-                chart_painter::paint_chart(canvas.cr(), w, h, *in.history,
-                                           group_color(SettingsStore::instance().get(), -1),
-                                           test_monitor().theme().palette(),
-                                           readout_format::freq_texts(in.mhz), in.pct, side);
+                chart_painter::ChartLayer layer;
+                chart_painter::draw_through_layer(layer, canvas.cr(), w, h, in,
+                                                  group_color(SettingsStore::instance().get(), -1),
+                                                  test_monitor().theme().palette(), side);
             };
             Canvas expected(w, h);
             painted_as(painted, expected);

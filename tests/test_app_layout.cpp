@@ -4,6 +4,7 @@
 #include "machine_fixtures.h"
 #include "store/geometry_store.h"
 #include "ui/layout_sizes.h"
+#include "ui/percent_readout.h"
 #include "ui/placement.h"
 #include "widget_tree.h"
 
@@ -167,7 +168,7 @@ TEST_F(LayoutTest, WidgetsCarryTheirClassesAndData) {
     EXPECT_TRUE(has_class(core.title, "core-label"));
     EXPECT_TRUE(has_class(core.percent, "pct-label"));
     EXPECT_EQ(label_text(core.title), "Core 4");
-    EXPECT_EQ(label_text(core.percent), "0%");
+    EXPECT_EQ(percent_readout::text(core.percent), "0%");
     EXPECT_FALSE(core.short_title);
     const auto* meta = static_cast<ChartMeta*>(g_object_get_data(G_OBJECT(core.chart), "meta"));
     ASSERT_NE(meta, nullptr);
@@ -274,7 +275,7 @@ TEST_F(LayoutTest, HorizontalChangeBetweenOneAndMoreColumnsRebuildsTheCardArea) 
                 EXPECT_TRUE(gtk_widget_get_visible(core.card));
             }
         }
-        EXPECT_EQ(label_text(ui()[1].cards[3].percent), "0%");
+        EXPECT_EQ(percent_readout::text(ui()[1].cards[3].percent), "0%");
         EXPECT_EQ(GeometryStore::instance().load(true).num_columns, c.to);
     }
 }
@@ -494,9 +495,9 @@ TEST_F(TitleRowTest, NumberAndPercentageKeepAGapInTheSmallestWindow) {
                 pango_layout_is_ellipsized(shown) ? std::string("…") : label_text(card.title);
             if (gap > 1)
                 reading += " ";
-            reading += label_text(card.percent);
+            reading += percent_readout::text(card.percent);
             EXPECT_FALSE(std::regex_match(reading, std::regex("[0-9]+%"))) << reading;
-            EXPECT_EQ(label_text(card.percent), card.cpu_index == 12 ? "19%" : "100%");
+            EXPECT_EQ(percent_readout::text(card.percent), card.cpu_index == 12 ? "19%" : "100%");
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "machine_fixtures.h"
 #include "store/settings.h"
 #include "test_access.h"
+#include "ui/percent_readout.h"
 #include "ui/readout_format.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,12 @@ protected:
         }
         pango_attr_iterator_destroy(it);
         return out;
+    }
+    // A card's percentage as the markup it stands for.
+    static std::string percent_markup(GtkWidget* readout) {
+        const std::string text = percent_readout::text(readout);
+        const std::string colour = percent_readout::colour(readout);
+        return colour.empty() ? text : "<span color='" + colour + "'>" + text + "</span>";
     }
     static std::string tooltip(GtkWidget* widget) {
         gchar* text = gtk_widget_get_tooltip_text(widget);
@@ -412,7 +419,7 @@ TEST_F(ReadoutTest, AHighContrastDesktopThemeMakesTheLoadsLegible) {
         const std::vector<MonitorWindow::Card>& cards = monitor().sections()[0].cards;
         std::vector<std::pair<std::string, double>> shown = {{markup(panel().throttle), 0.25}};
         for (int i = 0; i < 3; ++i)
-            shown.emplace_back(markup(cards[i].percent), cache().cores[i].usage);
+            shown.emplace_back(percent_markup(cards[i].percent), cache().cores[i].usage);
         for (const auto& [text, load] : shown) {
             SCOPED_TRACE(text);
             const Rgb colour = colour_of(text);
@@ -439,10 +446,10 @@ TEST_F(ReadoutTest, RefreshSetsPercentagesAndTemperature) {
 
     const std::vector<MonitorWindow::Card>& cores = monitor().sections()[0].cards;
     // 0.999 shows as 100% but keeps the colour of its own band.
-    EXPECT_EQ(markup(cores[0].percent), "<span color='#e53319'>100%</span>");
-    EXPECT_EQ(markup(cores[1].percent), "<span color='#cc9900'>50%</span>");
-    EXPECT_EQ(markup(cores[2].percent), "–");
-    EXPECT_EQ(markup(cores[3].percent), "–");
+    EXPECT_EQ(percent_markup(cores[0].percent), "<span color='#e53319'>100%</span>");
+    EXPECT_EQ(percent_markup(cores[1].percent), "<span color='#cc9900'>50%</span>");
+    EXPECT_EQ(percent_markup(cores[2].percent), "–");
+    EXPECT_EQ(percent_markup(cores[3].percent), "–");
     EXPECT_EQ(cache().cores.size(), 2u);
     EXPECT_EQ(cache().cores[0].history.size(), 3u);
     EXPECT_NEAR(cache().total, 0.7495, 1e-9);
@@ -497,7 +504,8 @@ TEST_F(ReadoutTest, RefreshWithNothingKnown) {
     refresh();
     EXPECT_EQ(markup(panel().temperature_power), "");
     EXPECT_EQ(markup(panel().throttle), "");
-    EXPECT_EQ(markup(monitor().sections()[0].cards[1].percent), "<span color='#199933'>0%</span>");
+    EXPECT_EQ(percent_markup(monitor().sections()[0].cards[1].percent),
+              "<span color='#199933'>0%</span>");
 }
 
 // Whole machines with offline or sparsely numbered CPUs, read by the real samplers: every
@@ -538,7 +546,7 @@ TEST_F(ReadoutTest, EveryCardShowsItsOwnCpu) {
                           "Core " + std::to_string(core.cpu_index + 1));
                 const bool is_online =
                     std::find(online.begin(), online.end(), core.cpu_index) != online.end();
-                const std::string pct = markup(core.percent);
+                const std::string pct = percent_markup(core.percent);
                 if (!is_online) {
                     EXPECT_EQ(pct, "–");
                     continue;

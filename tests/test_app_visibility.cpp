@@ -1,4 +1,5 @@
 #include "shown_window.h"
+#include "ui/percent_readout.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         std::vector<std::string> out;
         for (const MonitorWindow::Section& ui : monitor().sections())
             for (const MonitorWindow::Card& core : ui.cards)
-                out.push_back(gtk_label_get_label(GTK_LABEL(core.percent)));
+                out.push_back(percent_readout::text(core.percent));
         return out;
     }
 

@@ -1,6 +1,7 @@
 #include "ui/chart_painter.h"
 
 #include "machine/cpu_reader.h"
+#include "ui/chart_raster.h"
 #include "ui/readout_format.h"
 
 #include <algorithm>
@@ -45,6 +46,14 @@ bool whole_pixel_offset(cairo_t* cr) {
 }
 
 } // namespace
+
+void effective_font_options(cairo_t* cr, cairo_font_options_t* options) {
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    cairo_font_options_destroy(own);
+}
 
 void paint_layer(cairo_t* cr, int w, int h, const std::vector<std::string>& clock_texts,
                  const Palette& pal) {
@@ -198,12 +207,8 @@ ChartInputs chart_inputs(const Snapshot& snapshot, int cpu_index) {
 void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const ChartInputs& in,
                         const Rgb& accent, const Palette& pal, Direction direction) {
     layer.set_clock(in.mhz);
-    if (layer.paint(cr, w, h, pal)) {
-        paint_graph(cr, w, h, *in.history, accent);
-        paint_percent(cr, w, in.pct, pal, direction);
-    } else {
+    if (!layer.paint(cr, w, h, pal, in, accent, direction))
         paint_chart(cr, w, h, *in.history, accent, pal, layer.clock_texts(), in.pct, direction);
-    }
     ChartLayer::Shown& shown = layer.shown;
     shown.painted = true;
     shown.w = w;
@@ -216,17 +221,22 @@ void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const Char
     shown.history = *in.history;
 }
 
-ChartLayer::ChartLayer() : m_scratch(cairo_font_options_create()) {}
+ChartLayer::ChartLayer()
+    : m_options(cairo_font_options_create()), m_scratch(cairo_font_options_create()) {}
 
 ChartLayer::~ChartLayer() {
     drop();
     cairo_font_options_destroy(m_scratch);
+    cairo_font_options_destroy(m_options);
 }
 
 void ChartLayer::drop() {
     if (m_surface)
         cairo_surface_destroy(m_surface);
     m_surface = nullptr;
+    if (m_chart)
+        cairo_surface_destroy(m_chart);
+    m_chart = nullptr;
 }
 
 void ChartLayer::set_clock(double mhz) {
@@ -244,14 +254,10 @@ void ChartLayer::set_clock(double mhz) {
 ChartLayer::Target ChartLayer::target_of(cairo_t* cr) {
     cairo_surface_t* surface = cairo_get_target(cr);
     Target t;
-    t.type = cairo_surface_get_type(surface);
-    t.content = cairo_surface_get_content(surface);
     cairo_surface_get_device_scale(surface, &t.scale_x, &t.scale_y);
     t.antialias = cairo_get_antialias(cr);
-    cairo_get_font_options(cr, m_scratch);
+    effective_font_options(cr, m_scratch);
     t.font_options = cairo_font_options_hash(m_scratch);
-    cairo_surface_get_font_options(surface, m_scratch);
-    t.surface_font_options = cairo_font_options_hash(m_scratch);
     return t;
 }
 
@@ -261,12 +267,19 @@ bool ChartLayer::fits(int w, int h, const Target& target, const Palette& pal) co
            m_clock_text_alpha == pal.clock_text_alpha;
 }
 
-bool ChartLayer::paint(cairo_t* cr, int w, int h, const Palette& pal) {
+bool ChartLayer::paint(cairo_t* cr, int w, int h, const Palette& pal, const ChartInputs& in,
+                       const Rgb& accent, Direction direction) {
     if (w <= 0 || h <= 0 || !whole_pixel_offset(cr))
         return false;
     const Target target = target_of(cr);
     if (!fits(w, h, target, pal) && !build(cr, w, h, target, pal))
         return false;
+    const Rendered wanted{*in.history, accent, percent_look(in.pct), pal.high_contrast, direction};
+    if (!m_rendered_valid || !(m_rendered == wanted)) {
+        render(in, accent, pal, direction);
+        m_rendered = wanted;
+        m_rendered_valid = true;
+    }
     cairo_save(cr);
     // A direct paint fills all of the clip with the background, also beyond the chart.
     double x1 = 0;
@@ -280,32 +293,61 @@ bool ChartLayer::paint(cairo_t* cr, int w, int h, const Palette& pal) {
         cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
         cairo_paint(cr);
     }
-    cairo_set_source_surface(cr, m_surface, 0, 0);
+    cairo_set_source_surface(cr, m_chart, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
     return true;
 }
 
+// The layer copied, the graph rasterized over it, the total's percentage over both.
+void ChartLayer::render(const ChartInputs& in, const Rgb& accent, const Palette& pal,
+                        Direction direction) {
+    cairo_t* ccr = cairo_create(m_chart);
+    cairo_set_antialias(ccr, m_target.antialias);
+    cairo_set_font_options(ccr, m_options);
+    cairo_set_operator(ccr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(ccr, m_surface, 0, 0);
+    cairo_paint(ccr);
+    cairo_set_operator(ccr, CAIRO_OPERATOR_OVER);
+    cairo_surface_flush(m_chart);
+    chart_raster::paint_graph(m_chart, 0, 0, cairo_image_surface_get_width(m_chart),
+                              cairo_image_surface_get_height(m_chart), *in.history, accent,
+                              chart_damage::LINE_WIDTH, m_target.scale_x);
+    paint_percent(ccr, m_w, in.pct, pal, direction);
+    cairo_destroy(ccr);
+    cairo_surface_flush(m_chart);
+}
+
+// The layer and the chart are images, at the target's device scale, in which the graph is
+// rasterized; text is drawn in them with the font options the target would draw it with.
 bool ChartLayer::build(cairo_t* cr, int w, int h, const Target& target, const Palette& pal) {
     drop();
-    cairo_surface_t* made =
-        cairo_surface_create_similar(cairo_get_target(cr), target.content, w, h);
-    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(made);
-        return false;
-    }
-    cairo_t* lcr = cairo_create(made);
+    const int device_w = static_cast<int>(std::ceil(w * target.scale_x));
+    const int device_h = static_cast<int>(std::ceil(h * target.scale_y));
+    auto image = [&] {
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_RGB24, device_w, device_h);
+        cairo_surface_set_device_scale(made, target.scale_x, target.scale_y);
+        return made;
+    };
+    cairo_surface_t* layer = image();
+    cairo_surface_t* chart = image();
+    effective_font_options(cr, m_options);
+    cairo_t* lcr = cairo_create(layer);
     cairo_set_antialias(lcr, target.antialias);
-    cairo_get_font_options(cr, m_scratch);
-    cairo_set_font_options(lcr, m_scratch);
+    cairo_set_font_options(lcr, m_options);
     paint_layer(lcr, w, h, m_clock_texts, pal);
-    const bool ok = cairo_status(lcr) == CAIRO_STATUS_SUCCESS;
+    const bool ok = cairo_status(lcr) == CAIRO_STATUS_SUCCESS &&
+                    cairo_surface_status(chart) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(lcr);
     if (!ok) {
-        cairo_surface_destroy(made);
+        cairo_surface_destroy(layer);
+        cairo_surface_destroy(chart);
         return false;
     }
-    m_surface = made;
+    cairo_surface_flush(layer);
+    m_surface = layer;
+    m_chart = chart;
+    m_rendered_valid = false;
     m_w = w;
     m_h = h;
     m_target = target;

@@ -37,6 +37,8 @@ void paint_percent(cairo_t* cr, int w, double pct, const Palette& pal, Direction
 void paint_clock_text(cairo_t* cr, int w, int h, const std::vector<std::string>& texts,
                       const Palette& pal);
 void paint_colour_bar(cairo_t* cr, double h, const Rgb& colour);
+// The font options text drawn through `cr` takes: its target's, with its own over them.
+void effective_font_options(cairo_t* cr, cairo_font_options_t* options);
 // The overlay's text and band: two totals that print alike in the same colour look alike.
 std::string percent_look(double pct);
 
@@ -57,8 +59,9 @@ void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const Char
                         const Rgb& accent, const Palette& pal,
                         Direction direction = Direction::LEFT_TO_RIGHT);
 
-// A chart's static layer and what it was painted from, so the once-a-second repaint only
-// copies it and adds the graph. Any change of input paints it anew.
+// A chart's static layer, and the chart rendered over it, with what they were painted
+// from: a repaint with the same inputs only copies the chart, and new values only add the
+// graph to a copy of the layer. Any change of the layer's inputs paints it anew.
 class ChartLayer {
 public:
     ChartLayer();
@@ -69,8 +72,10 @@ public:
     // The clock texts follow from the clock alone; a new clock formats them again.
     void set_clock(double mhz);
     const std::vector<std::string>& clock_texts() const { return m_clock_texts; }
-    // Paints the layer into `cr`; false when it cannot be had and the caller paints directly.
-    bool paint(cairo_t* cr, int w, int h, const Palette& pal);
+    // Paints the chart of `in` into `cr`: the layer with the graph rasterized over it, kept
+    // until an input changes; false when it cannot be had and the caller paints directly.
+    bool paint(cairo_t* cr, int w, int h, const Palette& pal, const ChartInputs& in,
+               const Rgb& accent, Direction direction);
 
     // What the whole chart showed after its last paint, so a refresh repaints only what
     // changed since.
@@ -88,24 +93,42 @@ public:
     Shown shown;
 
 private:
-    // The kind of surface and drawing state a layer was rendered for: a layer copied onto
-    // anything else could differ in its antialiasing or its glyphs.
+    // The scale and drawing state a layer was rendered for: a layer copied onto anything
+    // else could differ in its sharpness, its antialiasing or its glyphs.
+    // The layer is an image at the target's scale; its text takes the font options the
+    // target would draw it with, its own merged with the context's.
     struct Target {
-        cairo_surface_type_t type = CAIRO_SURFACE_TYPE_IMAGE;
-        cairo_content_t content = CAIRO_CONTENT_COLOR_ALPHA;
         double scale_x = 0.0;
         double scale_y = 0.0;
         cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
         unsigned long font_options = 0;
-        unsigned long surface_font_options = 0;
         bool operator==(const Target&) const = default;
     };
+    // What the chart image was rendered from, over the layer.
+    struct Rendered {
+        std::deque<double> history;
+        Rgb accent;
+        std::string percent;
+        bool high_contrast = false;
+        Direction direction = Direction::LEFT_TO_RIGHT;
+        bool operator==(const Rendered& o) const {
+            return history == o.history && accent.r == o.accent.r && accent.g == o.accent.g &&
+                   accent.b == o.accent.b && percent == o.percent &&
+                   high_contrast == o.high_contrast && direction == o.direction;
+        }
+    };
     Target target_of(cairo_t* cr);
+    void render(const ChartInputs& in, const Rgb& accent, const Palette& pal, Direction direction);
     void drop();
     bool fits(int w, int h, const Target& target, const Palette& pal) const;
     bool build(cairo_t* cr, int w, int h, const Target& target, const Palette& pal);
 
     cairo_surface_t* m_surface = nullptr;
+    cairo_surface_t* m_chart = nullptr;
+    Rendered m_rendered;
+    bool m_rendered_valid = false;
+    // The target's font options with the context's over them, for the texts in the images.
+    cairo_font_options_t* m_options = nullptr;
     int m_w = 0;
     int m_h = 0;
     Target m_target;

@@ -1,5 +1,9 @@
 #include "ui/monitor_window.h"
 
+#include "ui/chart_painter.h"
+
+#include <cmath>
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -23,7 +27,104 @@ struct Placed {
     int y;
 };
 
+// An image at least as large as the region's extents at the window's scale, into which
+// the frame's charts are drawn before they go to the display server at once; kept with
+// the window, as a fresh one each second would be a fresh allocation to fault in.
+cairo_surface_t* frame_image(GtkWidget* window, cairo_t* cr, const cairo_region_t* region) {
+    constexpr const char* KEY = "frame_image";
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(region, &extents);
+    double sx = 1;
+    double sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    const int w = static_cast<int>(std::ceil(extents.width * sx));
+    const int h = static_cast<int>(std::ceil(extents.height * sy));
+    auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(window), KEY));
+    double kept_sx = 0;
+    double kept_sy = 0;
+    if (kept)
+        cairo_surface_get_device_scale(kept, &kept_sx, &kept_sy);
+    if (kept && cairo_image_surface_get_width(kept) >= w &&
+        cairo_image_surface_get_height(kept) >= h && kept_sx == sx && kept_sy == sy)
+        return kept;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    cairo_surface_set_device_scale(image, sx, sy);
+    g_object_set_data_full(G_OBJECT(window), KEY, image, [](gpointer p) {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
+    });
+    return image;
+}
+
+void clip_to_areas(cairo_t* cr, const MonitorWindow::StaleChart& stale) {
+    for (int i = 0; i < stale.count; ++i) {
+        const GdkRectangle& a = stale.areas[i];
+        cairo_rectangle(cr, a.x, a.y, a.width, a.height);
+    }
+    cairo_clip(cr);
+}
+
+// The charts are drawn into one image that goes to the display server in one upload;
+// the cards beneath changed percentages straight onto the frame, so that their text is
+// drawn as the toolkit draws it there.
+void draw_in_frame(GtkWidget* window, cairo_t* cr, const std::vector<Placed>& placed) {
+    std::vector<cairo_rectangle_int_t> chart_areas;
+    for (const Placed& p : placed)
+        for (int i = 0; p.stale->beneath == nullptr && i < p.stale->count; ++i) {
+            GdkRectangle a = p.stale->areas[i];
+            a.x += p.x;
+            a.y += p.y;
+            chart_areas.push_back(a);
+        }
+    cairo_region_t* charts =
+        cairo_region_create_rectangles(chart_areas.data(), static_cast<int>(chart_areas.size()));
+    cairo_surface_t* image =
+        cairo_region_is_empty(charts) ? nullptr : frame_image(window, cr, charts);
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(charts, &extents);
+    cairo_t* icr = image ? cairo_create(image) : nullptr;
+    if (icr) {
+        // The charts' texts as the window's surface would draw them.
+        cairo_font_options_t* options = cairo_font_options_create();
+        chart_painter::effective_font_options(cr, options);
+        cairo_set_font_options(icr, options);
+        cairo_font_options_destroy(options);
+    }
+    for (const Placed& p : placed) {
+        const bool in_image = icr && !p.stale->beneath;
+        cairo_t* target = in_image ? icr : cr;
+        cairo_save(target);
+        // The frame copies only its region to the window; each clipped to its own areas
+        // alone spares cairo intersecting them with the whole region every time.
+        if (!in_image)
+            cairo_reset_clip(target);
+        cairo_translate(target, p.x - (in_image ? extents.x : 0), p.y - (in_image ? extents.y : 0));
+        clip_to_areas(target, *p.stale);
+        gtk_widget_draw(p.stale->beneath ? p.stale->beneath : p.stale->chart, target);
+        cairo_restore(target);
+    }
+    if (icr) {
+        cairo_destroy(icr);
+        cairo_save(cr);
+        cairo_reset_clip(cr);
+        gdk_cairo_region(cr, charts);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, extents.x, extents.y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_region_destroy(charts);
+}
+
 void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
+    if (stale.beneath) {
+        gtk_widget_queue_draw(stale.chart);
+        return;
+    }
     for (int i = 0; i < stale.count; ++i) {
         const GdkRectangle& a = stale.areas[i];
         gtk_widget_queue_draw_area(stale.chart, a.x, a.y, a.width, a.height);
@@ -34,8 +135,9 @@ void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
 
 // The toolkit would repaint these areas by walking the whole window, every card and
 // panel it holds, for charts that cover their areas opaquely and overlap nothing: the
-// walk cost more than the charts. The frame below draws just the charts, each as the walk
-// would, onto the same kind of surface, so the pixels are the ones the walk would give.
+// walk cost more than the charts. The frame below draws just the charts and the cards
+// beneath changed percentages, each as the walk would, into one image that goes to the
+// display server in one upload.
 void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
     // A new text direction lays the whole window out again, the charts too; until then
@@ -52,12 +154,13 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
             continue;
         int x = 0;
         int y = 0;
-        // A focused card's ring lies over its chart, and a new chart waits for the layout
-        // that places it: those are left to the toolkit.
-        GtkWidget* holder = gtk_widget_get_parent(s.chart);
+        // A focused card's ring lies over its chart and its percentage, and a new chart waits
+        // for the layout that places it: those are left to the toolkit.
+        GtkWidget* holder = s.beneath ? s.beneath : gtk_widget_get_parent(s.chart);
+        GtkWidget* drawn = s.beneath ? s.beneath : s.chart;
         if (!on_display || s.first || !gtk_widget_is_drawable(s.chart) ||
             (holder && gtk_widget_has_visible_focus(holder)) ||
-            !gtk_widget_translate_coordinates(s.chart, m_window, 0, 0, &x, &y)) {
+            !gtk_widget_translate_coordinates(drawn, m_window, 0, 0, &x, &y)) {
             queue_with_the_toolkit(s);
             continue;
         }
@@ -76,24 +179,11 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     if (!placed.empty() && !cairo_region_is_empty(region)) {
         GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
         cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
-        for (const Placed& p : placed) {
-            if (!cr) {
+        if (cr)
+            draw_in_frame(m_window, cr, placed);
+        else
+            for (const Placed& p : placed)
                 queue_with_the_toolkit(*p.stale);
-                continue;
-            }
-            cairo_save(cr);
-            // The frame copies only its region to the window; each chart clipped to its own
-            // areas alone spares cairo intersecting them with the whole region every time.
-            cairo_reset_clip(cr);
-            cairo_translate(cr, p.x, p.y);
-            for (int i = 0; i < p.stale->count; ++i) {
-                const GdkRectangle& a = p.stale->areas[i];
-                cairo_rectangle(cr, a.x, a.y, a.width, a.height);
-            }
-            cairo_clip(cr);
-            gtk_widget_draw(p.stale->chart, cr);
-            cairo_restore(cr);
-        }
         if (frame)
             gdk_window_end_draw_frame(surface, frame);
     }

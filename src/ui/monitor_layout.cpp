@@ -5,6 +5,7 @@
 #include "ui/accessible.h"
 #include "ui/chart_holder.h"
 #include "ui/layout_sizes.h"
+#include "ui/percent_readout.h"
 #include "ui/placement.h"
 #include "ui/window_way.h"
 
@@ -12,9 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// "100%" in the percentage's monospace font.
-constexpr int PERCENT_CHARS = 4;
 
 void add_class(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
@@ -277,9 +275,7 @@ GtkWidget* MonitorWindow::create_card(int cpu_index, int color_index) {
     gtk_label_set_ellipsize(GTK_LABEL(name_label), PANGO_ELLIPSIZE_END);
     add_class(name_label, "core-label");
     gtk_box_pack_start(GTK_BOX(title_row), name_label, TRUE, TRUE, 0);
-    GtkWidget* pct_label = gtk_label_new("0%");
-    gtk_label_set_width_chars(GTK_LABEL(pct_label), PERCENT_CHARS);
-    gtk_label_set_xalign(GTK_LABEL(pct_label), 1.0f);
+    GtkWidget* pct_label = percent_readout::create(m_percent_texts, "0%");
     add_class(pct_label, "pct-label");
     gtk_box_pack_end(GTK_BOX(title_row), pct_label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(card), title_row, FALSE, FALSE, 0);

@@ -6,6 +6,7 @@
 #include "store/settings.h"
 #include "ui/accessible.h"
 #include "ui/layout_sizes.h"
+#include "ui/percent_readout.h"
 #include "ui/readout_format.h"
 
 #include <algorithm>
@@ -29,27 +30,6 @@ void set_markup_if_changed(GtkWidget* label, const char* markup) {
 void set_text_if_changed(GtkWidget* label, const char* text) {
     if (std::strcmp(gtk_label_get_label(GTK_LABEL(label)), text) != 0)
         gtk_label_set_text(GTK_LABEL(label), text);
-}
-
-// A percentage as text in one colour, or without one when `colour` is null: parsing the
-// same as markup each second cost more than the rest of the label's update.
-void set_percent(GtkWidget* label, const char* text, const char* colour) {
-    const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(label), "colour"));
-    if (!colour != !shown || (colour && std::strcmp(colour, shown) != 0)) {
-        PangoAttrList* attributes = nullptr;
-        PangoColor parsed;
-        if (colour && pango_color_parse(&parsed, colour)) {
-            attributes = pango_attr_list_new();
-            pango_attr_list_insert(
-                attributes, pango_attr_foreground_new(parsed.red, parsed.green, parsed.blue));
-        }
-        gtk_label_set_attributes(GTK_LABEL(label), attributes);
-        if (attributes)
-            pango_attr_list_unref(attributes);
-        g_object_set_data_full(G_OBJECT(label), "colour", colour ? g_strdup(colour) : nullptr,
-                               g_free);
-    }
-    set_text_if_changed(label, text);
 }
 
 // Setting a tooltip makes the toolkit query the pointer from the display server,
@@ -133,6 +113,28 @@ void MonitorWindow::update_temperature_power() {
     set_markup_if_changed(m_panel.temperature_power, markup.c_str());
 }
 
+// The card is drawn again where its percentage lies, ink beyond its box included, as the
+// toolkit would draw it there.
+MonitorWindow::StaleChart MonitorWindow::stale_percent(const Card& card) const {
+    StaleChart stale;
+    stale.chart = card.percent;
+    stale.beneath = card.card;
+    stale.count = 1;
+    int x = 0;
+    int y = 0;
+    if (!gtk_widget_translate_coordinates(card.percent, card.card, 0, 0, &x, &y)) {
+        stale.first = true;
+        return stale;
+    }
+    GtkAllocation box;
+    GtkAllocation ink;
+    gtk_widget_get_allocation(card.percent, &box);
+    gtk_widget_get_clip(card.percent, &ink);
+    stale.areas[0] = GdkRectangle{x + ink.x - box.x, y + ink.y - box.y, ink.width, ink.height};
+    stale.first = !percent_readout::drawn(card.percent);
+    return stale;
+}
+
 void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
     for (Section& section : m_sections) {
         for (Card& card : section.cards) {
@@ -141,8 +143,9 @@ void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
                 !offline && static_cast<size_t>(card.cpu_index) < m_snapshot.cores.size()
                     ? m_snapshot.cores[card.cpu_index].usage
                     : 0.0;
+            bool changed = false;
             if (card.percent && offline) {
-                set_percent(card.percent, accessible::NO_VALUE, nullptr);
+                changed = percent_readout::set(card.percent, accessible::NO_VALUE, nullptr);
             } else if (card.percent) {
                 double r = 0;
                 double g = 0;
@@ -153,8 +156,10 @@ void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
                 std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(r), channel(g),
                               channel(b));
                 std::snprintf(text, sizeof text, "%.0f%%", u * 100.0);
-                set_percent(card.percent, text, colour);
+                changed = percent_readout::set(card.percent, text, colour);
             }
+            if (changed)
+                stale.push_back(stale_percent(card));
             if (card.chart)
                 stale.push_back(stale_chart(card.chart));
             accessible::set_load(card.card, u, offline);

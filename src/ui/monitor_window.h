@@ -3,6 +3,7 @@
 #include "look/theme.h"
 #include "machine/cpu_topology.h"
 #include "machine/snapshot.h"
+#include "ui/text_cache.h"
 #include "ui/window_visibility.h"
 
 #include <gtk/gtk.h>
@@ -56,9 +57,12 @@ public:
         GtkWidget* cards = nullptr;
     };
     using SnapshotSource = std::function<Snapshot()>;
-    // What a chart shows differently from its last paint, in its own coordinates.
+    // What a chart, or a card's percentage, shows differently from its last paint.
     struct StaleChart {
         GtkWidget* chart = nullptr;
+        // Where `chart` paints on what lies beneath it, the widget drawn for it, in whose
+        // coordinates the areas are; null where it paints opaquely.
+        GtkWidget* beneath = nullptr;
         GdkRectangle areas[2] = {};
         int count = 0;
         // Never painted yet: new content, perhaps before its first layout.
@@ -159,6 +163,7 @@ private:
     void update_cards(std::vector<StaleChart>& stale);
     Rgb group_color(int index) const;
     StaleChart stale_chart(GtkWidget* chart) const;
+    StaleChart stale_percent(const Card& card) const;
     void repaint_charts(const std::vector<StaleChart>& stale);
 
     // Saves what the window's way makes of its geometry; false when there was nothing.
@@ -183,6 +188,8 @@ private:
     std::string m_host;
     std::function<void()> m_on_close;
     WindowVisibility m_visibility;
+    // The cards' percentages, laid out once for every text and colour they show.
+    TextCache m_percent_texts;
     Snapshot m_snapshot;
     bool m_horizontal = false;
     int m_columns = 1;

@@ -1,0 +1,247 @@
+#include "ui/chart_raster.h"
+
+#include "machine/cpu_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace chart_raster {
+
+namespace {
+
+// The fill's alpha runs from the top to the bottom of the chart, as its gradient does.
+constexpr double FILL_TOP_ALPHA = 0.55;
+constexpr double FILL_BOTTOM_ALPHA = 0.04;
+constexpr double LINE_ALPHA = 0.85;
+
+struct Point {
+    double x;
+    double y;
+};
+
+// How much of rows r .. r + 1 the interval lo .. hi covers, added to `cover` per row.
+void add_span(std::vector<double>& cover, double lo, double hi, double weight) {
+    const int h = static_cast<int>(cover.size());
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, static_cast<double>(h));
+    if (hi <= lo)
+        return;
+    const int first = static_cast<int>(lo);
+    const int last = std::min(h - 1, static_cast<int>(std::ceil(hi)) - 1);
+    for (int r = first; r <= last; ++r)
+        cover[r] += weight * (std::min(hi, r + 1.0) - std::max(lo, static_cast<double>(r)));
+}
+
+// A segment of the line, with what crossing its band needs.
+struct Segment {
+    Point a;
+    double dx = 0;
+    double dy = 0;
+    double square = 0; // length²
+    double reach = 0;  // half the band's height at any x within it
+    double slope = 0;  // dy / dx
+    double run = 0;    // dx / dy
+    bool upright = false;
+};
+
+Segment segment_of(const Point& a, const Point& b, double half) {
+    Segment s;
+    s.a = a;
+    s.dx = b.x - a.x;
+    s.dy = b.y - a.y;
+    s.square = s.dx * s.dx + s.dy * s.dy;
+    s.upright = s.dx == 0;
+    s.reach = s.upright ? 0 : half * std::sqrt(s.square) / std::abs(s.dx);
+    s.slope = s.upright ? 0 : s.dy / s.dx;
+    s.run = s.dy != 0 ? s.dx / s.dy : 0;
+    return s;
+}
+
+// Where the vertical line at x = t crosses the band `half` wide on either side of the
+// segment, cut square at its ends.
+bool band_at(const Segment& s, double half, double t, double& lo, double& hi) {
+    if (s.square <= 0)
+        return false;
+    const double along = (t - s.a.x) * s.dx;
+    lo = -std::numeric_limits<double>::infinity();
+    hi = std::numeric_limits<double>::infinity();
+    // Within the ends: 0 <= (t - a.x) dx + (y - a.y) dy <= length².
+    if (s.dy != 0) {
+        // (t - a.x) dx / dy, and length² / dy = dx / dy × dx + dy.
+        const double shift = (t - s.a.x) * s.run;
+        double y1 = s.a.y - shift;
+        double y2 = s.a.y + (s.run * s.dx + s.dy) - shift;
+        if (y1 > y2)
+            std::swap(y1, y2);
+        lo = y1;
+        hi = y2;
+    } else if (along < 0 || along > s.square) {
+        return false;
+    }
+    // Within `half` of the line.
+    if (!s.upright) {
+        const double centre = s.a.y + (t - s.a.x) * s.slope;
+        lo = std::max(lo, centre - s.reach);
+        hi = std::min(hi, centre + s.reach);
+    } else if (std::abs(t - s.a.x) > half) {
+        return false;
+    }
+    return lo < hi;
+}
+
+// Over in whole numbers, as pixman blends: alpha in 1/255ths, rounded.
+void blend_pixel(uint32_t& pixel, const int rgb[3], double alpha) {
+    const int a = static_cast<int>(alpha * 255 + 0.5);
+    if (a <= 0)
+        return;
+    auto mix = [a](int under, int over) {
+        const int t = under * (255 - a) + over * a + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    const int r = mix(static_cast<int>(pixel >> 16) & 0xFF, rgb[0]);
+    const int g = mix(static_cast<int>(pixel >> 8) & 0xFF, rgb[1]);
+    const int b = mix(static_cast<int>(pixel) & 0xFF, rgb[2]);
+    pixel = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+            static_cast<uint32_t>(b);
+}
+
+} // namespace
+
+void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
+                 const std::deque<double>& history, const Rgb& accent, double line_width,
+                 double scale) {
+    if (history.empty() || w <= 0 || h <= 0)
+        return;
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int image_w = cairo_image_surface_get_width(image);
+    const int image_h = cairo_image_surface_get_height(image);
+    if (!data || x < 0 || y < 0 || x + w > image_w || y + h > image_h)
+        return;
+
+    // The points as paint_chart places them, in device pixels.
+    constexpr int SAMPLES = CPUReader::HISTORY_SIZE;
+    const int offset = SAMPLES - static_cast<int>(history.size());
+    const double uw = w / scale;
+    const double uh = h / scale;
+    std::vector<Point> points;
+    points.reserve(history.size());
+    for (size_t i = 0; i < history.size(); ++i) {
+        const double value = std::isfinite(history[i]) ? history[i] : 0.0;
+        points.push_back({(offset + static_cast<double>(i)) / (SAMPLES - 1) * uw * scale,
+                          (1 - value) * uh * scale});
+    }
+    const double half = line_width * scale / 2;
+    std::vector<Segment> segments;
+    segments.reserve(points.size());
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        segments.push_back(segment_of(points[i], points[i + 1], half));
+    const int accent_rgb[3] = {static_cast<int>(std::lround(accent.r * 255.0)),
+                               static_cast<int>(std::lround(accent.g * 255.0)),
+                               static_cast<int>(std::lround(accent.b * 255.0))};
+    const double left = points.front().x;
+    const double right = points.back().x;
+
+    std::vector<double> fill(h);
+    std::vector<double> full(h + 1);
+    std::vector<double> line(h);
+    std::vector<double> fill_alpha(h);
+    for (int r = 0; r < h; ++r)
+        fill_alpha[r] = FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (r + 0.5) / h;
+    // The first segment whose right end lies at or beyond a sub-column's position.
+    size_t segment = 0;
+    for (int col = 0; col < w; ++col) {
+        if (col + 1 <= left - half || col >= right + half)
+            continue;
+        std::fill(fill.begin(), fill.end(), 0.0);
+        std::fill(full.begin(), full.end(), 0.0);
+        std::fill(line.begin(), line.end(), 0.0);
+        int top = h;
+        // Where the line is flat near a column, a few sub-columns sample it as well.
+        bool steep = false;
+        for (size_t j = segment; j < segments.size() && points[j].x < col + 1 + 2 * half; ++j)
+            steep = steep || (points[j + 1].x > col - 2 * half &&
+                              std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx));
+        for (size_t j = segment; j-- > 0 && points[j + 1].x > col - 2 * half;)
+            steep = steep || std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx);
+        const int subs = steep ? SUB_COLUMNS : FLAT_SUB_COLUMNS;
+        const double weight = 1.0 / subs;
+        for (int k = 0; k < subs; ++k) {
+            const double t = col + (k + 0.5) * weight;
+            while (segment + 2 < points.size() && points[segment + 1].x < t)
+                ++segment;
+            while (segment > 0 && points[segment].x > t)
+                --segment;
+            const Point& a = points[segment];
+            const Point& b = points.size() > 1 ? points[segment + 1] : points[segment];
+            const double dx = b.x - a.x;
+            const double slope = dx > 0 ? (b.y - a.y) / dx : 0.0;
+            const double at = a.y + slope * (t - a.x);
+            // The square cut of the line's ends may reach beyond the filled area.
+            if (t >= left && t <= right) {
+                // The rows below the one the line crosses are covered whole: they are
+                // counted from where they start, the row it crosses in part.
+                const double from = std::clamp(at, 0.0, static_cast<double>(h));
+                const int row = static_cast<int>(from);
+                if (row < h) {
+                    fill[row] += weight * (row + 1 - from);
+                    full[row + 1] += weight;
+                }
+                top = std::min(top, row);
+            }
+            // The line across this sub-column: every segment's band near it, cut square at
+            // its ends, each adding its coverage as the display server's trapezoids do, so
+            // the inner sides of bends are covered twice; round joins fill the outer sides.
+            double lo = std::numeric_limits<double>::infinity();
+            double hi = -lo;
+            size_t first = segment;
+            while (first > 0 && points[first].x > t - half)
+                --first;
+            size_t last = first;
+            for (size_t j = first; j + 1 < points.size() && points[j].x <= t + half; ++j) {
+                last = j;
+                double from = 0;
+                double to = 0;
+                if (band_at(segments[j], half, t, from, to)) {
+                    add_span(line, from, to, weight);
+                    lo = std::min(lo, from);
+                    hi = std::max(hi, to);
+                }
+            }
+            for (size_t j = first + 1; j <= last && j + 1 < points.size(); ++j) {
+                const double d = t - points[j].x;
+                if (std::abs(d) >= half)
+                    continue;
+                const double reach = std::sqrt(half * half - d * d);
+                const double from = points[j].y - reach;
+                const double to = points[j].y + reach;
+                if (!(lo < hi)) {
+                    add_span(line, from, to, weight);
+                    lo = from;
+                    hi = to;
+                    continue;
+                }
+                add_span(line, from, std::min(to, lo), weight);
+                add_span(line, std::max(from, hi), to, weight);
+            }
+            if (lo < hi)
+                top = std::min(top, static_cast<int>(std::max(0.0, std::floor(lo))));
+        }
+        double whole = 0;
+        for (int r = std::min(top, h); r < h; ++r) {
+            whole += full[r];
+            uint32_t& pixel = *reinterpret_cast<uint32_t*>(data + (y + r) * stride + (x + col) * 4);
+            blend_pixel(pixel, accent_rgb, fill_alpha[r] * std::min(fill[r] + whole, 1.0));
+            if (line[r] > 0)
+                blend_pixel(pixel, accent_rgb, LINE_ALPHA * std::min(line[r], 1.0));
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(image, x, y, w, h);
+}
+
+} // namespace chart_raster

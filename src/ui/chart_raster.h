@@ -1,0 +1,27 @@
+#pragma once
+
+#include "look/theme.h"
+
+#include <cairo.h>
+
+#include <deque>
+
+// The graph of a chart rasterized by the program itself, column by column, straight into
+// an image's pixels: the area below the line filled in the accent at the gradient's
+// alpha, and the line over it, antialiased by how much of each pixel it covers. Joins are
+// round where cairo's stroke draws mitres, so at sharp peaks the two differ.
+namespace chart_raster {
+
+// Sub-columns sampled per pixel column; within each the coverage of every row is exact.
+// Where every segment near a column rises less than FLAT_SLOPE, fewer do as well.
+inline constexpr int SUB_COLUMNS = 16;
+inline constexpr int FLAT_SUB_COLUMNS = 8;
+inline constexpr double FLAT_SLOPE = 0.5;
+
+// Paints the graph of `history` over what the w × h pixels at x, y of `image` (an RGB24
+// or opaque ARGB32 image surface) hold; `scale` device pixels make one unit.
+void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
+                 const std::deque<double>& history, const Rgb& accent, double line_width,
+                 double scale = 1.0);
+
+} // namespace chart_raster
