@@ -10,6 +10,7 @@
 
 // Last: it brings Xlib.
 #include "wm_display.h"
+#include "x_property.h"
 
 namespace {
 
@@ -18,26 +19,9 @@ const auto* const g_wm_display = ::testing::AddGlobalTestEnvironment(new WmDispl
 // _NET_WM_DESKTOP of a window on every workspace.
 constexpr unsigned long ALL_DESKTOPS = 0xFFFFFFFF;
 
-// A window property of 32-bit items, as Xlib hands them out (in longs).
 std::vector<unsigned long> property(GtkWidget* window, const char* name, Atom type) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    const Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(window));
-    std::vector<unsigned long> items;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long rest = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xid, XInternAtom(display, name, False), 0, 64, False, type,
-                           &actual, &format, &count, &rest, &data) == Success &&
-        data) {
-        if (format == 32) {
-            const auto* values = reinterpret_cast<const unsigned long*>(data);
-            items.assign(values, values + count);
-        }
-        XFree(data);
-    }
-    return items;
+    return x_property(gdk_x11_display_get_xdisplay(gdk_display_get_default()),
+                      gdk_x11_window_get_xid(gtk_widget_get_window(window)), name, type);
 }
 
 bool has_state(GtkWidget* window, const char* state) {

@@ -24,6 +24,7 @@
 
 // Last: it brings Xlib, whose macros such as None clash with other headers.
 #include "program_runner.h"
+#include "x_property.h"
 
 namespace {
 
@@ -291,26 +292,6 @@ TEST(PlainWaylandSaves, ApplyAndTheLayoutSwitchKeepTheStoredPositionOnWeston) {
     env.emplace_back("GDK_BACKEND", "wayland");
     EXPECT_TRUE(passes_in_child(
         "PlainWaylandWindow.DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition", env));
-}
-
-// A window list or single window property of the root window or of `window`.
-std::vector<unsigned long> x_property(Display* display, Window window, const char* name,
-                                      Atom type) {
-    std::vector<unsigned long> values;
-    Atom got = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
-                           &got, &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32)
-            values.assign(reinterpret_cast<unsigned long*>(data),
-                          reinterpret_cast<unsigned long*>(data) + count);
-        XFree(data);
-    }
-    return values;
 }
 
 // GNOME has no layer surfaces: the monitor runs on XWayland, where the window manager keeps it
