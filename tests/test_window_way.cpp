@@ -1,6 +1,8 @@
 #include "app_widget_test.h"
 #include "child_test.h"
 #include "headless_compositor.h"
+#include "machine/cpu_reader.h"
+#include "machine/kernel_files.h"
 #include "private_bus.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
@@ -8,6 +10,7 @@
 #include "ui/display.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
+#include "ui/placement.h"
 #include "ui/window_way.h"
 
 #include <gtest/gtest.h>
@@ -140,11 +143,24 @@ protected:
         m_pid = 0;
     }
 
+    // The program runs on this machine's CPUs: columns enough to hold them in the eight rows
+    // of two columns of 16, so that the window can keep a stored height on any machine of up
+    // to 128 CPUs, and a stored width no less than those columns need.
+    static int fitting_columns() {
+        const std::optional<std::string> stat = kernel_files::read_text("/proc/stat");
+        const int cpus = stat ? static_cast<int>(CPUReader::parse_stat_text(*stat).size()) : 0;
+        return std::clamp((cpus + 7) / 8, 2, WindowGeometry::MAX_COLUMNS);
+    }
+    static int fitting_width(int width) {
+        return std::max(width, placement::cards_width_for(fitting_columns()));
+    }
+
     void store_geometry(int x, int y, int width, int height) {
         m_home.write(".config/Vantorel/geometry.json",
                      "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                         ",\"width\":" + std::to_string(width) +
-                         ",\"height\":" + std::to_string(height) + ",\"num_columns\":2}");
+                         ",\"width\":" + std::to_string(fitting_width(width)) +
+                         ",\"height\":" + std::to_string(height) +
+                         ",\"num_columns\":" + std::to_string(fitting_columns()) + "}");
     }
 
     // Started and shown; false when neither its first frame nor a configure event came.
@@ -226,12 +242,12 @@ TEST_F(ProgramOnCompositor, PlainWaylandWindowKeepsTheStoredPlaceAndItsOwnSize) 
         // The saves of the window's configure events are written by now.
         std::this_thread::sleep_for(1s);
         EXPECT_NE(errors().find("[trace] first frame (wayland)"), std::string::npos);
-        EXPECT_EQ(stored(m_home, "width"), 300);
+        EXPECT_EQ(stored(m_home, "width"), fitting_width(300));
         EXPECT_EQ(stored(m_home, "height"), 500);
         end();
         EXPECT_EQ(stored(m_home, "x"), 500);
         EXPECT_EQ(stored(m_home, "y"), 300);
-        EXPECT_EQ(stored(m_home, "width"), 300);
+        EXPECT_EQ(stored(m_home, "width"), fitting_width(300));
         EXPECT_EQ(stored(m_home, "height"), 500);
         EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
     }
@@ -432,7 +448,7 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
 
     store_geometry(400, 200, 320, 420);
     ASSERT_TRUE(start(sway)) << errors();
-    const GdkRectangle place{400, 200, 320, 420};
+    const GdkRectangle place{400, 200, fitting_width(320), 420};
     EXPECT_TRUE(eventually([&] {
         shot = screenshot(sway);
         const GdkRectangle found = difference(tiled, shot);
