@@ -207,7 +207,7 @@ void App::watch(const std::string& host) {
     password.clear();
     HostWindow& opened = *window;
     m_hosts.push_back(std::move(window));
-    opened.open(m_application, SettingsStore::instance().get().is_horizontal());
+    opened.open(m_application);
 }
 
 void App::host_failed(HostWindow& window, const std::string& why) {
@@ -266,9 +266,15 @@ void App::apply_columns(int columns) {
         monitor->apply_columns(columns);
 }
 
-void App::orientation_changed() {
+bool App::horizontal() const {
+    const OrientationSwitch* orientation = m_settings_switch ? m_settings_switch : m_switch.get();
+    return orientation ? orientation->chosen_horizontal()
+                       : SettingsStore::instance().get().is_horizontal();
+}
+
+void App::choose_layout(bool horizontal) {
     if (OrientationSwitch* orientation = m_settings_switch ? m_settings_switch : m_switch.get())
-        orientation->queue();
+        orientation->choose(horizontal);
 }
 
 void App::language_changed() {

@@ -57,7 +57,8 @@ public:
 private:
     int columns() const override;
     void apply_columns(int columns) override;
-    void orientation_changed() override;
+    bool horizontal() const override;
+    void choose_layout(bool horizontal) override;
     void language_changed() override;
     void look_changed() override;
     void workspaces_changed() override;

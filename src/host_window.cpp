@@ -36,15 +36,22 @@ HostWindow::~HostWindow() {
     m_monitor.reset();
 }
 
-void HostWindow::open(GtkApplication* application, bool horizontal) {
-    const WindowGeometry geometry = m_monitor->geometry_store().load(horizontal);
+void HostWindow::open(GtkApplication* application) {
+    GeometryStore& store = m_monitor->geometry_store();
+    const LayoutChoice choice{[&store] {
+                                  return store.load_layout().value_or(
+                                      SettingsStore::instance().get().is_horizontal());
+                              },
+                              [&store](bool horizontal) { store.save_layout(horizontal); }};
+    const bool horizontal = choice.horizontal();
+    const WindowGeometry geometry = store.load(horizontal);
     m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);
     m_monitor->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
     m_monitor->open(application);
     // Another machine's processes are not to be seen from here.
     m_popover = std::make_unique<CpuPopover>(*m_monitor, std::nullopt);
     m_monitor->place();
-    m_switch = std::make_unique<OrientationSwitch>(*m_monitor);
+    m_switch = std::make_unique<OrientationSwitch>(*m_monitor, choice);
     gtk_widget_show_all(m_monitor->window());
     m_machine->start();
     m_monitor->start_refreshing();

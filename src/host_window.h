@@ -14,7 +14,7 @@ class MonitorWindow;
 class OrientationSwitch;
 
 // The monitor window of another machine with its source and its layout switch, its
-// geometry kept apart from this machine's. It builds its sections once the machine first
+// geometry and layout kept apart from this machine's. It builds its sections once the machine first
 // answers, and reports a machine that can never be watched.
 class HostWindow {
 public:
@@ -33,8 +33,9 @@ public:
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
-    // Created in `horizontal` layout, placed from the host's stored geometry, shown, started.
-    void open(GtkApplication* application, bool horizontal);
+    // Created in the layout last chosen for the host, or else in this machine's, placed from
+    // the host's stored geometry, shown, started.
+    void open(GtkApplication* application);
     // The window closed and its machine stopped, as when the user closes it.
     void close();
 

@@ -149,14 +149,16 @@ private:
 struct RecordingActions : SettingsActions {
     int monitor_columns = 1;
     std::vector<int> applied;
-    int orientation_changes = 0;
+    bool monitor_horizontal = false;
+    std::vector<bool> chosen_layouts;
     int language_changes = 0;
     int look_changes = 0;
     int workspaces_changes = 0;
 
     int columns() const override { return monitor_columns; }
     void apply_columns(int columns) override { applied.push_back(columns); }
-    void orientation_changed() override { ++orientation_changes; }
+    bool horizontal() const override { return monitor_horizontal; }
+    void choose_layout(bool horizontal) override { chosen_layouts.push_back(horizontal); }
     void language_changed() override { ++language_changes; }
     void look_changed() override { ++look_changes; }
     void workspaces_changed() override { ++workspaces_changes; }

@@ -155,9 +155,10 @@ public:
     GtkWidget* box() { return settings_window().content(); }
 
     // The drop-down of the label row named by the key `label` in the language in effect.
-    GtkComboBox* combo(const char* key) {
+    // In the program's settings window unless another's content is given.
+    GtkComboBox* combo(const char* key, GtkWidget* content = nullptr) {
         const std::string label = I18n::instance().tr(key);
-        for (GtkWidget* row : children(box())) {
+        for (GtkWidget* row : children(content ? content : box())) {
             std::vector<GtkWidget*> parts =
                 GTK_IS_BOX(row) ? children(row) : std::vector<GtkWidget*>{};
             if (parts.size() == 2 && text_of(parts[0]) == label && GTK_IS_COMBO_BOX(parts[1]))
@@ -391,6 +392,9 @@ TEST_F(SettingsWindowTest, AChoiceIsSavedOnceAndTheCurrentValueWritesNothing) {
         EXPECT_EQ(writes.take(), 0);
     }
     EXPECT_TRUE(monitor().horizontal());
+    // This machine's layout is in the settings alone; its geometry file stays as it was.
+    GeometryStore::instance().flush();
+    EXPECT_EQ(m_home.read(".config/Vantorel/geometry.json").find("layout"), std::string::npos);
     EXPECT_EQ(I18n::instance().effective_language(), "de");
     EXPECT_TRUE(dark());
 
@@ -700,6 +704,28 @@ TEST_F(SettingsWindowTest, ClustersSharingAColourIndexShareOneRow) {
                                                "group2"}));
     EXPECT_EQ(labels, (std::vector<std::string>{"Background", "Panels", "Text", "Gear", "Total",
                                                 "Performance", "Balanced"}));
+}
+
+// The drop-down shows the layout of the window the settings serve, and a new choice is told
+// to that window's side rather than written into the settings.
+TEST_F(SettingsWindowTest, TheLayoutIsAskedForAndToldToTheActions) {
+    open();
+    FileWrites writes(config_dir(), "settings.json");
+    for (bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal);
+        RecordingActions actions;
+        actions.monitor_horizontal = horizontal;
+        SettingsWindow own(actions, m_app->theme(), monitor().clusters(), window());
+        GtkComboBox* choice = combo("Orientation", own.content());
+        ASSERT_NE(choice, nullptr);
+        EXPECT_STREQ(gtk_combo_box_get_active_id(choice), Settings::orientation_name(horizontal));
+        gtk_combo_box_set_active_id(choice, Settings::orientation_name(horizontal));
+        gtk_combo_box_set_active_id(choice, Settings::orientation_name(!horizontal));
+        fixture::pump_events();
+        EXPECT_EQ(actions.chosen_layouts, std::vector<bool>{!horizontal});
+        EXPECT_EQ(settings().orientation, "vertical");
+    }
+    EXPECT_EQ(writes.take(), 0);
 }
 
 TEST_F(SettingsWindowTest, AboutBlockShowsTheBuildValuesAndTheSnapRevision) {

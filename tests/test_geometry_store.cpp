@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -280,6 +281,51 @@ TEST_F(GeometryFile, HeldSetsStayWithTheDirectoryTheyWereSavedFor) {
     EXPECT_FALSE(wm().load(false).valid);
     setenv("HOME", m_home.root().c_str(), 1);
     expect_geometry(wm().load(false), 42, 43, 310, 710, 3, true);
+}
+
+// Another machine's store also keeps the layout chosen for it: held and written with the
+// sets, kept by saves of positions; an older file without one, or a name it does not know,
+// gives none. This machine's file never gets the member.
+TEST_F(GeometryFile, AHostsLayoutIsHeldWithItsSetsAndKeptBySavesOfPositions) {
+    GeometryStore& host = GeometryStore::for_host("build:44321");
+    const std::string host_file = ".config/Vantorel/geometry-build%3A44321.json";
+    const std::string older = R"({"x":1,"y":2,"width":3,"height":4,"num_columns":5,)"
+                              R"("h_x":6,"h_y":7,"h_width":8,"h_height":9,"h_num_columns":10)";
+    for (const char* unknown : {"", R"(,"layout":"diagonal")", R"(,"layout":1)"}) {
+        SCOPED_TRACE(unknown);
+        m_home.write(host_file, older + unknown + "}");
+        EXPECT_EQ(host.load_layout(), std::nullopt);
+    }
+    m_home.write(host_file, older + "}");
+    host.save(11, 12, 13, 14, 2, false);
+    host.flush();
+    EXPECT_EQ(m_home.read(host_file),
+              R"({"x":11,"y":12,"width":13,"height":14,"num_columns":2,)"
+              R"("h_x":6,"h_y":7,"h_width":8,"h_height":9,"h_num_columns":10})");
+
+    // Right after a write: held with a set, and what the next load sees.
+    host.save_layout(true);
+    host.save(21, 22, 23, 24, 3, true);
+    EXPECT_EQ(m_home.read(host_file).find("layout"), std::string::npos);
+    EXPECT_EQ(host.load_layout(), true);
+    host.flush();
+    EXPECT_EQ(m_home.read(host_file), R"({"x":11,"y":12,"width":13,"height":14,"num_columns":2,)"
+                                      R"("h_x":21,"h_y":22,"h_width":23,"h_height":24,)"
+                                      R"("h_num_columns":3,"layout":"horizontal"})");
+    host.save(31, 32, 33, 34, 4, false);
+    host.flush();
+    EXPECT_EQ(host.load_layout(), true);
+    EXPECT_NE(m_home.read(host_file).find(R"("x":31,)"), std::string::npos);
+    host.save_layout(false);
+    host.flush();
+    EXPECT_EQ(host.load_layout(), false);
+    EXPECT_NE(m_home.read(host_file).find(R"(,"layout":"vertical"})"), std::string::npos);
+
+    save_now(-5, -6, 300, 700, 2, true);
+    EXPECT_EQ(wm().load_layout(), std::nullopt);
+    EXPECT_EQ(m_home.read(FILE_PATH),
+              R"({"x":0,"y":0,"width":0,"height":0,"num_columns":4,)"
+              R"("h_x":-5,"h_y":-6,"h_width":300,"h_height":700,"h_num_columns":2})");
 }
 
 } // namespace

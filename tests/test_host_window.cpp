@@ -3,13 +3,20 @@
 #include "machine/pcp_host.h"
 #include "private_pmcd.h"
 #include "served_machine.h"
+#include "store/settings.h"
 #include "store/settings_file.h"
+#include "ui/focus_role.h"
 #include "ui/monitor_window.h"
+#include "ui/orientation_switch.h"
+#include "widget_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -120,6 +127,71 @@ TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
     const size_t samples = second.monitor().snapshot().total_history.size();
     EXPECT_TRUE(
         loop_until([&] { return second.monitor().snapshot().total_history.size() > samples; }));
+}
+
+// The settings window's layout drop-down, or null.
+GtkComboBox* layout_choice(GtkWidget* widget) {
+    const char* role = focus_role::of(widget);
+    if (GTK_IS_COMBO_BOX(widget) && role && std::strcmp(role, "orientation") == 0)
+        return GTK_COMBO_BOX(widget);
+    if (GTK_IS_CONTAINER(widget))
+        for (GtkWidget* child : children(widget))
+            if (GtkComboBox* found = layout_choice(child))
+                return found;
+    return nullptr;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The layout chosen in the settings opened from a host's window is the host's alone: it is
+// switched to and kept in the host's file, and the next start opens the host in it, while
+// this machine's layout in settings.json stays.
+TEST_F(HostWindowTest, KeepsTheLayoutChosenForItsHost) {
+    SettingsStore::instance().mutable_get() = Settings{};
+    SettingsStore::instance().save();
+    const std::string settings_file = config_path("settings.json");
+    const std::string settings_before = file_text(settings_file);
+    const std::string host = served().pmcd.host();
+    const std::string host_file =
+        config_path("geometry-localhost%3A" + std::to_string(served().pmcd.port()) + ".json");
+
+    m_app = std::make_unique<App>();
+    m_app->watch(host);
+    HostWindow* const window = m_app->host_windows().front().get();
+    ASSERT_TRUE(loop_until([&] { return !window->monitor().sections().empty(); }));
+    EXPECT_FALSE(window->monitor().horizontal());
+    gtk_button_clicked(GTK_BUTTON(window->monitor().panel().gear));
+    fixture::pump_events();
+    ASSERT_NE(m_app->settings_window(), nullptr);
+    GtkComboBox* choice = layout_choice(m_app->settings_window()->content());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_STREQ(gtk_combo_box_get_active_id(choice), "vertical");
+    gtk_combo_box_set_active_id(choice, "horizontal");
+    ASSERT_TRUE(loop_until(
+        [&] { return window->monitor().horizontal() && !window->orientation_switch().pending(); }));
+    choice = layout_choice(m_app->settings_window()->content());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_STREQ(gtk_combo_box_get_active_id(choice), "horizontal");
+    EXPECT_FALSE(SettingsStore::instance().get().is_horizontal());
+    EXPECT_EQ(file_text(settings_file), settings_before);
+    m_app->save_geometry_and_quit();
+    EXPECT_NE(file_text(host_file).find(R"("layout":"horizontal")"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(config_path("geometry.json")));
+
+    // Started again: the host in its own layout; one never switched in this machine's.
+    m_app = std::make_unique<App>();
+    m_app->watch(host);
+    m_app->watch("127.0.0.1:" + std::to_string(served().pmcd.port()));
+    ASSERT_EQ(m_app->host_windows().size(), 2u);
+    EXPECT_TRUE(m_app->host_windows()[0]->monitor().horizontal());
+    EXPECT_FALSE(m_app->host_windows()[1]->monitor().horizontal());
+    EXPECT_FALSE(SettingsStore::instance().get().is_horizontal());
+    EXPECT_EQ(file_text(settings_file), settings_before);
 }
 
 } // namespace

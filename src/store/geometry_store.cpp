@@ -1,5 +1,6 @@
 #include "store/geometry_store.h"
 
+#include "store/settings.h"
 #include "store/settings_file.h"
 
 #include <glib.h>
@@ -16,7 +17,17 @@ constexpr const char* Y = "y";
 constexpr const char* WIDTH = "width";
 constexpr const char* HEIGHT = "height";
 constexpr const char* NUM_COLUMNS = "num_columns";
+constexpr const char* LAYOUT = "layout";
 } // namespace keys
+
+std::optional<bool> parse_layout(const JsonMembers& content) {
+    const std::string* name = find_string(content, keys::LAYOUT);
+    // Named as in the settings.
+    for (bool horizontal : {false, true})
+        if (name && *name == Settings::orientation_name(horizontal))
+            return horizontal;
+    return std::nullopt;
+}
 
 // The stored window positions are worth less than a file that heals after a torn write of an
 // older version, so a file that is no JSON object is replaced.
@@ -111,20 +122,39 @@ WindowGeometry GeometryStore::load(bool horizontal) const {
     return parse_set(file.members, horizontal);
 }
 
-void GeometryStore::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
+std::optional<bool> GeometryStore::load_layout() const {
     const std::string path = get_config_path();
-    // Held sets of another directory (its HOME changed) go there first.
+    if (path == m_held_path && m_held_layout)
+        return m_held_layout;
+    return parse_layout(read_file(path).members);
+}
+
+void GeometryStore::hold_for_path() {
+    const std::string path = get_config_path();
     if (!m_held_path.empty() && m_held_path != path)
         flush();
+    m_held_path = path;
+}
+
+void GeometryStore::save(int x, int y, int width, int height, int num_columns, bool horizontal) {
+    hold_for_path();
     WindowGeometry mine;
     mine.x = x;
     mine.y = y;
     mine.width = width;
     mine.height = height;
     mine.num_columns = num_columns;
-    m_held_path = path;
     m_held[horizontal ? 1 : 0] = mine;
+    write_when_due();
+}
 
+void GeometryStore::save_layout(bool horizontal) {
+    hold_for_path();
+    m_held_layout = horizontal;
+    write_when_due();
+}
+
+void GeometryStore::write_when_due() {
     const auto now = std::chrono::steady_clock::now();
     const auto since = m_last_write ? now - *m_last_write : MIN_WRITE_INTERVAL;
     if (since >= MIN_WRITE_INTERVAL) {
@@ -152,6 +182,7 @@ void GeometryStore::flush() {
     m_held_path.clear();
     m_held[0].reset();
     m_held[1].reset();
+    m_held_layout.reset();
     m_last_write = std::chrono::steady_clock::now();
 }
 
@@ -161,6 +192,10 @@ std::string GeometryStore::with_held_sets(const JsonMembers& content) const {
     std::string out = "{";
     write_set(out, vertical, false);
     write_set(out, horizontal, true);
+    // Only where one was chosen, so that this machine's file stays as older versions wrote it.
+    if (const std::optional<bool> layout = m_held_layout ? m_held_layout : parse_layout(content))
+        out +=
+            std::string(",\"") + keys::LAYOUT + "\":\"" + Settings::orientation_name(*layout) + '"';
     out += '}';
     return out;
 }

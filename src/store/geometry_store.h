@@ -25,7 +25,8 @@ struct WindowGeometry {
     friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
-// Both layouts' geometry in "geometry.json". Saves follow a moving window at every configure
+// Both layouts' geometry in "geometry.json", and for another machine's window also the layout
+// last chosen for it. Saves follow a moving window at every configure
 // event, so they are coalesced: the file is written at most once per MIN_WRITE_INTERVAL, and a
 // save held back meanwhile is written from the main loop when the interval is over, or at once
 // by flush(). Until then load() returns the held values.
@@ -42,6 +43,11 @@ public:
     WindowGeometry load(bool horizontal) const;
     // Replaces the named layout's set and keeps the other one.
     void save(int x, int y, int width, int height, int num_columns, bool horizontal);
+    // The stored layout, true for horizontal; nothing when none was ever chosen here.
+    std::optional<bool> load_layout() const;
+    // Held and written like the sets. Only other machines' stores are given one: this
+    // machine's layout is in the settings.
+    void save_layout(bool horizontal);
     // Writes a held save now: when the window closes and when the program is told to end.
     void flush();
 
@@ -51,6 +57,11 @@ public:
 private:
     explicit GeometryStore(std::string file_name) : m_file_name(std::move(file_name)) {}
     std::string get_config_path() const;
+    // The path held values go to, any held for another directory (its HOME changed) written
+    // there first.
+    void hold_for_path();
+    // A write now, or from the main loop once the interval since the last one is over.
+    void write_when_due();
     // The file's text with the held sets in place of the stored ones.
     std::string with_held_sets(const JsonMembers& content) const;
     // A GLib timeout callback (gboolean and gpointer are int and void*).
@@ -61,6 +72,7 @@ private:
     std::string m_held_path;
     // Indexed by horizontal.
     std::optional<WindowGeometry> m_held[2];
+    std::optional<bool> m_held_layout;
     std::optional<std::chrono::steady_clock::time_point> m_last_write;
     unsigned int m_write_timer = 0;
 };

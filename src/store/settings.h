@@ -43,7 +43,11 @@ struct Settings {
     std::string& text(bool is_dark) { return is_dark ? text_dark : text_light; }
     const std::string& gear(bool is_dark) const { return is_dark ? gear_dark : gear_light; }
     std::string& gear(bool is_dark) { return is_dark ? gear_dark : gear_light; }
-    bool is_horizontal() const { return orientation == "horizontal"; }
+    // The orientation's value for a layout.
+    static const char* orientation_name(bool horizontal) {
+        return horizontal ? "horizontal" : "vertical";
+    }
+    bool is_horizontal() const { return orientation == orientation_name(true); }
     bool native_wayland() const { return wayland_window == "native"; }
 
     // Every colour back to its default; language, theme and orientation stay.

@@ -10,14 +10,28 @@
 
 #include <cstdio>
 
+LayoutChoice LayoutChoice::in_settings() {
+    return {[] { return SettingsStore::instance().get().is_horizontal(); },
+            [](bool horizontal) {
+                SettingsStore::instance().mutable_get().orientation =
+                    Settings::orientation_name(horizontal);
+                SettingsStore::instance().save();
+            }};
+}
+
 OrientationSwitch::~OrientationSwitch() {
     m_rebuild.cancel();
     g_clear_handle_id(&m_move_timeout, g_source_remove);
     g_clear_handle_id(&m_settle_timeout, g_source_remove);
 }
 
+void OrientationSwitch::choose(bool horizontal) {
+    m_choice.store(horizontal);
+    queue();
+}
+
 void OrientationSwitch::queue() {
-    // The switch reads the orientation when it runs, so one pending switch serves every ask.
+    // The switch reads the choice when it runs, so one pending switch serves every ask.
     m_rebuild.queue();
 }
 
@@ -34,7 +48,7 @@ void OrientationSwitch::run() {
     }
     m_monitor.freeze_geometry(true);
 
-    const bool horizontal = SettingsStore::instance().get().is_horizontal();
+    const bool horizontal = m_choice.horizontal();
     const WindowGeometry stored = m_monitor.geometry_store().load(horizontal);
     int columns = m_monitor.columns();
     if (stored.valid)

@@ -4,20 +4,38 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 class MonitorWindow;
+
+// Where a window's chosen layout is kept: the settings for this machine's window, a store of
+// its own for another machine's.
+struct LayoutChoice {
+    // True for horizontal.
+    std::function<bool()> horizontal;
+    std::function<void(bool horizontal)> store;
+
+    // The layout in the settings, saved there.
+    static LayoutChoice in_settings();
+};
 
 // Moves the monitor window between the vertical and the horizontal layout: the layout it
 // leaves is saved, the one it enters is built and placed from its own stored geometry, and
 // what the window passes through until it settles is not saved.
 class OrientationSwitch {
 public:
-    explicit OrientationSwitch(MonitorWindow& monitor) : m_monitor(monitor) {}
+    explicit OrientationSwitch(MonitorWindow& monitor,
+                               LayoutChoice choice = LayoutChoice::in_settings())
+        : m_monitor(monitor), m_choice(std::move(choice)) {}
     ~OrientationSwitch();
     OrientationSwitch(const OrientationSwitch&) = delete;
     OrientationSwitch& operator=(const OrientationSwitch&) = delete;
 
-    // The switch to the layout the settings name, once at the next idle moment however
-    // often it is asked.
+    // The layout chosen for the window, which it has once a queued switch has run.
+    bool chosen_horizontal() const { return m_choice.horizontal(); }
+    // The choice stored, then the switch queued.
+    void choose(bool horizontal);
+    // The switch to the chosen layout, once at the next idle moment however often it is asked.
     void queue();
     void run();
     // Whether a rebuild, a move or a settle is still to come.
@@ -30,6 +48,7 @@ private:
     static gboolean on_settle_timeout(gpointer self);
 
     MonitorWindow& m_monitor;
+    const LayoutChoice m_choice;
     OneShotIdle m_rebuild{[this] { run(); }};
     guint m_move_timeout = 0;
     guint m_settle_timeout = 0;

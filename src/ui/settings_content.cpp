@@ -209,7 +209,8 @@ void SettingsWindow::build_content() {
         content,
         combo_row("orientation", i18n.tr("Orientation"),
                   {{"vertical", i18n.tr("Vertical")}, {"horizontal", i18n.tr("Horizontal")}},
-                  s.orientation, G_CALLBACK(on_orientation_changed), this),
+                  Settings::orientation_name(m_actions.horizontal()),
+                  G_CALLBACK(on_orientation_changed), this),
         FALSE, FALSE, 0);
 
     GtkWidget* frame = gtk_frame_new(i18n.tr("Columns"));

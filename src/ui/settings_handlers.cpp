@@ -41,13 +41,10 @@ std::string* slot_field(Settings& s, const char* slot, bool dark) {
 
 void SettingsWindow::on_orientation_changed(GtkComboBox* combo, gpointer data) {
     auto* self = static_cast<SettingsWindow*>(data);
-    Settings& s = SettingsStore::instance().mutable_get();
-    const char* id = changed_id(combo, s.orientation);
+    const char* id = changed_id(combo, Settings::orientation_name(self->m_actions.horizontal()));
     if (!id)
         return;
-    s.orientation = id;
-    SettingsStore::instance().save();
-    self->m_actions.orientation_changed();
+    self->m_actions.choose_layout(std::strcmp(id, Settings::orientation_name(true)) == 0);
     // The column count of the other layout comes with the switch.
     self->m_take_monitor_columns = true;
     self->rebuild_content();

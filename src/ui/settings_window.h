@@ -11,8 +11,8 @@
 
 class ActiveTheme;
 
-// What the settings window asks of the rest of the program. Each choice is already in the
-// settings record, and saved, when its action is called.
+// What the settings window asks of the rest of the program. Each choice but the layout is
+// already in the settings record, and saved, when its action is called.
 class SettingsActions {
 public:
     virtual ~SettingsActions() = default;
@@ -20,7 +20,10 @@ public:
     virtual int columns() const = 0;
     // Apply: the cards placed in `columns` columns.
     virtual void apply_columns(int columns) = 0;
-    virtual void orientation_changed() = 0;
+    // The layout chosen for the monitor, true for horizontal.
+    virtual bool horizontal() const = 0;
+    // The monitor's layout chosen, stored where that monitor keeps it, and switched to.
+    virtual void choose_layout(bool horizontal) = 0;
     virtual void language_changed() = 0;
     // The theme or a colour changed.
     virtual void look_changed() = 0;
