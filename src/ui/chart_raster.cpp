@@ -199,12 +199,20 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         int top = h;
         // Where the line is flat near a column, a few sub-columns sample it as well.
         bool steep = false;
+        bool level = true;
+        auto weigh = [&](const Segment& s) {
+            steep = steep || std::abs(s.dy) > FLAT_SLOPE * std::abs(s.dx);
+            level = level && s.dy == 0;
+        };
         for (size_t j = segment; j < segments.size() && points[j].x < col + 1 + 2 * half; ++j)
-            steep = steep || (points[j + 1].x > col - 2 * half &&
-                              std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx));
+            if (points[j + 1].x > col - 2 * half)
+                weigh(segments[j]);
         for (size_t j = segment; j-- > 0 && points[j + 1].x > col - 2 * half;)
-            steep = steep || std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx);
-        const int subs = steep ? SUB_COLUMNS : FLAT_SUB_COLUMNS;
+            weigh(segments[j]);
+        const bool inside = col - 2 * half > left && col + 1 + 2 * half < right;
+        const int subs = steep             ? SUB_COLUMNS
+                         : level && inside ? LEVEL_SUB_COLUMNS
+                                           : FLAT_SUB_COLUMNS;
         const double weight = 1.0 / subs;
         for (int k = 0; k < subs; ++k) {
             const double t = col + (k + 0.5) * weight;
