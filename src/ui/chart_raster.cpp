@@ -23,17 +23,29 @@ struct Point {
     double y;
 };
 
-// How much of rows r .. r + 1 the interval lo .. hi covers, added to `cover` per row.
-void add_span(std::vector<double>& cover, double lo, double hi, double weight) {
-    const int h = static_cast<int>(cover.size());
+// How much of rows r .. r + 1 the interval lo .. hi covers: the rows at its ends in part,
+// added to `cover`, and the rows between them whole, as a run that starts in `runs` at its
+// first row and ends at its last, so that a long span costs no more than a short one.
+void add_span(double* cover, double* runs, int h, double lo, double hi, double weight) {
     lo = std::max(lo, 0.0);
     hi = std::min(hi, static_cast<double>(h));
     if (hi <= lo)
         return;
     const int first = static_cast<int>(lo);
-    const int last = std::min(h - 1, static_cast<int>(std::ceil(hi)) - 1);
-    for (int r = first; r <= last; ++r)
-        cover[r] += weight * (std::min(hi, r + 1.0) - std::max(lo, static_cast<double>(r)));
+    // The row below the one hi lies in, or the one it ends on: ceil(hi) - 1 without the
+    // library call, which costs more than the rest.
+    int end = static_cast<int>(hi);
+    if (end == hi)
+        --end;
+    const int last = std::min(h - 1, end);
+    if (first >= last) {
+        cover[first] += weight * (hi - lo);
+        return;
+    }
+    cover[first] += weight * (first + 1 - lo);
+    cover[last] += weight * (hi - last);
+    runs[first + 1] += weight;
+    runs[last] -= weight;
 }
 
 // A segment of the line, with what crossing its band needs.
@@ -94,10 +106,13 @@ bool band_at(const Segment& s, double half, double t, double& lo, double& hi) {
 }
 
 // Over in whole numbers, as pixman blends: alpha in 1/255ths, rounded.
-void blend_pixel(uint32_t& pixel, const int rgb[3], double alpha) {
-    const int a = static_cast<int>(alpha * 255 + 0.5);
+inline int alpha_of(double alpha) {
+    return static_cast<int>(alpha * 255 + 0.5);
+}
+
+inline uint32_t blend_pixel(uint32_t pixel, const int rgb[3], int a) {
     if (a <= 0)
-        return;
+        return pixel;
     auto mix = [a](int under, int over) {
         const int t = under * (255 - a) + over * a + 128;
         return (t + (t >> 8)) >> 8;
@@ -105,9 +120,21 @@ void blend_pixel(uint32_t& pixel, const int rgb[3], double alpha) {
     const int r = mix(static_cast<int>(pixel >> 16) & 0xFF, rgb[0]);
     const int g = mix(static_cast<int>(pixel >> 8) & 0xFF, rgb[1]);
     const int b = mix(static_cast<int>(pixel) & 0xFF, rgb[2]);
-    pixel = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-            static_cast<uint32_t>(b);
+    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+           static_cast<uint32_t>(b);
 }
+
+// What rasterizing a chart needs besides its pixels, kept between charts: a refresh paints
+// hundreds of them, each of which would otherwise allocate all of it anew.
+struct Scratch {
+    std::vector<Point> points;
+    std::vector<Segment> segments;
+    std::vector<double> fill;
+    std::vector<double> full;
+    std::vector<double> line;
+    std::vector<double> runs;
+    std::vector<double> fill_alpha;
+};
 
 } // namespace
 
@@ -129,16 +156,17 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     const int offset = SAMPLES - static_cast<int>(history.size());
     const double uw = w / scale;
     const double uh = h / scale;
-    std::vector<Point> points;
-    points.reserve(history.size());
+    thread_local Scratch scratch;
+    std::vector<Point>& points = scratch.points;
+    points.clear();
     for (size_t i = 0; i < history.size(); ++i) {
         const double value = std::isfinite(history[i]) ? history[i] : 0.0;
         points.push_back({(offset + static_cast<double>(i)) / (SAMPLES - 1) * uw * scale,
                           (1 - value) * uh * scale});
     }
     const double half = line_width * scale / 2;
-    std::vector<Segment> segments;
-    segments.reserve(points.size());
+    std::vector<Segment>& segments = scratch.segments;
+    segments.clear();
     for (size_t i = 0; i + 1 < points.size(); ++i)
         segments.push_back(segment_of(points[i], points[i + 1], half));
     const int accent_rgb[3] = {static_cast<int>(std::lround(accent.r * 255.0)),
@@ -147,10 +175,16 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     const double left = points.front().x;
     const double right = points.back().x;
 
-    std::vector<double> fill(h);
-    std::vector<double> full(h + 1);
-    std::vector<double> line(h);
-    std::vector<double> fill_alpha(h);
+    scratch.fill.assign(h, 0.0);
+    scratch.full.assign(h + 1, 0.0);
+    scratch.line.assign(h, 0.0);
+    scratch.runs.assign(h + 1, 0.0);
+    scratch.fill_alpha.resize(h);
+    double* fill = scratch.fill.data();
+    double* full = scratch.full.data();
+    double* line = scratch.line.data();
+    double* runs = scratch.runs.data();
+    double* fill_alpha = scratch.fill_alpha.data();
     for (int r = 0; r < h; ++r)
         fill_alpha[r] = FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (r + 0.5) / h;
     // The first segment whose right end lies at or beyond a sub-column's position.
@@ -158,18 +192,27 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     for (int col = 0; col < w; ++col) {
         if (col + 1 <= left - half || col >= right + half)
             continue;
-        std::fill(fill.begin(), fill.end(), 0.0);
-        std::fill(full.begin(), full.end(), 0.0);
-        std::fill(line.begin(), line.end(), 0.0);
+        std::fill(fill, fill + h, 0.0);
+        std::fill(full, full + h + 1, 0.0);
+        std::fill(line, line + h, 0.0);
+        std::fill(runs, runs + h + 1, 0.0);
         int top = h;
         // Where the line is flat near a column, a few sub-columns sample it as well.
         bool steep = false;
+        bool level = true;
+        auto weigh = [&](const Segment& s) {
+            steep = steep || std::abs(s.dy) > FLAT_SLOPE * std::abs(s.dx);
+            level = level && s.dy == 0;
+        };
         for (size_t j = segment; j < segments.size() && points[j].x < col + 1 + 2 * half; ++j)
-            steep = steep || (points[j + 1].x > col - 2 * half &&
-                              std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx));
+            if (points[j + 1].x > col - 2 * half)
+                weigh(segments[j]);
         for (size_t j = segment; j-- > 0 && points[j + 1].x > col - 2 * half;)
-            steep = steep || std::abs(segments[j].dy) > FLAT_SLOPE * std::abs(segments[j].dx);
-        const int subs = steep ? SUB_COLUMNS : FLAT_SUB_COLUMNS;
+            weigh(segments[j]);
+        const bool inside = col - 2 * half > left && col + 1 + 2 * half < right;
+        const int subs = steep             ? SUB_COLUMNS
+                         : level && inside ? LEVEL_SUB_COLUMNS
+                                           : FLAT_SUB_COLUMNS;
         const double weight = 1.0 / subs;
         for (int k = 0; k < subs; ++k) {
             const double t = col + (k + 0.5) * weight;
@@ -208,7 +251,7 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                 double from = 0;
                 double to = 0;
                 if (band_at(segments[j], half, t, from, to)) {
-                    add_span(line, from, to, weight);
+                    add_span(line, runs, h, from, to, weight);
                     lo = std::min(lo, from);
                     hi = std::max(hi, to);
                 }
@@ -221,24 +264,35 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                 const double from = points[j].y - reach;
                 const double to = points[j].y + reach;
                 if (!(lo < hi)) {
-                    add_span(line, from, to, weight);
+                    add_span(line, runs, h, from, to, weight);
                     lo = from;
                     hi = to;
                     continue;
                 }
-                add_span(line, from, std::min(to, lo), weight);
-                add_span(line, std::max(from, hi), to, weight);
+                add_span(line, runs, h, from, std::min(to, lo), weight);
+                add_span(line, runs, h, std::max(from, hi), to, weight);
             }
             if (lo < hi)
-                top = std::min(top, static_cast<int>(std::max(0.0, std::floor(lo))));
+                top = std::min(top, lo > 0 ? static_cast<int>(lo) : 0);
         }
         double whole = 0;
-        for (int r = std::min(top, h); r < h; ++r) {
+        double run = 0;
+        const int from = std::min(top, h);
+        // A join's cap may start a run above the rows drawn.
+        for (int r = 0; r < from; ++r)
+            run += runs[r];
+        unsigned char* row = data + (y + from) * stride + (x + col) * 4;
+        for (int r = from; r < h; ++r, row += stride) {
             whole += full[r];
-            uint32_t& pixel = *reinterpret_cast<uint32_t*>(data + (y + r) * stride + (x + col) * 4);
-            blend_pixel(pixel, accent_rgb, fill_alpha[r] * std::min(fill[r] + whole, 1.0));
-            if (line[r] > 0)
-                blend_pixel(pixel, accent_rgb, LINE_ALPHA * std::min(line[r], 1.0));
+            run += runs[r];
+            uint32_t& pixel = *reinterpret_cast<uint32_t*>(row);
+            uint32_t blended = blend_pixel(
+                pixel, accent_rgb, alpha_of(fill_alpha[r] * std::min(fill[r] + whole, 1.0)));
+            const double covered = line[r] + run;
+            if (covered > 0)
+                blended =
+                    blend_pixel(blended, accent_rgb, alpha_of(LINE_ALPHA * std::min(covered, 1.0)));
+            pixel = blended;
         }
     }
     cairo_surface_mark_dirty_rectangle(image, x, y, w, h);

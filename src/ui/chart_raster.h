@@ -17,6 +17,9 @@ namespace chart_raster {
 inline constexpr int SUB_COLUMNS = 16;
 inline constexpr int FLAT_SUB_COLUMNS = 8;
 inline constexpr double FLAT_SLOPE = 0.5;
+// Where they are all level, away from the line's square ends, every row is covered alike
+// across the column: one sub-column gives what all would.
+inline constexpr int LEVEL_SUB_COLUMNS = 1;
 
 // Paints the graph of `history` over what the w × h pixels at x, y of `image` (an RGB24
 // or opaque ARGB32 image surface) hold; `scale` device pixels make one unit.

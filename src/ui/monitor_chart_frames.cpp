@@ -93,14 +93,15 @@ void draw_in_frame(GtkWidget* window, cairo_t* cr, const std::vector<Placed>& pl
         cairo_set_font_options(icr, options);
         cairo_font_options_destroy(options);
     }
+    // The frame copies only its region to the window; each clipped to its own areas
+    // alone spares cairo intersecting them with the whole region every time, and saving
+    // that clip for each of them.
+    cairo_save(cr);
+    cairo_reset_clip(cr);
     for (const Placed& p : placed) {
         const bool in_image = icr && !p.stale->beneath;
         cairo_t* target = in_image ? icr : cr;
         cairo_save(target);
-        // The frame copies only its region to the window; each clipped to its own areas
-        // alone spares cairo intersecting them with the whole region every time.
-        if (!in_image)
-            cairo_reset_clip(target);
         cairo_translate(target, p.x - (in_image ? extents.x : 0), p.y - (in_image ? extents.y : 0));
         clip_to_areas(target, *p.stale);
         gtk_widget_draw(p.stale->beneath ? p.stale->beneath : p.stale->chart, target);
@@ -108,15 +109,13 @@ void draw_in_frame(GtkWidget* window, cairo_t* cr, const std::vector<Placed>& pl
     }
     if (icr) {
         cairo_destroy(icr);
-        cairo_save(cr);
-        cairo_reset_clip(cr);
         gdk_cairo_region(cr, charts);
         cairo_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, image, extents.x, extents.y);
         cairo_paint(cr);
-        cairo_restore(cr);
     }
+    cairo_restore(cr);
     cairo_region_destroy(charts);
 }
 

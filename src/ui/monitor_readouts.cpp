@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -43,11 +44,19 @@ void set_tooltip_if_changed(GtkWidget* widget, const char* text) {
 }
 
 // A clock as a listener hears it: to a tenth of a GHz, or in whole MHz below one GHz.
+// Every card asks each refresh, mostly for a clock asked for before; the window's thread
+// alone asks.
 std::string spoken_clock(double mhz) {
+    constexpr size_t KEPT = 4096;
+    static std::unordered_map<double, std::string> spoken;
+    if (const auto found = spoken.find(mhz); found != spoken.end())
+        return found->second;
+    if (spoken.size() >= KEPT)
+        spoken.clear();
     const std::vector<std::string> texts = readout_format::freq_texts(mhz);
-    if (texts.empty())
-        return "";
-    return mhz >= 1000 ? texts[1] : texts[0];
+    std::string text = texts.empty() ? "" : mhz >= 1000 ? texts[1] : texts[0];
+    spoken.emplace(mhz, text);
+    return text;
 }
 
 double clock_of(const std::vector<double>& frequencies, int cpu) {
