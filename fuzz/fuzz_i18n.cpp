@@ -72,7 +72,9 @@ void check_patterns(const I18n& i18n, int first, int second) {
         const char* value = i18n.tr(key);
         fuzz_check(value != nullptr && value[0] != '\0', "every key has a text");
         const char* specifier = std::strstr(key, "%d");
-        if (specifier == nullptr)
+        // The number patterns; those that also take texts are filled by their callers' own
+        // tests, and would be read here with numbers for their strings.
+        if (specifier == nullptr || std::strstr(key, "%s") != nullptr)
             continue;
         const bool two = std::strstr(specifier + 2, "%d") != nullptr;
         const std::string text = i18n.trf(key, first, second);
