@@ -10,6 +10,7 @@ keyboard paths: focus to the gear, Tab to the cards, Ctrl+Q closing as the close
 
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -441,8 +442,29 @@ def check_language(binary, code):
             program.wait()
 
 
+def display_accepts(timeout=20.0):
+    """Whether the X server of DISPLAY takes connections: on a loaded machine the first
+    program could otherwise start before it does and end with "cannot open display"."""
+    number = os.environ.get("DISPLAY", ":0").split(":")[-1].split(".")[0]
+    paths = ["\0/tmp/.X11-unix/X" + number, "/tmp/.X11-unix/X" + number]
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for path in paths:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                try:
+                    s.connect(path)
+                    return True
+                except OSError:
+                    pass
+        time.sleep(0.05)
+    return False
+
+
 def main():
     binary = sys.argv[1]
+    if not check(display_accepts(), "the X server takes connections"):
+        print(f"{passes} passed, {len(failures)} failed", flush=True)
+        return 1
     for code in LANGUAGES:
         check_language(binary, code)
     print(f"{passes} passed, {len(failures)} failed", flush=True)
