@@ -40,7 +40,7 @@ public:
     // open_window, then the window shown, the samplers and the refresh started.
     void start_local();
     // Another machine's window beside the others, opened and started; `host` in libpcp's
-    // host specification. A password it needs is asked for first.
+    // host string. A password it needs is asked for first.
     void watch(const std::string& host);
     // The settings window, created on first use, shown over the monitor.
     void open_settings();

@@ -10,7 +10,7 @@ namespace command_line {
 // What the command line asks for besides starting.
 struct Options {
     // The machines to watch through their Performance Co-Pilot daemons, in libpcp's host
-    // specification; none for this machine.
+    // host string; none for this machine.
     std::vector<std::string> hosts;
 };
 

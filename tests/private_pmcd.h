@@ -71,7 +71,7 @@ public:
         return false;
     }
 
-    // The host specification that reaches it.
+    // The host string that reaches it.
     std::string host() const { return "localhost:" + std::to_string(m_port); }
     int port() const { return m_port; }
     pid_t pid() const { return m_pid; }

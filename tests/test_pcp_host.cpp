@@ -6,7 +6,7 @@ namespace {
 
 TEST(PcpHost, NameToResolve) {
     const struct {
-        const char* spec;
+        const char* host_string;
         const char* name;
     } cases[] = {
         {"build", "build"},
@@ -19,7 +19,7 @@ TEST(PcpHost, NameToResolve) {
         {"unix:/run/pcp/pmcd.socket", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pcp_host::name_to_resolve(c.spec), c.name) << c.spec;
+        EXPECT_EQ(pcp_host::name_to_resolve(c.host_string), c.name) << c.host_string;
 }
 
 TEST(PcpHost, AttributesAndThePassword) {

@@ -13,22 +13,22 @@ constexpr const char* REQUEST_TIMEOUT = "2";
 constexpr const char* CONNECT_TIMEOUT = "2";
 constexpr const char* RECONNECT_TIMEOUT = "1";
 
-std::string_view without_scheme(std::string_view spec) {
+std::string_view without_scheme(std::string_view host_string) {
     for (std::string_view scheme : SCHEMES)
-        if (spec.starts_with(scheme))
-            return spec.substr(scheme.size());
-    return spec;
+        if (host_string.starts_with(scheme))
+            return host_string.substr(scheme.size());
+    return host_string;
 }
 
-std::string_view attributes_of(std::string_view spec) {
-    const size_t query = spec.find('?');
-    return query == std::string_view::npos ? std::string_view{} : spec.substr(query + 1);
+std::string_view attributes_of(std::string_view host_string) {
+    const size_t query = host_string.find('?');
+    return query == std::string_view::npos ? std::string_view{} : host_string.substr(query + 1);
 }
 
 } // namespace
 
-std::string name_to_resolve(std::string_view spec) {
-    std::string_view rest = without_scheme(spec);
+std::string name_to_resolve(std::string_view host_string) {
+    std::string_view rest = without_scheme(host_string);
     rest = rest.substr(0, rest.find('?'));
     if (rest.starts_with("local:") || rest.starts_with("unix:") || rest.starts_with('/'))
         return {};
@@ -41,12 +41,12 @@ std::string name_to_resolve(std::string_view spec) {
     return std::string(rest.substr(0, rest.find_first_of(":@,")));
 }
 
-std::string shown_name(std::string_view spec) {
-    return std::string(spec.substr(0, spec.find('?')));
+std::string shown_name(std::string_view host_string) {
+    return std::string(host_string.substr(0, host_string.find('?')));
 }
 
-bool has_attribute(std::string_view spec, std::string_view name) {
-    std::string_view attributes = attributes_of(spec);
+bool has_attribute(std::string_view host_string, std::string_view name) {
+    std::string_view attributes = attributes_of(host_string);
     while (!attributes.empty()) {
         const size_t end = attributes.find('&');
         const std::string_view attribute = attributes.substr(0, end);
@@ -59,17 +59,19 @@ bool has_attribute(std::string_view spec, std::string_view name) {
     return false;
 }
 
-std::string with_attribute(std::string_view spec, std::string_view name, std::string_view value) {
-    std::string result(spec);
-    result += spec.find('?') == std::string_view::npos ? '?' : '&';
+std::string with_attribute(std::string_view host_string, std::string_view name,
+                           std::string_view value) {
+    std::string result(host_string);
+    result += host_string.find('?') == std::string_view::npos ? '?' : '&';
     result.append(name);
     result += '=';
     result.append(value);
     return result;
 }
 
-bool needs_password(std::string_view spec) {
-    return has_attribute(spec, "username") && !has_attribute(spec, PASSWORD_ATTRIBUTE);
+bool needs_password(std::string_view host_string) {
+    return has_attribute(host_string, "username") &&
+           !has_attribute(host_string, PASSWORD_ATTRIBUTE);
 }
 
 void prepare_library() {

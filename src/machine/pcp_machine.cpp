@@ -83,9 +83,9 @@ private:
 } // namespace
 
 struct PcpMachine::Shared {
-    explicit Shared(std::string s) : spec(std::move(s)) {}
+    explicit Shared(std::string s) : host_string(std::move(s)) {}
 
-    const std::string spec; // with the password, for libpcp only
+    const std::string host_string; // with the password, for libpcp only
     mutable std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
@@ -101,12 +101,12 @@ struct PcpMachine::Shared {
     }
 };
 
-PcpMachine::PcpMachine(std::string spec, std::string password)
-    : m_shown_name(pcp_host::shown_name(spec)) {
+PcpMachine::PcpMachine(std::string host_string, std::string password)
+    : m_shown_name(pcp_host::shown_name(host_string)) {
     pcp_host::prepare_library();
     if (!password.empty())
-        spec = pcp_host::with_attribute(spec, pcp_host::PASSWORD_ATTRIBUTE, password);
-    m_shared = std::make_shared<Shared>(std::move(spec));
+        host_string = pcp_host::with_attribute(host_string, pcp_host::PASSWORD_ATTRIBUTE, password);
+    m_shared = std::make_shared<Shared>(std::move(host_string));
     m_shared->published.waiting = true;
 }
 
@@ -152,7 +152,7 @@ bool PcpMachine::finished() const {
 
 void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
     {
-        PcpSession session(shared->spec);
+        PcpSession session(shared->host_string);
         Figures figures;
         bool running = true;
         while (running) {

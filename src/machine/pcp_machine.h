@@ -20,9 +20,9 @@ public:
     // Between two tries while the host does not answer.
     static constexpr std::chrono::milliseconds RETRY_INTERVAL{1000};
 
-    // spec: libpcp's host specification as the user gave it; password: for its SASL
+    // host_string: libpcp's host string as the user gave it; password: for its SASL
     // login, held in memory only and never shown.
-    explicit PcpMachine(std::string spec, std::string password = {});
+    explicit PcpMachine(std::string host_string, std::string password = {});
     ~PcpMachine() override;
     PcpMachine(const PcpMachine&) = delete;
     PcpMachine& operator=(const PcpMachine&) = delete;

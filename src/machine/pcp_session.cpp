@@ -124,7 +124,7 @@ struct PcpSession::Metric {
     int rank = 0; // among sensors
 };
 
-PcpSession::PcpSession(std::string spec) : m_spec(std::move(spec)) {}
+PcpSession::PcpSession(std::string host_string) : m_host_string(std::move(host_string)) {}
 
 PcpSession::~PcpSession() {
     if (m_context >= 0)
@@ -149,7 +149,7 @@ PcpSession::Status PcpSession::connect(std::string& message) {
 PcpSession::Status PcpSession::open_context(std::string& message) {
     // libpcp says "no route to host" for a name that does not exist too; only the
     // resolver tells a typing error from a host that is down.
-    const std::string name = pcp_host::name_to_resolve(m_spec);
+    const std::string name = pcp_host::name_to_resolve(m_host_string);
     if (!name.empty()) {
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
@@ -166,7 +166,7 @@ PcpSession::Status PcpSession::open_context(std::string& message) {
             return Status::WAITING;
         }
     }
-    const int context = pmNewContext(PM_CONTEXT_HOST, m_spec.c_str());
+    const int context = pmNewContext(PM_CONTEXT_HOST, m_host_string.c_str());
     if (context < 0) {
         message = error_text(context);
         return refused(context) ? Status::REFUSED : Status::WAITING;

@@ -36,8 +36,8 @@ public:
         REFUSED,
     };
 
-    // spec: libpcp's host specification, with any password already among its attributes.
-    explicit PcpSession(std::string spec);
+    // host_string: libpcp's host string, with any password already among its attributes.
+    explicit PcpSession(std::string host_string);
     ~PcpSession();
     PcpSession(const PcpSession&) = delete;
     PcpSession& operator=(const PcpSession&) = delete;
@@ -57,7 +57,7 @@ private:
     int cpu_of(unsigned int indom, int instance);
     const std::string& name_of(unsigned int indom, int instance);
 
-    const std::string m_spec;
+    const std::string m_host_string;
     int m_context = -1;
     bool m_broken = false;
     std::vector<Metric> m_metrics;

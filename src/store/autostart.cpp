@@ -32,7 +32,7 @@ AutostartEntry::AutostartEntry(std::string dir) {
 }
 
 std::string AutostartEntry::user_dir() {
-    // The base directory specification ignores a relative path.
+    // XDG base directories ignore a relative path.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/')
         return std::string(config) + "/autostart";
