@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace chart_painter {
@@ -209,7 +210,11 @@ void draw_through_layer(ChartLayer& layer, cairo_t* cr, int w, int h, const Char
     layer.set_clock(in.mhz);
     if (!layer.paint(cr, w, h, pal, in, accent, direction))
         paint_chart(cr, w, h, *in.history, accent, pal, layer.clock_texts(), in.pct, direction);
-    ChartLayer::Shown& shown = layer.shown;
+    layer.note_shown(w, h, pal, in, accent, direction);
+}
+
+void ChartLayer::note_shown(int w, int h, const Palette& pal, const ChartInputs& in,
+                            const Rgb& accent, Direction direction) {
     shown.painted = true;
     shown.w = w;
     shown.h = h;
@@ -237,6 +242,28 @@ void ChartLayer::drop() {
     if (m_chart)
         cairo_surface_destroy(m_chart);
     m_chart = nullptr;
+    if (m_filled)
+        cairo_surface_destroy(m_filled);
+    m_filled = nullptr;
+}
+
+cairo_surface_t* ChartLayer::filled(const Rgb& accent) {
+    if (m_filled && m_filled_accent.r == accent.r && m_filled_accent.g == accent.g &&
+        m_filled_accent.b == accent.b)
+        return m_filled;
+    if (!m_filled) {
+        m_filled = cairo_surface_create_similar_image(m_surface, CAIRO_FORMAT_RGB24,
+                                                      cairo_image_surface_get_width(m_surface),
+                                                      cairo_image_surface_get_height(m_surface));
+        if (cairo_surface_status(m_filled) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_filled);
+            m_filled = nullptr;
+            return nullptr;
+        }
+    }
+    chart_raster::fill_whole(m_surface, m_filled, accent);
+    m_filled_accent = accent;
+    return m_filled;
 }
 
 void ChartLayer::set_clock(double mhz) {
@@ -299,6 +326,43 @@ bool ChartLayer::paint(cairo_t* cr, int w, int h, const Palette& pal, const Char
     return true;
 }
 
+bool ChartLayer::paint_into(cairo_t* like, cairo_surface_t* image, int x, int y, int w, int h,
+                            const Palette& pal, const ChartInputs& in, const Rgb& accent,
+                            Direction direction) {
+    if (w <= 0 || h <= 0 || in.pct >= 0 || !in.history ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24)
+        return false;
+    set_clock(in.mhz);
+    const Target target = target_of(like);
+    double sx = 0;
+    double sy = 0;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    if (sx != target.scale_x || sy != target.scale_y)
+        return false;
+    if (!fits(w, h, target, pal) && !build(like, w, h, target, pal))
+        return false;
+    const int device_w = cairo_image_surface_get_width(m_surface);
+    const int device_h = cairo_image_surface_get_height(m_surface);
+    if (x < 0 || y < 0 || x + device_w > cairo_image_surface_get_width(image) ||
+        y + device_h > cairo_image_surface_get_height(image))
+        return false;
+    cairo_surface_flush(image);
+    unsigned char* to = cairo_image_surface_get_data(image);
+    const unsigned char* from = cairo_image_surface_get_data(m_surface);
+    const int to_stride = cairo_image_surface_get_stride(image);
+    const int from_stride = cairo_image_surface_get_stride(m_surface);
+    if (!to || !from)
+        return false;
+    for (int row = 0; row < device_h; ++row)
+        std::memcpy(to + (y + row) * to_stride + x * 4, from + row * from_stride,
+                    static_cast<size_t>(device_w) * 4);
+    chart_raster::paint_graph(image, x, y, device_w, device_h, *in.history, accent,
+                              chart_damage::LINE_WIDTH, target.scale_x, filled(accent));
+    cairo_surface_mark_dirty_rectangle(image, x, y, device_w, device_h);
+    note_shown(w, h, pal, in, accent, direction);
+    return true;
+}
+
 // The layer copied, the graph rasterized over it, the total's percentage over both.
 void ChartLayer::render(const ChartInputs& in, const Rgb& accent, const Palette& pal,
                         Direction direction) {
@@ -312,7 +376,7 @@ void ChartLayer::render(const ChartInputs& in, const Rgb& accent, const Palette&
     cairo_surface_flush(m_chart);
     chart_raster::paint_graph(m_chart, 0, 0, cairo_image_surface_get_width(m_chart),
                               cairo_image_surface_get_height(m_chart), *in.history, accent,
-                              chart_damage::LINE_WIDTH, m_target.scale_x);
+                              chart_damage::LINE_WIDTH, m_target.scale_x, filled(accent));
     paint_percent(ccr, m_w, in.pct, pal, direction);
     cairo_destroy(ccr);
     cairo_surface_flush(m_chart);

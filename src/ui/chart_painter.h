@@ -76,6 +76,16 @@ public:
     // until an input changes; false when it cannot be had and the caller paints directly.
     bool paint(cairo_t* cr, int w, int h, const Palette& pal, const ChartInputs& in,
                const Rgb& accent, Direction direction);
+    // The chart of `in` straight into `image` (RGB24, drawn as `like` would draw it) with
+    // its corner at device pixel x, y: the layer's pixels copied there and the graph
+    // rasterized over them, no cairo drawing at all; `shown` follows. False where it
+    // cannot (the total's percentage is drawn text), and the caller paints it otherwise.
+    bool paint_into(cairo_t* like, cairo_surface_t* image, int x, int y, int w, int h,
+                    const Palette& pal, const ChartInputs& in, const Rgb& accent,
+                    Direction direction);
+    // What `shown` records after the chart of `in` was painted.
+    void note_shown(int w, int h, const Palette& pal, const ChartInputs& in, const Rgb& accent,
+                    Direction direction);
 
     // What the whole chart showed after its last paint, so a refresh repaints only what
     // changed since.
@@ -123,8 +133,13 @@ private:
     bool fits(int w, int h, const Target& target, const Palette& pal) const;
     bool build(cairo_t* cr, int w, int h, const Target& target, const Palette& pal);
 
+    // The layer with the fill over all of it, in the accent it was made for.
+    cairo_surface_t* filled(const Rgb& accent);
+
     cairo_surface_t* m_surface = nullptr;
     cairo_surface_t* m_chart = nullptr;
+    cairo_surface_t* m_filled = nullptr;
+    Rgb m_filled_accent;
     Rendered m_rendered;
     bool m_rendered_valid = false;
     // The target's font options with the context's over them, for the texts in the images.

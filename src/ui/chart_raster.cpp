@@ -136,11 +136,46 @@ struct Scratch {
     std::vector<double> fill_alpha;
 };
 
+inline double fill_alpha_at(int row, int h) {
+    return FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (row + 0.5) / h;
+}
+
+void accent_channels(const Rgb& accent, int rgb[3]) {
+    rgb[0] = static_cast<int>(std::lround(accent.r * 255.0));
+    rgb[1] = static_cast<int>(std::lround(accent.g * 255.0));
+    rgb[2] = static_cast<int>(std::lround(accent.b * 255.0));
+}
+
 } // namespace
+
+void fill_whole(cairo_surface_t* under, cairo_surface_t* filled, const Rgb& accent) {
+    const int w = cairo_image_surface_get_width(under);
+    const int h = cairo_image_surface_get_height(under);
+    if (cairo_image_surface_get_width(filled) != w || cairo_image_surface_get_height(filled) != h)
+        return;
+    cairo_surface_flush(under);
+    cairo_surface_flush(filled);
+    const unsigned char* from = cairo_image_surface_get_data(under);
+    unsigned char* to = cairo_image_surface_get_data(filled);
+    if (!from || !to)
+        return;
+    int accent_rgb[3];
+    accent_channels(accent, accent_rgb);
+    const int from_stride = cairo_image_surface_get_stride(under);
+    const int to_stride = cairo_image_surface_get_stride(filled);
+    for (int r = 0; r < h; ++r) {
+        const int a = alpha_of(fill_alpha_at(r, h));
+        const auto* in = reinterpret_cast<const uint32_t*>(from + r * from_stride);
+        auto* out = reinterpret_cast<uint32_t*>(to + r * to_stride);
+        for (int c = 0; c < w; ++c)
+            out[c] = blend_pixel(in[c], accent_rgb, a);
+    }
+    cairo_surface_mark_dirty(filled);
+}
 
 void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                  const std::deque<double>& history, const Rgb& accent, double line_width,
-                 double scale) {
+                 double scale, cairo_surface_t* filled) {
     if (history.empty() || w <= 0 || h <= 0)
         return;
     cairo_surface_flush(image);
@@ -169,9 +204,16 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     segments.clear();
     for (size_t i = 0; i + 1 < points.size(); ++i)
         segments.push_back(segment_of(points[i], points[i + 1], half));
-    const int accent_rgb[3] = {static_cast<int>(std::lround(accent.r * 255.0)),
-                               static_cast<int>(std::lround(accent.g * 255.0)),
-                               static_cast<int>(std::lround(accent.b * 255.0))};
+    int accent_rgb[3];
+    accent_channels(accent, accent_rgb);
+    const unsigned char* whole_fill = nullptr;
+    int whole_stride = 0;
+    if (filled && cairo_image_surface_get_width(filled) == w &&
+        cairo_image_surface_get_height(filled) == h) {
+        cairo_surface_flush(filled);
+        whole_fill = cairo_image_surface_get_data(filled);
+        whole_stride = cairo_image_surface_get_stride(filled);
+    }
     const double left = points.front().x;
     const double right = points.back().x;
 
@@ -186,7 +228,7 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     double* runs = scratch.runs.data();
     double* fill_alpha = scratch.fill_alpha.data();
     for (int r = 0; r < h; ++r)
-        fill_alpha[r] = FILL_TOP_ALPHA + (FILL_BOTTOM_ALPHA - FILL_TOP_ALPHA) * (r + 0.5) / h;
+        fill_alpha[r] = fill_alpha_at(r, h);
     // The first segment whose right end lies at or beyond a sub-column's position.
     size_t segment = 0;
     for (int col = 0; col < w; ++col) {
@@ -286,9 +328,14 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
             whole += full[r];
             run += runs[r];
             uint32_t& pixel = *reinterpret_cast<uint32_t*>(row);
+            const double covered = line[r] + run;
+            // Sums of whole sub-column weights are exact: a whole cover is exactly 1.
+            if (whole_fill && covered <= 0 && fill[r] + whole >= 1.0) {
+                pixel = *reinterpret_cast<const uint32_t*>(whole_fill + r * whole_stride + col * 4);
+                continue;
+            }
             uint32_t blended = blend_pixel(
                 pixel, accent_rgb, alpha_of(fill_alpha[r] * std::min(fill[r] + whole, 1.0)));
-            const double covered = line[r] + run;
             if (covered > 0)
                 blended =
                     blend_pixel(blended, accent_rgb, alpha_of(LINE_ALPHA * std::min(covered, 1.0)));

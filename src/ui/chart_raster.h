@@ -22,9 +22,15 @@ inline constexpr double FLAT_SLOPE = 0.5;
 inline constexpr int LEVEL_SUB_COLUMNS = 1;
 
 // Paints the graph of `history` over what the w × h pixels at x, y of `image` (an RGB24
-// or opaque ARGB32 image surface) hold; `scale` device pixels make one unit.
+// or opaque ARGB32 image surface) hold; `scale` device pixels make one unit. `filled`, if
+// given, is what those pixels hold with the fill over all of them (fill_whole()), from
+// which the pixels the fill covers whole and the line not at all are taken as they are.
 void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                  const std::deque<double>& history, const Rgb& accent, double line_width,
-                 double scale = 1.0);
+                 double scale = 1.0, cairo_surface_t* filled = nullptr);
+
+// `under` (an image surface) with the graph's fill in `accent` over every pixel, into
+// `filled`, an image of the same size and format.
+void fill_whole(cairo_surface_t* under, cairo_surface_t* filled, const Rgb& accent);
 
 } // namespace chart_raster

@@ -21,12 +21,6 @@ bool frames_show_at_once(GdkWindow* surface) {
 #endif
 }
 
-struct Placed {
-    const MonitorWindow::StaleChart* stale;
-    int x;
-    int y;
-};
-
 // An image at least as large as the region's extents at the window's scale, into which
 // the frame's charts are drawn before they go to the display server at once; kept with
 // the window, as a fresh one each second would be a fresh allocation to fault in.
@@ -67,58 +61,6 @@ void clip_to_areas(cairo_t* cr, const MonitorWindow::StaleChart& stale) {
     cairo_clip(cr);
 }
 
-// The charts are drawn into one image that goes to the display server in one upload;
-// the cards beneath changed percentages straight onto the frame, so that their text is
-// drawn as the toolkit draws it there.
-void draw_in_frame(GtkWidget* window, cairo_t* cr, const std::vector<Placed>& placed) {
-    std::vector<cairo_rectangle_int_t> chart_areas;
-    for (const Placed& p : placed)
-        for (int i = 0; p.stale->beneath == nullptr && i < p.stale->count; ++i) {
-            GdkRectangle a = p.stale->areas[i];
-            a.x += p.x;
-            a.y += p.y;
-            chart_areas.push_back(a);
-        }
-    cairo_region_t* charts =
-        cairo_region_create_rectangles(chart_areas.data(), static_cast<int>(chart_areas.size()));
-    cairo_surface_t* image =
-        cairo_region_is_empty(charts) ? nullptr : frame_image(window, cr, charts);
-    cairo_rectangle_int_t extents;
-    cairo_region_get_extents(charts, &extents);
-    cairo_t* icr = image ? cairo_create(image) : nullptr;
-    if (icr) {
-        // The charts' texts as the window's surface would draw them.
-        cairo_font_options_t* options = cairo_font_options_create();
-        chart_painter::effective_font_options(cr, options);
-        cairo_set_font_options(icr, options);
-        cairo_font_options_destroy(options);
-    }
-    // The frame copies only its region to the window; each clipped to its own areas
-    // alone spares cairo intersecting them with the whole region every time, and saving
-    // that clip for each of them.
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    for (const Placed& p : placed) {
-        const bool in_image = icr && !p.stale->beneath;
-        cairo_t* target = in_image ? icr : cr;
-        cairo_save(target);
-        cairo_translate(target, p.x - (in_image ? extents.x : 0), p.y - (in_image ? extents.y : 0));
-        clip_to_areas(target, *p.stale);
-        gtk_widget_draw(p.stale->beneath ? p.stale->beneath : p.stale->chart, target);
-        cairo_restore(target);
-    }
-    if (icr) {
-        cairo_destroy(icr);
-        gdk_cairo_region(cr, charts);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, extents.x, extents.y);
-        cairo_paint(cr);
-    }
-    cairo_restore(cr);
-    cairo_region_destroy(charts);
-}
-
 void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
     if (stale.beneath) {
         gtk_widget_queue_draw(stale.chart);
@@ -132,6 +74,64 @@ void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
 
 } // namespace
 
+// The charts and the cards beneath changed percentages are drawn into one image that goes
+// to the display server in one upload: a chart's layer copied and its graph rasterized
+// there, a percentage copied from its picture, each drawn as the toolkit would only where
+// that cannot be.
+void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed) {
+    std::vector<cairo_rectangle_int_t> areas;
+    areas.reserve(placed.size() * 2);
+    for (const PlacedChart& p : placed)
+        for (int i = 0; i < p.stale->count; ++i) {
+            GdkRectangle a = p.stale->areas[i];
+            a.x += p.x;
+            a.y += p.y;
+            areas.push_back(a);
+        }
+    cairo_region_t* region =
+        cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(region, &extents);
+    cairo_surface_t* image = frame_image(m_window, cr, region);
+    cairo_region_destroy(region);
+    if (!image) {
+        for (const PlacedChart& p : placed)
+            queue_with_the_toolkit(*p.stale);
+        return;
+    }
+    double sx = 1;
+    double sy = 1;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    cairo_t* icr = cairo_create(image);
+    // Texts as the window's surface would draw them.
+    cairo_font_options_t* options = cairo_font_options_create();
+    chart_painter::effective_font_options(cr, options);
+    cairo_set_font_options(icr, options);
+    cairo_font_options_destroy(options);
+    for (const PlacedChart& p : placed) {
+        const int x = p.x - extents.x;
+        const int y = p.y - extents.y;
+        const StaleChart& s = *p.stale;
+        if (s.beneath ? stamp_percent_into(s, icr, image, static_cast<int>((x + s.areas[0].x) * sx),
+                                           static_cast<int>((y + s.areas[0].y) * sy))
+                      : paint_chart_into(s.chart, icr, image, static_cast<int>(x * sx),
+                                         static_cast<int>(y * sy)))
+            continue;
+        cairo_save(icr);
+        cairo_translate(icr, x, y);
+        clip_to_areas(icr, s);
+        gtk_widget_draw(s.beneath ? s.beneath : s.chart, icr);
+        cairo_restore(icr);
+    }
+    cairo_destroy(icr);
+    // The frame's context is clipped to its region already.
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image, extents.x, extents.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 // The toolkit would repaint these areas by walking the whole window, every card and
 // panel it holds, for charts that cover their areas opaquely and overlap nothing: the
 // walk cost more than the charts. The frame below draws just the charts and the cards
@@ -144,7 +144,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     const bool laid_out = m_window && m_laid_out_direction == gtk_widget_get_direction(m_window);
     const bool on_display = laid_out && surface && frames_show_at_once(surface) &&
                             gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
-    std::vector<Placed> placed;
+    std::vector<PlacedChart> placed;
     placed.reserve(stale.size());
     std::vector<cairo_rectangle_int_t> areas;
     areas.reserve(stale.size() * 2);
@@ -179,9 +179,9 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
         cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
         if (cr)
-            draw_in_frame(m_window, cr, placed);
+            draw_in_frame(cr, placed);
         else
-            for (const Placed& p : placed)
+            for (const PlacedChart& p : placed)
                 queue_with_the_toolkit(*p.stale);
         if (frame)
             gdk_window_end_draw_frame(surface, frame);

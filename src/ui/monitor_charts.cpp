@@ -85,3 +85,15 @@ gboolean MonitorWindow::draw_color_bar(GtkWidget* widget, cairo_t* cr, gpointer 
 Rgb MonitorWindow::group_color(int index) const {
     return ::group_color(SettingsStore::instance().get(), index);
 }
+
+bool MonitorWindow::paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image,
+                                     int x, int y) {
+    const auto* meta = static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(chart), "meta"));
+    if (!meta)
+        return false;
+    return layer_of(chart).paint_into(
+        like, image, x, y, gtk_widget_get_allocated_width(chart),
+        gtk_widget_get_allocated_height(chart), m_theme.palette(),
+        chart_painter::chart_inputs(m_snapshot, meta->cpu_index), group_color(meta->color_index),
+        direction_of(chart));
+}

@@ -287,6 +287,11 @@ GtkWidget* MonitorWindow::create_card(int cpu_index, int color_index) {
     gtk_widget_set_vexpand(chart, TRUE);
     gtk_box_pack_start(GTK_BOX(card), chart, TRUE, TRUE, 0);
     g_signal_connect(card, "draw", G_CALLBACK(draw_only_chart), chart);
+    // The pictures of its percentages show its look: a new one draws them afresh.
+    g_signal_connect(card, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         ++static_cast<MonitorWindow*>(self)->m_style_generation;
+                     }),
+                     this);
 
     g_object_set_data(G_OBJECT(card), "chart", chart);
     g_object_set_data(G_OBJECT(card), "name_label", name_label);

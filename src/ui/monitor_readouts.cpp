@@ -141,6 +141,13 @@ MonitorWindow::StaleChart MonitorWindow::stale_percent(const Card& card) const {
     gtk_widget_get_clip(card.percent, &ink);
     stale.areas[0] = GdkRectangle{x + ink.x - box.x, y + ink.y - box.y, ink.width, ink.height};
     stale.first = !percent_readout::drawn(card.percent);
+    // The title beside it shares its parent, so their ink is placed alike.
+    GtkAllocation title_ink{};
+    if (card.title)
+        gtk_widget_get_clip(card.title, &title_ink);
+    stale.alone = card.title &&
+                  gtk_widget_get_parent(card.title) == gtk_widget_get_parent(card.percent) &&
+                  !gdk_rectangle_intersect(&ink, &title_ink, nullptr);
     return stale;
 }
 

@@ -3,6 +3,7 @@
 #include "look/theme.h"
 #include "machine/cpu_topology.h"
 #include "machine/snapshot.h"
+#include "ui/stamp_cache.h"
 #include "ui/text_cache.h"
 #include "ui/window_visibility.h"
 
@@ -67,6 +68,8 @@ public:
         int count = 0;
         // Never painted yet: new content, perhaps before its first layout.
         bool first = false;
+        // A percentage whose area nothing else of its card draws on.
+        bool alone = false;
     };
 
     MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
@@ -165,6 +168,18 @@ private:
     StaleChart stale_chart(GtkWidget* chart) const;
     StaleChart stale_percent(const Card& card) const;
     void repaint_charts(const std::vector<StaleChart>& stale);
+    // A stale chart or percentage with its place in the window.
+    struct PlacedChart {
+        const StaleChart* stale;
+        int x;
+        int y;
+    };
+    void draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed);
+    // Straight into the frame's `image` at device pixel x, y, as `like` would draw them;
+    // false where only the toolkit's drawing will do.
+    bool paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x, int y);
+    bool stamp_percent_into(const StaleChart& stale, cairo_t* like, cairo_surface_t* image, int x,
+                            int y);
 
     // Saves what the window's way makes of its geometry; false when there was nothing.
     bool store_geometry(GdkRectangle& geometry,
@@ -190,6 +205,10 @@ private:
     WindowVisibility m_visibility;
     // The cards' percentages, laid out once for every text and colour they show.
     TextCache m_percent_texts;
+    // And as pictures on their cards' background, copied into each frame.
+    StampCache m_percent_stamps;
+    // Moves on whenever a card's look may have changed.
+    unsigned m_style_generation = 0;
     Snapshot m_snapshot;
     bool m_horizontal = false;
     int m_columns = 1;

@@ -29,14 +29,19 @@ bool TextCache::same_look(PangoContext* context) const {
            pango_context_get_font_map(context) == pango_context_get_font_map(m_context);
 }
 
-PangoLayout* TextCache::layout(GtkWidget* styled_like, const std::string& text,
-                               const std::string& colour) {
+void TextCache::follow(GtkWidget* styled_like) {
     // Every widget has a context of its own; theirs share a look, which a new font, text
     // scale or text direction changes.
-    if (!same_look(gtk_widget_get_pango_context(styled_like))) {
-        clear();
-        m_context = gtk_widget_create_pango_context(styled_like);
-    }
+    if (same_look(gtk_widget_get_pango_context(styled_like)))
+        return;
+    clear();
+    m_context = gtk_widget_create_pango_context(styled_like);
+    ++m_generation;
+}
+
+PangoLayout* TextCache::layout(GtkWidget* styled_like, const std::string& text,
+                               const std::string& colour) {
+    follow(styled_like);
     std::string key = colour;
     key += '\n';
     key += text;

@@ -19,6 +19,10 @@ public:
     // `styled_like` would lay out its text; owned by the cache.
     PangoLayout* layout(GtkWidget* styled_like, const std::string& text, const std::string& colour);
     size_t size() const { return m_layouts.size(); }
+    // Forgets every layout if `styled_like` no longer lays out as they were.
+    void follow(GtkWidget* styled_like);
+    // Counts the looks it has laid out in: a new font, direction or resolution moves it on.
+    unsigned generation() const { return m_generation; }
 
 private:
     bool same_look(PangoContext* context) const;
@@ -27,4 +31,5 @@ private:
     // Like the widgets' contexts: their font, direction, resolution and font options.
     PangoContext* m_context = nullptr;
     std::map<std::string, PangoLayout*> m_layouts;
+    unsigned m_generation = 0;
 };

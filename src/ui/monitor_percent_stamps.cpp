@@ -1,0 +1,66 @@
+#include "ui/monitor_window.h"
+
+#include "ui/chart_painter.h"
+#include "ui/percent_readout.h"
+
+#include <cmath>
+#include <cstdio>
+
+// A card drawn where its percentage lies is kept as a picture of that area for each text,
+// colour and look of the card; a frame copies it. Nothing else of the card draws there,
+// so cards of one size and state look alike there.
+bool MonitorWindow::stamp_percent_into(const StaleChart& stale, cairo_t* like,
+                                       cairo_surface_t* image, int x, int y) {
+    if (!stale.alone || stale.count != 1 || !stale.beneath)
+        return false;
+    GtkWidget* card = stale.beneath;
+    GtkWidget* readout = stale.chart;
+    const GdkRectangle& area = stale.areas[0];
+    int rx = 0;
+    int ry = 0;
+    if (area.width <= 0 || area.height <= 0 ||
+        !gtk_widget_translate_coordinates(readout, card, 0, 0, &rx, &ry))
+        return false;
+    double sx = 1;
+    double sy = 1;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    cairo_font_options_t* options = cairo_font_options_create();
+    chart_painter::effective_font_options(like, options);
+    m_percent_texts.follow(readout);
+    char look[256];
+    std::snprintf(
+        look, sizeof look, "|%s|%d,%d,%d,%d|%d,%d|%d,%d,%d,%d|%d|%d,%d|%ld,%ld|%d|%lu|%u,%u",
+        percent_readout::colour(readout).c_str(), area.x, area.y, area.width, area.height,
+        gtk_widget_get_allocated_width(card), gtk_widget_get_allocated_height(card), rx, ry,
+        gtk_widget_get_allocated_width(readout), gtk_widget_get_allocated_height(readout),
+        gtk_widget_get_direction(readout), static_cast<int>(gtk_widget_get_state_flags(card)),
+        static_cast<int>(gtk_widget_get_state_flags(readout)), std::lround(sx * 1000),
+        std::lround(sy * 1000), static_cast<int>(cairo_get_antialias(like)),
+        cairo_font_options_hash(options), m_percent_texts.generation(), m_style_generation);
+    const std::string key = percent_readout::text(readout) + look;
+    cairo_surface_t* picture = m_percent_stamps.find(key);
+    if (!picture) {
+        picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                             static_cast<int>(std::ceil(area.width * sx)),
+                                             static_cast<int>(std::ceil(area.height * sy)));
+        cairo_surface_set_device_scale(picture, sx, sy);
+        cairo_t* pcr = cairo_create(picture);
+        cairo_set_font_options(pcr, options);
+        cairo_set_antialias(pcr, cairo_get_antialias(like));
+        cairo_translate(pcr, -area.x, -area.y);
+        cairo_rectangle(pcr, area.x, area.y, area.width, area.height);
+        cairo_clip(pcr);
+        gtk_widget_draw(card, pcr);
+        const bool ok = cairo_status(pcr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(pcr);
+        cairo_surface_flush(picture);
+        if (!ok) {
+            cairo_surface_destroy(picture);
+            cairo_font_options_destroy(options);
+            return false;
+        }
+        m_percent_stamps.keep(key, picture);
+    }
+    cairo_font_options_destroy(options);
+    return StampCache::copy(picture, image, x, y);
+}
