@@ -787,6 +787,22 @@ TEST_F(WindowPixelsTest, NewPercentagesLayNothingOutAgain) {
     }
 }
 
+// The percentages' pictures are kept by what they show: a new panel colour shows at once
+// under the texts that come back after it.
+TEST_F(WindowPixelsTest, APanelColourChangedInPlaceReachesThePercentages) {
+    show(false, false, 4);
+    for (int round = 0; round < 3; ++round)
+        refresh();
+    SettingsStore::instance().mutable_get().panel_light = "#c8e0f8";
+    test_monitor().theme().apply();
+    settle();
+    for (int round = 0; round < 4; ++round) {
+        refresh();
+        const Screenshot after = shot();
+        EXPECT_TRUE(same_pixels(after, fresh_shot())) << "refresh " << round;
+    }
+}
+
 // The focus ring is drawn over the card: a refresh that redraws a percentage keeps it.
 TEST_F(WindowPixelsTest, AFocusedCardKeepsItsRingThroughRefreshes) {
     show(false, false, 4);

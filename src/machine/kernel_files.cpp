@@ -5,7 +5,6 @@
 #include <charconv>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -36,15 +35,29 @@ std::string_view trim_end(std::string_view text) {
     return text;
 }
 
+// Plain system calls: the refresh reads /proc/stat and /proc/meminfo every second, and a
+// stream costs several times the kernel's own work for them. What a failed read left is
+// kept, as a stream keeps it (a directory reads as empty text).
 std::optional<std::string> read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return text.str();
+    std::string text;
+    constexpr size_t CHUNK = 16384;
+    for (;;) {
+        const size_t had = text.size();
+        text.resize(had + CHUNK);
+        const ssize_t n = ::read(fd, text.data() + had, CHUNK);
+        if (n < 0 && errno == EINTR) {
+            text.resize(had);
+            continue;
+        }
+        text.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0)
+            break;
+    }
+    ::close(fd);
+    return text;
 }
 
 std::optional<std::string> read_first_line(const std::string& path) {

@@ -329,7 +329,7 @@ bool ChartLayer::paint(cairo_t* cr, int w, int h, const Palette& pal, const Char
 bool ChartLayer::paint_into(cairo_t* like, cairo_surface_t* image, int x, int y, int w, int h,
                             const Palette& pal, const ChartInputs& in, const Rgb& accent,
                             Direction direction) {
-    if (w <= 0 || h <= 0 || in.pct >= 0 || !in.history ||
+    if (w <= 0 || h <= 0 || !in.history ||
         cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24)
         return false;
     set_clock(in.mhz);
@@ -359,6 +359,19 @@ bool ChartLayer::paint_into(cairo_t* like, cairo_surface_t* image, int x, int y,
     chart_raster::paint_graph(image, x, y, device_w, device_h, *in.history, accent,
                               chart_damage::LINE_WIDTH, target.scale_x, filled(accent));
     cairo_surface_mark_dirty_rectangle(image, x, y, device_w, device_h);
+    if (in.pct >= 0) {
+        // As render() draws it over the chart's own image, which ends where the chart does.
+        cairo_save(like);
+        cairo_identity_matrix(like);
+        cairo_translate(like, x / sx, y / sy);
+        cairo_rectangle(like, 0, 0, w, h);
+        cairo_clip(like);
+        cairo_set_antialias(like, m_target.antialias);
+        cairo_set_font_options(like, m_options);
+        paint_percent(like, m_w, in.pct, pal, direction);
+        cairo_restore(like);
+        cairo_surface_flush(image);
+    }
     note_shown(w, h, pal, in, accent, direction);
     return true;
 }

@@ -78,8 +78,8 @@ public:
                const Rgb& accent, Direction direction);
     // The chart of `in` straight into `image` (RGB24, drawn as `like` would draw it) with
     // its corner at device pixel x, y: the layer's pixels copied there and the graph
-    // rasterized over them, no cairo drawing at all; `shown` follows. False where it
-    // cannot (the total's percentage is drawn text), and the caller paints it otherwise.
+    // rasterized over them, the total's percentage drawn through `like`; `shown` follows.
+    // False where it cannot, and the caller paints it otherwise.
     bool paint_into(cairo_t* like, cairo_surface_t* image, int x, int y, int w, int h,
                     const Palette& pal, const ChartInputs& in, const Rgb& accent,
                     Direction direction);

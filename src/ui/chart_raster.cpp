@@ -239,6 +239,8 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         std::fill(line, line + h, 0.0);
         std::fill(runs, runs + h + 1, 0.0);
         int top = h;
+        // Below this row neither the line nor the fill's edge reaches within this column.
+        int bottom = 0;
         // Where the line is flat near a column, a few sub-columns sample it as well.
         bool steep = false;
         bool level = true;
@@ -278,6 +280,7 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                     full[row + 1] += weight;
                 }
                 top = std::min(top, row);
+                bottom = std::max(bottom, row + 1);
             }
             // The line across this sub-column: every segment's band near it, cut square at
             // its ends, each adding its coverage as the display server's trapezoids do, so
@@ -305,6 +308,7 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                 const double reach = std::sqrt(half * half - d * d);
                 const double from = points[j].y - reach;
                 const double to = points[j].y + reach;
+                bottom = std::max(bottom, static_cast<int>(std::min(to, double(h))) + 1);
                 if (!(lo < hi)) {
                     add_span(line, runs, h, from, to, weight);
                     lo = from;
@@ -314,8 +318,10 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                 add_span(line, runs, h, from, std::min(to, lo), weight);
                 add_span(line, runs, h, std::max(from, hi), to, weight);
             }
-            if (lo < hi)
+            if (lo < hi) {
                 top = std::min(top, lo > 0 ? static_cast<int>(lo) : 0);
+                bottom = std::max(bottom, static_cast<int>(std::min(hi, double(h))) + 1);
+            }
         }
         double whole = 0;
         double run = 0;
@@ -324,7 +330,17 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         for (int r = 0; r < from; ++r)
             run += runs[r];
         unsigned char* row = data + (y + from) * stride + (x + col) * 4;
-        for (int r = from; r < h; ++r, row += stride) {
+        // Past the line and the fill's edge every row is filled whole, or none is.
+        const int edge = whole_fill ? std::clamp(bottom + 1, from, h) : h;
+        int r = from;
+        for (; r < h; ++r, row += stride) {
+            if (r == edge && whole >= 1.0) {
+                const unsigned char* filled_row = whole_fill + r * whole_stride + col * 4;
+                for (; r < h; ++r, row += stride, filled_row += whole_stride)
+                    *reinterpret_cast<uint32_t*>(row) =
+                        *reinterpret_cast<const uint32_t*>(filled_row);
+                break;
+            }
             whole += full[r];
             run += runs[r];
             uint32_t& pixel = *reinterpret_cast<uint32_t*>(row);

@@ -1,0 +1,101 @@
+// The rasterizer's shortcut: pixels the fill covers whole and the line not at all are
+// taken from a layer filled beforehand, and must come out as blending them would.
+
+#include "ui/chart_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A layer with something in every pixel: a gradient and a grid.
+cairo_surface_t* layer(int w, int h) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t grid = (x % 9 == 0 || y % 7 == 0) ? 0x303030 : 0;
+            const uint32_t v = 0xFF000000u | (uint32_t(200 - y % 50) << 16) |
+                               (uint32_t(30 + x % 200) << 8) | (0xC0 ^ grid);
+            std::memcpy(data + y * stride + x * 4, &v, 4);
+        }
+    cairo_surface_mark_dirty(image);
+    return image;
+}
+
+std::vector<uint32_t> pixels(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    const int w = cairo_image_surface_get_width(image);
+    const int h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride,
+                    static_cast<size_t>(w) * 4);
+    return out;
+}
+
+TEST(ChartRaster, FilledLayerGivesTheBlendedPixels) {
+    std::deque<double> busy;
+    std::deque<double> wave;
+    for (int i = 0; i < 60; ++i) {
+        busy.push_back(((i * 37) % 100) / 100.0);
+        wave.push_back(0.5 + 0.45 * std::sin(i / 5.0));
+    }
+    const std::deque<double> histories[] = {
+        busy,
+        wave,
+        std::deque<double>(60, 0.0),
+        std::deque<double>(60, 1.0),
+        std::deque<double>(60, 0.3),
+        {0.2, 0.9, 0.1},
+        {0.5, std::numeric_limits<double>::quiet_NaN(), 1.5, -0.5, 0.4},
+    };
+    struct Size {
+        int w;
+        int h;
+        double scale;
+    };
+    const Rgb accent{0.1, 0.55, 0.85};
+    for (const Size size : {Size{54, 28, 1}, Size{46, 92, 1}, Size{220, 80, 1}, Size{108, 56, 2}}) {
+        for (size_t i = 0; i < std::size(histories); ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << size.w << "x" << size.h << " at " << size.scale << ", history " << i);
+            cairo_surface_t* under = layer(size.w, size.h);
+            cairo_surface_t* filled =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.w, size.h);
+            chart_raster::fill_whole(under, filled, accent);
+            // Both at an offset inside a larger image, as a frame holds them.
+            cairo_surface_t* blended =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.w + 7, size.h + 3);
+            cairo_surface_t* copied =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.w + 7, size.h + 3);
+            for (cairo_surface_t* target : {blended, copied}) {
+                cairo_t* cr = cairo_create(target);
+                cairo_set_source_surface(cr, under, 5, 2);
+                cairo_paint(cr);
+                cairo_destroy(cr);
+            }
+            chart_raster::paint_graph(blended, 5, 2, size.w, size.h, histories[i], accent, 1.2,
+                                      size.scale);
+            chart_raster::paint_graph(copied, 5, 2, size.w, size.h, histories[i], accent, 1.2,
+                                      size.scale, filled);
+            EXPECT_EQ(pixels(blended), pixels(copied));
+            for (cairo_surface_t* s : {under, filled, blended, copied})
+                cairo_surface_destroy(s);
+        }
+    }
+}
+
+} // namespace
