@@ -5,10 +5,42 @@
 #include <cmath>
 
 #ifdef GDK_WINDOWING_X11
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #endif
 
 namespace {
+
+#ifdef GDK_WINDOWING_X11
+// The window's own X drawable, kept with it. A frame of ours is one image put where its
+// region says: the toolkit's frame would first make a buffer the size of the region's
+// extents and copy that to the window afterwards, which cost the display server and the
+// program more than the image itself.
+cairo_surface_t* window_drawable(GdkWindow* surface) {
+    constexpr const char* KEY = "vantorel_drawable";
+    const int scale = gdk_window_get_scale_factor(surface);
+    const int w = gdk_window_get_width(surface) * scale;
+    const int h = gdk_window_get_height(surface) * scale;
+    auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(surface), KEY));
+    if (!kept) {
+        GdkVisual* visual = gdk_window_get_visual(surface);
+        if (!GDK_IS_X11_VISUAL(visual))
+            return nullptr;
+        kept = cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(surface), GDK_WINDOW_XID(surface),
+                                         gdk_x11_visual_get_xvisual(visual), w, h);
+        if (cairo_surface_status(kept) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(kept);
+            return nullptr;
+        }
+        g_object_set_data_full(G_OBJECT(surface), KEY, kept, [](gpointer p) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
+        });
+    }
+    cairo_xlib_surface_set_size(kept, w, h);
+    cairo_surface_set_device_scale(kept, scale, scale);
+    return kept;
+}
+#endif
 
 // Under X11 a frame begun outside the toolkit's own reaches the screen when it ends;
 // other display servers take a frame only at the toolkit's next one.
@@ -175,6 +207,20 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     // of CPUs.
     cairo_region_t* region =
         cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+#ifdef GDK_WINDOWING_X11
+    cairo_surface_t* drawable = placed.empty() || cairo_region_is_empty(region)
+                                    ? nullptr
+                                    : window_drawable(surface);
+    if (drawable) {
+        cairo_t* cr = cairo_create(drawable);
+        gdk_cairo_region(cr, region);
+        cairo_clip(cr);
+        draw_in_frame(cr, placed);
+        cairo_destroy(cr);
+        cairo_surface_flush(drawable);
+        placed.clear();
+    }
+#endif
     if (!placed.empty() && !cairo_region_is_empty(region)) {
         GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
         cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
