@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/chart_painter.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
 #include "ui/window_way.h"
@@ -11,6 +12,10 @@
 struct MonitorTestAccess {
     // The width the info line falls back on before it has an allocation.
     static void set_last_window_w(MonitorWindow& monitor, int w) { monitor.m_last_window_w = w; }
+    // What a chart showed at its last paint, by the toolkit or by the window's own frame.
+    static const chart_painter::ChartLayer::Shown& chart_shown(GtkWidget* chart) {
+        return MonitorWindow::chart_layer(chart).shown;
+    }
 };
 
 struct SwitchTestAccess {

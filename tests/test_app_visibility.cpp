@@ -1,8 +1,10 @@
 #include "shown_window.h"
+#include "test_access.h"
 #include "ui/percent_readout.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,14 +18,13 @@ protected:
         if (IsSkipped())
             return;
         show(false, false, 4);
-        g_signal_connect(first_chart(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) {
-                             ++*static_cast<int*>(n);
-                             return FALSE;
-                         }),
-                         &m_draws);
     }
 
     GtkWidget* first_chart() { return monitor().sections()[0].cards[0].chart; }
+    // What the first chart showed at its last paint, however it was painted.
+    std::deque<double> first_chart_shown() {
+        return MonitorTestAccess::chart_shown(first_chart()).history;
+    }
 
     std::vector<std::string> percentages() {
         std::vector<std::string> out;
@@ -37,17 +38,18 @@ protected:
     // shown, the first frame is that of the latest data.
     void expect_nothing_while_hidden_and_fresh_after(const std::function<void()>& hide,
                                                      const std::function<void()>& reveal) {
+        const std::deque<double> painted = first_chart_shown();
         refresh();
-        ASSERT_GT(m_draws, 0) << "a shown chart is drawn on refresh";
+        ASSERT_NE(first_chart_shown(), painted) << "a shown chart is drawn on refresh";
         hide();
         settle();
         EXPECT_FALSE(monitor().can_be_seen());
         const std::vector<std::string> before = percentages();
         const std::string info = gtk_label_get_label(GTK_LABEL(panel().temperature_power));
-        m_draws = 0;
+        const std::deque<double> hidden = first_chart_shown();
         for (int i = 0; i < 3; ++i)
             refresh();
-        EXPECT_EQ(m_draws, 0);
+        EXPECT_EQ(first_chart_shown(), hidden);
         EXPECT_EQ(percentages(), before);
         EXPECT_EQ(gtk_label_get_label(GTK_LABEL(panel().temperature_power)), info);
 
@@ -61,8 +63,6 @@ protected:
         EXPECT_EQ(percentages(), shown) << "nothing was left to catch up";
         EXPECT_TRUE(same_pixels(first, fresh_shot()));
     }
-
-    int m_draws = 0;
 };
 
 TEST_F(VisibilityTest, FullyCoveredWindow) {

@@ -208,9 +208,8 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     cairo_region_t* region =
         cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
 #ifdef GDK_WINDOWING_X11
-    cairo_surface_t* drawable = placed.empty() || cairo_region_is_empty(region)
-                                    ? nullptr
-                                    : window_drawable(surface);
+    cairo_surface_t* drawable =
+        placed.empty() || cairo_region_is_empty(region) ? nullptr : window_drawable(surface);
     if (drawable) {
         cairo_t* cr = cairo_create(drawable);
         gdk_cairo_region(cr, region);

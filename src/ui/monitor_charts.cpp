@@ -9,20 +9,6 @@
 
 namespace {
 
-constexpr const char* LAYER_KEY = "chart_layer";
-
-chart_painter::ChartLayer& layer_of(GtkWidget* widget) {
-    auto* layer =
-        static_cast<chart_painter::ChartLayer*>(g_object_get_data(G_OBJECT(widget), LAYER_KEY));
-    if (!layer) {
-        layer = new chart_painter::ChartLayer;
-        g_object_set_data_full(G_OBJECT(widget), LAYER_KEY, layer, [](gpointer p) {
-            delete static_cast<chart_painter::ChartLayer*>(p);
-        });
-    }
-    return *layer;
-}
-
 // The painter knows no widgets; it is told which way the window reads.
 chart_painter::Direction direction_of(GtkWidget* widget) {
     return gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL
@@ -32,13 +18,25 @@ chart_painter::Direction direction_of(GtkWidget* widget) {
 
 } // namespace
 
+chart_painter::ChartLayer& MonitorWindow::chart_layer(GtkWidget* chart) {
+    constexpr const char* KEY = "chart_layer";
+    auto* layer = static_cast<chart_painter::ChartLayer*>(g_object_get_data(G_OBJECT(chart), KEY));
+    if (!layer) {
+        layer = new chart_painter::ChartLayer;
+        g_object_set_data_full(G_OBJECT(chart), KEY, layer, [](gpointer p) {
+            delete static_cast<chart_painter::ChartLayer*>(p);
+        });
+    }
+    return *layer;
+}
+
 gboolean MonitorWindow::draw_chart(GtkWidget* widget, cairo_t* cr, gpointer data) {
     const auto* meta = static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(widget), "meta"));
     if (!meta)
         return FALSE;
     const auto* self = static_cast<const MonitorWindow*>(data);
     chart_painter::draw_through_layer(
-        layer_of(widget), cr, gtk_widget_get_allocated_width(widget),
+        chart_layer(widget), cr, gtk_widget_get_allocated_width(widget),
         gtk_widget_get_allocated_height(widget),
         chart_painter::chart_inputs(self->m_snapshot, meta->cpu_index),
         self->group_color(meta->color_index), self->m_theme.palette(), direction_of(widget));
@@ -51,7 +49,7 @@ MonitorWindow::StaleChart MonitorWindow::stale_chart(GtkWidget* chart) const {
     const auto* meta = static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(chart), "meta"));
     if (!meta)
         return stale;
-    const chart_painter::ChartLayer::Shown& shown = layer_of(chart).shown;
+    const chart_painter::ChartLayer::Shown& shown = chart_layer(chart).shown;
     const int w = gtk_widget_get_allocated_width(chart);
     const int h = gtk_widget_get_allocated_height(chart);
     auto add = [&](int y, int height) {
@@ -86,14 +84,13 @@ Rgb MonitorWindow::group_color(int index) const {
     return ::group_color(SettingsStore::instance().get(), index);
 }
 
-bool MonitorWindow::paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image,
-                                     int x, int y) {
+bool MonitorWindow::paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x,
+                                     int y) {
     const auto* meta = static_cast<const ChartMeta*>(g_object_get_data(G_OBJECT(chart), "meta"));
     if (!meta)
         return false;
-    return layer_of(chart).paint_into(
-        like, image, x, y, gtk_widget_get_allocated_width(chart),
-        gtk_widget_get_allocated_height(chart), m_theme.palette(),
-        chart_painter::chart_inputs(m_snapshot, meta->cpu_index), group_color(meta->color_index),
-        direction_of(chart));
+    return chart_layer(chart).paint_into(like, image, x, y, gtk_widget_get_allocated_width(chart),
+                                         gtk_widget_get_allocated_height(chart), m_theme.palette(),
+                                         chart_painter::chart_inputs(m_snapshot, meta->cpu_index),
+                                         group_color(meta->color_index), direction_of(chart));
 }

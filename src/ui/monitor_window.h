@@ -15,6 +15,9 @@
 
 class ActiveTheme;
 class GeometryStore;
+namespace chart_painter {
+class ChartLayer;
+}
 
 // Carried by every chart drawing area under "meta"; -1, -1 marks the total chart.
 struct ChartMeta {
@@ -165,6 +168,8 @@ private:
     void update_throttle();
     void update_cards(std::vector<StaleChart>& stale);
     Rgb group_color(int index) const;
+    // What a chart is painted through, and what it showed at its last paint.
+    static chart_painter::ChartLayer& chart_layer(GtkWidget* chart);
     StaleChart stale_chart(GtkWidget* chart) const;
     StaleChart stale_percent(const Card& card) const;
     void repaint_charts(const std::vector<StaleChart>& stale);
