@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "store/settings.h"
 #include "ui/chart_painter.h"
+#include "ui/chart_raster.h"
 #include "ui/readout_format.h"
 
 #include <benchmark/benchmark.h>
@@ -215,6 +216,27 @@ void BM_PaintOneChart(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
+// The program's rasterizer alone on one card's chart: an idle history (low and flat) and a
+// busy one (every sample far from the last), at the size of a 256-CPU window's cards and a
+// 16-CPU one's, over a filled layer as a frame paints it.
+void BM_RasterChart(benchmark::State& state) {
+    const bool busy = state.range(0) == 1;
+    const int w = 54;
+    const int h = static_cast<int>(state.range(1));
+    std::deque<double> history;
+    for (int i = 0; i < 60; ++i)
+        history.push_back(busy ? ((i * 37) % 100) / 100.0 : 0.03 + 0.02 * ((i * 7) % 3));
+    cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* filled = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    const Rgb accent{0.0, 0.5, 0.85};
+    chart_raster::fill_whole(under, filled, accent);
+    for (auto _ : state)
+        chart_raster::paint_graph(image, 0, 0, w, h, history, accent, 1.2, 1.0, filled);
+    for (cairo_surface_t* s : {under, filled, image})
+        cairo_surface_destroy(s);
+}
+
 // One refresh in which every percentage changes, and the main-loop work it leaves (the
 // window's own relayout and repaint, and the bridge sends its events from there); with a
 // stand-in screen reader when the second argument is 1. "objects" counts what the
@@ -252,6 +274,7 @@ void BM_RefreshWithBridge(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PaintOneChart)->ArgsProduct({{0, 1, 2, 3}, {30, 120}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasterChart)->ArgsProduct({{0, 1}, {28, 60}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRefresh)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);

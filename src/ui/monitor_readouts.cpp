@@ -10,6 +10,7 @@
 #include "ui/readout_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -19,6 +20,31 @@ namespace {
 // Components 0.0 to 1.0 to 0..255, truncated as the markup colours expect.
 int channel(double value) {
     return static_cast<int>(value * 255.0);
+}
+
+// "#rrggbb" of components 0..255, and a percentage as "%.0f%%" prints it (to_chars rounds
+// as printf does), without the cost of formatting them for every card every second.
+void hex_colour(char out[8], int r, int g, int b) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    out[0] = '#';
+    int i = 1;
+    for (const int c : {r, g, b}) {
+        const int v = std::clamp(c, 0, 255);
+        out[i++] = DIGITS[v >> 4];
+        out[i++] = DIGITS[v & 15];
+    }
+    out[7] = '\0';
+}
+
+void percent_text(char* out, size_t size, double percent) {
+    const std::to_chars_result written =
+        std::to_chars(out, out + size - 2, percent, std::chars_format::fixed, 0);
+    if (written.ec != std::errc()) {
+        std::snprintf(out, size, "%.0f%%", percent);
+        return;
+    }
+    written.ptr[0] = '%';
+    written.ptr[1] = '\0';
 }
 
 // Re-parsing identical markup would cost a resize of the label for nothing; most
@@ -169,9 +195,8 @@ void MonitorWindow::update_cards(std::vector<StaleChart>& stale) {
                 readout_format::usage_color(u, m_theme.palette(), r, g, b);
                 char colour[8];
                 char text[16];
-                std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(r), channel(g),
-                              channel(b));
-                std::snprintf(text, sizeof text, "%.0f%%", u * 100.0);
+                hex_colour(colour, channel(r), channel(g), channel(b));
+                percent_text(text, sizeof text, u * 100.0);
                 changed = percent_readout::set(card.percent, text, colour);
             }
             if (changed)
@@ -194,6 +219,31 @@ void MonitorWindow::update_info_line() {
     const int logical =
         m_snapshot.cores.empty() ? m_snapshot.logical_count : m_snapshot.online_count();
     const int physical = m_snapshot.physical_count;
+    int avail = gtk_widget_get_allocated_width(m_panel.info_line);
+    if (avail < 2)
+        avail = m_horizontal ? text_scale::scaled(layout::TOTAL_W) - 2 * layout::OUTER_MARGIN
+                             : cards_width(m_last_window_w);
+    char memory[64] = "";
+    const bool memory_known = m_snapshot.mem_total_gb > 0 && m_snapshot.mem_used_gb >= 0;
+    if (memory_known) {
+        std::snprintf(memory, sizeof memory, "%.0f", m_snapshot.mem_total_gb);
+        // A board with less than half a GiB would read "0/0 GB".
+        if (std::strcmp(memory, "0") == 0)
+            std::snprintf(memory, sizeof memory, "%.1f/%.1f GB", m_snapshot.mem_used_gb,
+                          m_snapshot.mem_total_gb);
+        else
+            std::snprintf(memory, sizeof memory, "%.0f/%.0f GB", m_snapshot.mem_used_gb,
+                          m_snapshot.mem_total_gb);
+    }
+    // Most seconds nothing the line is made of changed, and it still shows what was chosen
+    // then; a new look of the window's texts moves the style generation on.
+    char inputs[160];
+    std::snprintf(inputs, sizeof inputs, "%d %d %s %d %u %s", logical, physical, memory, avail,
+                  m_style_generation, i18n.effective_language().c_str());
+    if (m_info_line_inputs == inputs &&
+        m_info_line_chosen == gtk_label_get_text(GTK_LABEL(m_panel.info_line)))
+        return;
+    m_info_line_inputs = inputs;
 
     std::string long_form;
     char short_form[32];
@@ -206,27 +256,13 @@ void MonitorWindow::update_info_line() {
     }
 
     std::vector<std::string> candidates;
-    if (m_snapshot.mem_total_gb > 0 && m_snapshot.mem_used_gb >= 0) {
-        char memory[64];
-        std::snprintf(memory, sizeof memory, "%.0f", m_snapshot.mem_total_gb);
-        // A board with less than half a GiB would read "0/0 GB".
-        if (std::strcmp(memory, "0") == 0)
-            std::snprintf(memory, sizeof memory, "%.1f/%.1f GB", m_snapshot.mem_used_gb,
-                          m_snapshot.mem_total_gb);
-        else
-            std::snprintf(memory, sizeof memory, "%.0f/%.0f GB", m_snapshot.mem_used_gb,
-                          m_snapshot.mem_total_gb);
+    if (memory_known) {
         const std::string ram = std::string(" / ") + i18n.tr("RAM") + " " + memory;
         candidates = {long_form + ram, short_form + ram, std::string(short_form) + " / " + memory,
                       short_form};
     } else {
         candidates = {long_form, short_form};
     }
-
-    int avail = gtk_widget_get_allocated_width(m_panel.info_line);
-    if (avail < 2)
-        avail = m_horizontal ? text_scale::scaled(layout::TOTAL_W) - 2 * layout::OUTER_MARGIN
-                             : cards_width(m_last_window_w);
 
     // The same texts in the same font at the same width choose the same candidate:
     // skip the measuring, unless the label is a new one that shows none of them yet.
@@ -242,8 +278,10 @@ void MonitorWindow::update_info_line() {
         key += '\n' + candidate;
     if (key == m_info_line_key) {
         const char* shown = gtk_label_get_text(GTK_LABEL(m_panel.info_line));
-        if (std::find(candidates.begin(), candidates.end(), shown) != candidates.end())
+        if (std::find(candidates.begin(), candidates.end(), shown) != candidates.end()) {
+            m_info_line_chosen = shown;
             return;
+        }
     }
     m_info_line_key = std::move(key);
 
@@ -258,6 +296,7 @@ void MonitorWindow::update_info_line() {
         }
     }
     set_text_if_changed(m_panel.info_line, chosen->c_str());
+    m_info_line_chosen = *chosen;
 }
 
 void MonitorWindow::update_throttle() {

@@ -225,6 +225,9 @@ private:
     GtkTextDirection m_laid_out_direction = GTK_TEXT_DIR_NONE;
     // Width, font and candidates of the last info line choice.
     std::string m_info_line_key;
+    // What the info line was last made of, and the text chosen from it.
+    std::string m_info_line_inputs;
+    std::string m_info_line_chosen;
     GtkWidget* m_window = nullptr;
     Panel m_panel;
     std::vector<Section> m_sections;
