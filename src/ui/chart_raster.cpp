@@ -23,88 +23,6 @@ struct Point {
     double y;
 };
 
-// How much of rows r .. r + 1 the interval lo .. hi covers: the rows at its ends in part,
-// added to `cover`, and the rows between them whole, as a run that starts in `runs` at its
-// first row and ends at its last, so that a long span costs no more than a short one.
-void add_span(double* cover, double* runs, int h, double lo, double hi, double weight) {
-    lo = std::max(lo, 0.0);
-    hi = std::min(hi, static_cast<double>(h));
-    if (hi <= lo)
-        return;
-    const int first = static_cast<int>(lo);
-    // The row below the one hi lies in, or the one it ends on: ceil(hi) - 1 without the
-    // library call, which costs more than the rest.
-    int end = static_cast<int>(hi);
-    if (end == hi)
-        --end;
-    const int last = std::min(h - 1, end);
-    if (first >= last) {
-        cover[first] += weight * (hi - lo);
-        return;
-    }
-    cover[first] += weight * (first + 1 - lo);
-    cover[last] += weight * (hi - last);
-    runs[first + 1] += weight;
-    runs[last] -= weight;
-}
-
-// A segment of the line, with what crossing its band needs.
-struct Segment {
-    Point a;
-    double dx = 0;
-    double dy = 0;
-    double square = 0; // length²
-    double reach = 0;  // half the band's height at any x within it
-    double slope = 0;  // dy / dx
-    double run = 0;    // dx / dy
-    bool upright = false;
-};
-
-Segment segment_of(const Point& a, const Point& b, double half) {
-    Segment s;
-    s.a = a;
-    s.dx = b.x - a.x;
-    s.dy = b.y - a.y;
-    s.square = s.dx * s.dx + s.dy * s.dy;
-    s.upright = s.dx == 0;
-    s.reach = s.upright ? 0 : half * std::sqrt(s.square) / std::abs(s.dx);
-    s.slope = s.upright ? 0 : s.dy / s.dx;
-    s.run = s.dy != 0 ? s.dx / s.dy : 0;
-    return s;
-}
-
-// Where the vertical line at x = t crosses the band `half` wide on either side of the
-// segment, cut square at its ends.
-bool band_at(const Segment& s, double half, double t, double& lo, double& hi) {
-    if (s.square <= 0)
-        return false;
-    const double along = (t - s.a.x) * s.dx;
-    lo = -std::numeric_limits<double>::infinity();
-    hi = std::numeric_limits<double>::infinity();
-    // Within the ends: 0 <= (t - a.x) dx + (y - a.y) dy <= length².
-    if (s.dy != 0) {
-        // (t - a.x) dx / dy, and length² / dy = dx / dy × dx + dy.
-        const double shift = (t - s.a.x) * s.run;
-        double y1 = s.a.y - shift;
-        double y2 = s.a.y + (s.run * s.dx + s.dy) - shift;
-        if (y1 > y2)
-            std::swap(y1, y2);
-        lo = y1;
-        hi = y2;
-    } else if (along < 0 || along > s.square) {
-        return false;
-    }
-    // Within `half` of the line.
-    if (!s.upright) {
-        const double centre = s.a.y + (t - s.a.x) * s.slope;
-        lo = std::max(lo, centre - s.reach);
-        hi = std::min(hi, centre + s.reach);
-    } else if (std::abs(t - s.a.x) > half) {
-        return false;
-    }
-    return lo < hi;
-}
-
 // Over in whole numbers, as pixman blends: alpha in 1/255ths, rounded.
 inline int alpha_of(double alpha) {
     return static_cast<int>(alpha * 255 + 0.5);
@@ -113,27 +31,161 @@ inline int alpha_of(double alpha) {
 inline uint32_t blend_pixel(uint32_t pixel, const int rgb[3], int a) {
     if (a <= 0)
         return pixel;
-    auto mix = [a](int under, int over) {
-        const int t = under * (255 - a) + over * a + 128;
-        return (t + (t >> 8)) >> 8;
-    };
-    const int r = mix(static_cast<int>(pixel >> 16) & 0xFF, rgb[0]);
-    const int g = mix(static_cast<int>(pixel >> 8) & 0xFF, rgb[1]);
-    const int b = mix(static_cast<int>(pixel) & 0xFF, rgb[2]);
-    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-           static_cast<uint32_t>(b);
+    // Red and blue side by side in one word: each field stays below 2^16, so the two
+    // round exactly as each would alone, (t + (t >> 8)) >> 8 of t = under × (255 - a) +
+    // over × a + 128.
+    const uint32_t keep = 255 - static_cast<uint32_t>(a);
+    const uint32_t add = static_cast<uint32_t>(a);
+    const uint32_t over_rb = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[2]);
+    uint32_t rb = (pixel & 0xFF00FFu) * keep + over_rb * add + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    uint32_t g = ((pixel >> 8) & 0xFFu) * keep + static_cast<uint32_t>(rgb[1]) * add + 0x80u;
+    g = ((g + (g >> 8)) >> 8) & 0xFFu;
+    return 0xFF000000u | rb | g << 8;
 }
+
+// Below this a coverage counts as none, above 1 - EPSILON as whole: sums of the exact
+// areas differ from 0 and 1 only by rounding there.
+constexpr double EPSILON = 1e-9;
+// A round join is drawn as chords of its arc at most this far apart.
+constexpr double JOIN_STEP = M_PI / 8;
+
+// Twice the signed area of a quadrilateral: which way round its corners run.
+double corners_turn(const Point* p) {
+    double sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Point& a = p[i];
+        const Point& b = p[(i + 1) % 4];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+// The exact area of polygons within each pixel, by the signed area each edge adds to the
+// right of it within each row: summed along a row, the cells give the coverage.
+class Coverage {
+public:
+    void begin(int w, int h) {
+        m_w = w;
+        m_h = h;
+        m_stride = w + 2;
+        if (m_cells.size() < static_cast<size_t>(m_stride) * h)
+            m_cells.assign(static_cast<size_t>(m_stride) * h, 0.0);
+        m_top = h;
+        m_bottom = 0;
+    }
+    // Rows left untouched stay zero for the next chart.
+    void end() {
+        if (m_top < m_bottom)
+            std::fill(m_cells.begin() + static_cast<ptrdiff_t>(m_top) * m_stride,
+                      m_cells.begin() + static_cast<ptrdiff_t>(m_bottom) * m_stride, 0.0);
+    }
+    int top() const { return m_top; }
+    const double* row(int r) const { return m_cells.data() + static_cast<size_t>(r) * m_stride; }
+
+    void polygon(const Point* corners, int count) {
+        for (int i = 0; i < count; ++i)
+            edge(corners[i], corners[(i + 1) % count]);
+    }
+
+    void edge(const Point& p, const Point& q) {
+        if (p.y == q.y)
+            return;
+        const double direction = q.y > p.y ? 1.0 : -1.0;
+        const Point& a = q.y > p.y ? p : q;
+        const Point& b = q.y > p.y ? q : p;
+        const double ya = std::max(a.y, 0.0);
+        const double yb = std::min(b.y, static_cast<double>(m_h));
+        if (ya >= yb)
+            return;
+        const double dxdy = (b.x - a.x) / (b.y - a.y);
+        const int first = static_cast<int>(ya);
+        const int last = std::min(m_h - 1, static_cast<int>(std::ceil(yb)) - 1);
+        m_top = std::min(m_top, first);
+        m_bottom = std::max(m_bottom, last + 1);
+        // Most edges lie within the chart and need no splitting at its sides.
+        const bool inside = std::min(a.x, b.x) >= 0 && std::max(a.x, b.x) <= m_w;
+        double* cells = m_cells.data() + static_cast<size_t>(first) * m_stride;
+        for (int r = first; r <= last; ++r, cells += m_stride) {
+            const double y0 = std::max(ya, static_cast<double>(r));
+            const double y1 = std::min(yb, static_cast<double>(r + 1));
+            if (y1 <= y0)
+                continue;
+            const double x0 = a.x + (y0 - a.y) * dxdy;
+            const double x1 = a.x + (y1 - a.y) * dxdy;
+            if (inside)
+                deposit_within(cells, x0, x1, (y1 - y0) * direction);
+            else
+                deposit(cells, x0, x1, (y1 - y0) * direction);
+        }
+    }
+
+private:
+    // A piece of an edge crossing a row between x0 and x1 with height d: what it adds to
+    // the coverage of each cell to its right, as the difference from the cell before.
+    void deposit(double* cells, double x0, double x1, double d) const {
+        // Left of the chart a piece counts as lying on its left side, right of it as lying
+        // beyond the last cell; one that crosses a side is split there.
+        const double w = m_w;
+        for (const double side : {0.0, w}) {
+            if ((x0 < side) != (x1 < side) && x0 != side && x1 != side) {
+                const double part = (side - x0) / (x1 - x0);
+                deposit(cells, x0, side, d * part);
+                deposit(cells, side, x1, d * (1 - part));
+                return;
+            }
+        }
+        deposit_within(cells, std::clamp(x0, 0.0, w), std::clamp(x1, 0.0, w), d);
+    }
+
+    // As deposit(), for a piece within the chart's sides.
+    static void deposit_within(double* cells, double x0, double x1, double d) {
+        if (x1 < x0)
+            std::swap(x0, x1);
+        const int i0 = static_cast<int>(x0);
+        const int i1 = static_cast<int>(x1);
+        if (i0 == i1) {
+            const double f = (x0 + x1) * 0.5 - i0;
+            cells[i0] += d * (1 - f);
+            cells[i0 + 1] += d * f;
+            return;
+        }
+        // The area of the cell right of the edge: d / (x1 - x0) × ∫ clamp(c + 1 - x, 0, 1).
+        const double span = x1 - x0;
+        const double per = d / span;
+        auto below = [&](double k) {
+            if (k <= x0)
+                return 0.0;
+            if (k >= x1)
+                return span * (k - (x0 + x1) * 0.5);
+            return (k - x0) * (k - x0) * 0.5;
+        };
+        double previous = 0;
+        double lower = below(i0);
+        for (int c = i0; c <= i1; ++c) {
+            const double upper = below(c + 1);
+            const double covered = per * (upper - lower);
+            cells[c] += covered - previous;
+            previous = covered;
+            lower = upper;
+        }
+        cells[i1 + 1] += d - previous;
+    }
+
+    int m_w = 0;
+    int m_h = 0;
+    int m_stride = 0;
+    int m_top = 0;
+    int m_bottom = 0;
+    std::vector<double> m_cells;
+};
 
 // What rasterizing a chart needs besides its pixels, kept between charts: a refresh paints
 // hundreds of them, each of which would otherwise allocate all of it anew.
 struct Scratch {
     std::vector<Point> points;
-    std::vector<Segment> segments;
-    std::vector<double> fill;
-    std::vector<double> full;
-    std::vector<double> line;
-    std::vector<double> runs;
-    std::vector<double> fill_alpha;
+    Coverage fill;
+    Coverage line;
 };
 
 inline double fill_alpha_at(int row, int h) {
@@ -200,10 +252,6 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                           (1 - value) * uh * scale});
     }
     const double half = line_width * scale / 2;
-    std::vector<Segment>& segments = scratch.segments;
-    segments.clear();
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        segments.push_back(segment_of(points[i], points[i + 1], half));
     int accent_rgb[3];
     accent_channels(accent, accent_rgb);
     const unsigned char* whole_fill = nullptr;
@@ -214,150 +262,107 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         whole_fill = cairo_image_surface_get_data(filled);
         whole_stride = cairo_image_surface_get_stride(filled);
     }
-    const double left = points.front().x;
-    const double right = points.back().x;
 
-    scratch.fill.assign(h, 0.0);
-    scratch.full.assign(h + 1, 0.0);
-    scratch.line.assign(h, 0.0);
-    scratch.runs.assign(h + 1, 0.0);
-    scratch.fill_alpha.resize(h);
-    double* fill = scratch.fill.data();
-    double* full = scratch.full.data();
-    double* line = scratch.line.data();
-    double* runs = scratch.runs.data();
-    double* fill_alpha = scratch.fill_alpha.data();
-    for (int r = 0; r < h; ++r)
-        fill_alpha[r] = fill_alpha_at(r, h);
-    // The first segment whose right end lies at or beyond a sub-column's position.
-    size_t segment = 0;
-    for (int col = 0; col < w; ++col) {
-        if (col + 1 <= left - half || col >= right + half)
+    Coverage& fill = scratch.fill;
+    Coverage& line = scratch.line;
+    fill.begin(w, h);
+    line.begin(w, h);
+    // The area below the graph down to the chart's foot.
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        fill.edge(points[i], points[i + 1]);
+    if (points.size() > 1) {
+        fill.edge(points.back(), {points.back().x, static_cast<double>(h)});
+        fill.edge({points.front().x, static_cast<double>(h)}, points.front());
+    }
+    // The line: a band `half` wide on either side of each segment, cut square at its ends,
+    // each adding its coverage as the display server's trapezoids do, so the inner sides of
+    // bends are covered twice; round joins fill the outer sides.
+    auto normal_of = [half](const Point& a, const Point& b) {
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        return length > 0 ? Point{-dy / length * half, dx / length * half} : Point{0, 0};
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1];
+        const Point n = normal_of(a, b);
+        if (n.x == 0 && n.y == 0)
             continue;
-        std::fill(fill, fill + h, 0.0);
-        std::fill(full, full + h + 1, 0.0);
-        std::fill(line, line + h, 0.0);
-        std::fill(runs, runs + h + 1, 0.0);
-        int top = h;
-        // Below this row neither the line nor the fill's edge reaches within this column.
-        int bottom = 0;
-        // Where the line is flat near a column, a few sub-columns sample it as well.
-        bool steep = false;
-        bool level = true;
-        auto weigh = [&](const Segment& s) {
-            steep = steep || std::abs(s.dy) > FLAT_SLOPE * std::abs(s.dx);
-            level = level && s.dy == 0;
-        };
-        for (size_t j = segment; j < segments.size() && points[j].x < col + 1 + 2 * half; ++j)
-            if (points[j + 1].x > col - 2 * half)
-                weigh(segments[j]);
-        for (size_t j = segment; j-- > 0 && points[j + 1].x > col - 2 * half;)
-            weigh(segments[j]);
-        const bool inside = col - 2 * half > left && col + 1 + 2 * half < right;
-        const int subs = steep             ? SUB_COLUMNS
-                         : level && inside ? LEVEL_SUB_COLUMNS
-                                           : FLAT_SUB_COLUMNS;
-        const double weight = 1.0 / subs;
-        for (int k = 0; k < subs; ++k) {
-            const double t = col + (k + 0.5) * weight;
-            while (segment + 2 < points.size() && points[segment + 1].x < t)
-                ++segment;
-            while (segment > 0 && points[segment].x > t)
-                --segment;
-            const Point& a = points[segment];
-            const Point& b = points.size() > 1 ? points[segment + 1] : points[segment];
-            const double dx = b.x - a.x;
-            const double slope = dx > 0 ? (b.y - a.y) / dx : 0.0;
-            const double at = a.y + slope * (t - a.x);
-            // The square cut of the line's ends may reach beyond the filled area.
-            if (t >= left && t <= right) {
-                // The rows below the one the line crosses are covered whole: they are
-                // counted from where they start, the row it crosses in part.
-                const double from = std::clamp(at, 0.0, static_cast<double>(h));
-                const int row = static_cast<int>(from);
-                if (row < h) {
-                    fill[row] += weight * (row + 1 - from);
-                    full[row + 1] += weight;
-                }
-                top = std::min(top, row);
-                bottom = std::max(bottom, row + 1);
-            }
-            // The line across this sub-column: every segment's band near it, cut square at
-            // its ends, each adding its coverage as the display server's trapezoids do, so
-            // the inner sides of bends are covered twice; round joins fill the outer sides.
-            double lo = std::numeric_limits<double>::infinity();
-            double hi = -lo;
-            size_t first = segment;
-            while (first > 0 && points[first].x > t - half)
-                --first;
-            size_t last = first;
-            for (size_t j = first; j + 1 < points.size() && points[j].x <= t + half; ++j) {
-                last = j;
-                double from = 0;
-                double to = 0;
-                if (band_at(segments[j], half, t, from, to)) {
-                    add_span(line, runs, h, from, to, weight);
-                    lo = std::min(lo, from);
-                    hi = std::max(hi, to);
-                }
-            }
-            for (size_t j = first + 1; j <= last && j + 1 < points.size(); ++j) {
-                const double d = t - points[j].x;
-                if (std::abs(d) >= half)
-                    continue;
-                const double reach = std::sqrt(half * half - d * d);
-                const double from = points[j].y - reach;
-                const double to = points[j].y + reach;
-                bottom = std::max(bottom, static_cast<int>(std::min(to, double(h))) + 1);
-                if (!(lo < hi)) {
-                    add_span(line, runs, h, from, to, weight);
-                    lo = from;
-                    hi = to;
-                    continue;
-                }
-                add_span(line, runs, h, from, std::min(to, lo), weight);
-                add_span(line, runs, h, std::max(from, hi), to, weight);
-            }
-            if (lo < hi) {
-                top = std::min(top, lo > 0 ? static_cast<int>(lo) : 0);
-                bottom = std::max(bottom, static_cast<int>(std::min(hi, double(h))) + 1);
-            }
+        const Point corners[4] = {{a.x + n.x, a.y + n.y},
+                                  {b.x + n.x, b.y + n.y},
+                                  {b.x - n.x, b.y - n.y},
+                                  {a.x - n.x, a.y - n.y}};
+        line.polygon(corners, 4);
+        if (i == 0)
+            continue;
+        // The outer side of the bend at a, between the two bands' square ends.
+        const Point m = normal_of(points[i - 1], a);
+        const double turn = m.x * (b.x - a.x) + m.y * (b.y - a.y);
+        if ((m.x == 0 && m.y == 0) || turn == 0)
+            continue;
+        const double side = turn > 0 ? -1.0 : 1.0;
+        const Point from{m.x * side, m.y * side};
+        const Point to{n.x * side, n.y * side};
+        const double angle =
+            std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+        const int chords =
+            std::clamp(static_cast<int>(std::ceil(std::abs(angle) / JOIN_STEP)), 1, 8);
+        Point wedge[11];
+        int count = 0;
+        wedge[count++] = a;
+        // Turned chord by chord from one band's end to the other's.
+        const double c = std::cos(angle / chords);
+        const double s = std::sin(angle / chords);
+        Point arm = from;
+        for (int k = 0; k < chords; ++k) {
+            wedge[count++] = {a.x + arm.x, a.y + arm.y};
+            arm = {arm.x * c - arm.y * s, arm.x * s + arm.y * c};
         }
-        double whole = 0;
-        double run = 0;
-        const int from = std::min(top, h);
-        // A join's cap may start a run above the rows drawn.
-        for (int r = 0; r < from; ++r)
-            run += runs[r];
-        unsigned char* row = data + (y + from) * stride + (x + col) * 4;
-        // Past the line and the fill's edge every row is filled whole, or none is.
-        const int edge = whole_fill ? std::clamp(bottom + 1, from, h) : h;
-        int r = from;
-        for (; r < h; ++r, row += stride) {
-            if (r == edge && whole >= 1.0) {
-                const unsigned char* filled_row = whole_fill + r * whole_stride + col * 4;
-                for (; r < h; ++r, row += stride, filled_row += whole_stride)
-                    *reinterpret_cast<uint32_t*>(row) =
-                        *reinterpret_cast<const uint32_t*>(filled_row);
-                break;
+        wedge[count++] = {a.x + to.x, a.y + to.y};
+        // The same way round as the bands, so that where they meet their coverage adds.
+        if ((angle > 0) != (corners_turn(corners) > 0))
+            std::reverse(wedge + 1, wedge + count);
+        line.polygon(wedge, count);
+    }
+
+    const int top = std::min(fill.top(), line.top());
+    for (int r = std::max(top, 0); r < h; ++r) {
+        const double* fill_row = fill.row(r);
+        const double* line_row = line.row(r);
+        const double row_alpha = fill_alpha_at(r, h);
+        const int whole_alpha = alpha_of(row_alpha);
+        auto* pixel = reinterpret_cast<uint32_t*>(data + (y + r) * stride + x * 4);
+        const auto* whole =
+            whole_fill ? reinterpret_cast<const uint32_t*>(whole_fill + r * whole_stride) : nullptr;
+        double f = 0;
+        double l = 0;
+        for (int c = 0; c < w; ++c) {
+            f += fill_row[c];
+            l += line_row[c];
+            double fc = std::min(std::abs(f), 1.0);
+            double lc = std::min(std::abs(l), 1.0);
+            if (fc > 1 - EPSILON)
+                fc = 1;
+            if (lc < EPSILON)
+                lc = 0;
+            if (lc == 0) {
+                if (fc == 1 && whole) {
+                    pixel[c] = whole[c];
+                    continue;
+                }
+                if (fc < EPSILON)
+                    continue;
             }
-            whole += full[r];
-            run += runs[r];
-            uint32_t& pixel = *reinterpret_cast<uint32_t*>(row);
-            const double covered = line[r] + run;
-            // Sums of whole sub-column weights are exact: a whole cover is exactly 1.
-            if (whole_fill && covered <= 0 && fill[r] + whole >= 1.0) {
-                pixel = *reinterpret_cast<const uint32_t*>(whole_fill + r * whole_stride + col * 4);
-                continue;
-            }
-            uint32_t blended = blend_pixel(
-                pixel, accent_rgb, alpha_of(fill_alpha[r] * std::min(fill[r] + whole, 1.0)));
-            if (covered > 0)
-                blended =
-                    blend_pixel(blended, accent_rgb, alpha_of(LINE_ALPHA * std::min(covered, 1.0)));
-            pixel = blended;
+            // The fill and the line over it in one blend: both are the accent, so over the
+            // pixel they let through what neither covers.
+            const int alpha = lc > 0 ? alpha_of(1 - (1 - row_alpha * fc) * (1 - LINE_ALPHA * lc))
+                                     : (fc == 1 ? whole_alpha : alpha_of(row_alpha * fc));
+            pixel[c] = blend_pixel(pixel[c], accent_rgb, alpha);
         }
     }
+    fill.end();
+    line.end();
     cairo_surface_mark_dirty_rectangle(image, x, y, w, h);
 }
 

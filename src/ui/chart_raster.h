@@ -6,20 +6,11 @@
 
 #include <deque>
 
-// The graph of a chart rasterized by the program itself, column by column, straight into
-// an image's pixels: the area below the line filled in the accent at the gradient's
-// alpha, and the line over it, antialiased by how much of each pixel it covers. Joins are
-// round where cairo's stroke draws mitres, so at sharp peaks the two differ.
+// The graph of a chart rasterized by the program itself straight into an image's pixels:
+// the area below the line filled in the accent at the gradient's alpha, and the line over
+// it, each antialiased by the exact area of every pixel it covers. Joins are round (drawn
+// as short chords) where cairo's stroke draws mitres, so at sharp peaks the two differ.
 namespace chart_raster {
-
-// Sub-columns sampled per pixel column; within each the coverage of every row is exact.
-// Where every segment near a column rises less than FLAT_SLOPE, fewer do as well.
-inline constexpr int SUB_COLUMNS = 16;
-inline constexpr int FLAT_SUB_COLUMNS = 8;
-inline constexpr double FLAT_SLOPE = 0.5;
-// Where they are all level, away from the line's square ends, every row is covered alike
-// across the column: one sub-column gives what all would.
-inline constexpr int LEVEL_SUB_COLUMNS = 1;
 
 // Paints the graph of `history` over what the w × h pixels at x, y of `image` (an RGB24
 // or opaque ARGB32 image surface) hold; `scale` device pixels make one unit. `filled`, if
