@@ -174,8 +174,12 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     // A new text direction lays the whole window out again, the charts too; until then
     // only the toolkit's own frame may draw them.
     const bool laid_out = m_window && m_laid_out_direction == gtk_widget_get_direction(m_window);
-    const bool on_display = laid_out && surface && frames_show_at_once(surface) &&
-                            gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
+    const bool shown =
+        laid_out && surface && gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
+    const bool on_display = shown && frames_show_at_once(surface);
+    // What an earlier refresh left for a frame that has not come yet is asked for again
+    // below, or drawn by the toolkit.
+    m_toolkit_frame.clear();
     std::vector<PlacedChart> placed;
     placed.reserve(stale.size());
     std::vector<cairo_rectangle_int_t> areas;
@@ -189,10 +193,18 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         // for the layout that places it: those are left to the toolkit.
         GtkWidget* holder = s.beneath ? s.beneath : gtk_widget_get_parent(s.chart);
         GtkWidget* drawn = s.beneath ? s.beneath : s.chart;
-        if (!on_display || s.first || !gtk_widget_is_drawable(s.chart) ||
+        if (!shown || s.first || !gtk_widget_is_drawable(s.chart) ||
             (holder && gtk_widget_has_visible_focus(holder)) ||
             !gtk_widget_translate_coordinates(drawn, m_window, 0, 0, &x, &y)) {
             queue_with_the_toolkit(s);
+            continue;
+        }
+        if (!on_display) {
+            m_toolkit_frame.push_back({s, x, y});
+            for (int i = 0; i < s.count; ++i) {
+                const GdkRectangle& a = s.areas[i];
+                gtk_widget_queue_draw_area(m_window, x + a.x, y + a.y, a.width, a.height);
+            }
             continue;
         }
         placed.push_back({&s, x, y});
@@ -232,4 +244,60 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
             gdk_window_end_draw_frame(surface, frame);
     }
     cairo_region_destroy(region);
+}
+
+gboolean MonitorWindow::draw_window(GtkWidget*, cairo_t* cr, gpointer monitor) {
+    return static_cast<MonitorWindow*>(monitor)->draw_toolkit_frame(cr);
+}
+
+// The toolkit's frame holds just the stale charts and percentages when nothing else asked
+// for one: they are drawn as the window's own frame draws them, without walking every card
+// and panel for areas that hold nothing else. Any other area in it, and the toolkit draws
+// all of it as usual.
+bool MonitorWindow::draw_toolkit_frame(cairo_t* cr) {
+    if (m_toolkit_frame.empty())
+        return false;
+    const std::vector<ToolkitFrameItem> frame = std::move(m_toolkit_frame);
+    m_toolkit_frame.clear();
+    std::vector<cairo_rectangle_int_t> areas;
+    for (const ToolkitFrameItem& item : frame)
+        for (int i = 0; i < item.stale.count; ++i) {
+            GdkRectangle a = item.stale.areas[i];
+            a.x += item.x;
+            a.y += item.y;
+            areas.push_back(a);
+        }
+    cairo_region_t* ours =
+        cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool only_ours = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles > 0;
+    for (int i = 0; only_ours && i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const cairo_rectangle_int_t whole{
+            static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+            static_cast<int>(std::ceil(r.x + r.width)) - static_cast<int>(std::floor(r.x)),
+            static_cast<int>(std::ceil(r.y + r.height)) - static_cast<int>(std::floor(r.y))};
+        only_ours = cairo_region_contains_rectangle(ours, &whole) == CAIRO_REGION_OVERLAP_IN;
+    }
+    cairo_rectangle_list_destroy(clip);
+    cairo_region_destroy(ours);
+    if (!only_ours)
+        return false;
+    for (const ToolkitFrameItem& item : frame) {
+        const StaleChart& s = item.stale;
+        cairo_save(cr);
+        cairo_translate(cr, item.x, item.y);
+        clip_to_areas(cr, s);
+        cairo_surface_t* picture = s.beneath ? percent_stamp(s, cr) : nullptr;
+        if (picture) {
+            cairo_set_source_surface(cr, picture, s.areas[0].x, s.areas[0].y);
+            cairo_paint(cr);
+        } else if (s.beneath) {
+            gtk_widget_draw(s.beneath, cr);
+        } else {
+            draw_chart(s.chart, cr, this);
+        }
+        cairo_restore(cr);
+    }
+    return true;
 }

@@ -138,6 +138,7 @@ void MonitorWindow::build_content() {
 }
 
 void MonitorWindow::release_content() {
+    m_toolkit_frame.clear();
     for (Section& section : m_sections) {
         if (section.header)
             g_object_unref(section.header);

@@ -11,8 +11,13 @@
 // so cards of one size and state look alike there.
 bool MonitorWindow::stamp_percent_into(const StaleChart& stale, cairo_t* like,
                                        cairo_surface_t* image, int x, int y) {
+    cairo_surface_t* picture = percent_stamp(stale, like);
+    return picture && StampCache::copy(picture, image, x, y);
+}
+
+cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* like) {
     if (!stale.alone || stale.count != 1 || !stale.beneath)
-        return false;
+        return nullptr;
     GtkWidget* card = stale.beneath;
     GtkWidget* readout = stale.chart;
     const GdkRectangle& area = stale.areas[0];
@@ -20,10 +25,10 @@ bool MonitorWindow::stamp_percent_into(const StaleChart& stale, cairo_t* like,
     int ry = 0;
     if (area.width <= 0 || area.height <= 0 ||
         !gtk_widget_translate_coordinates(readout, card, 0, 0, &rx, &ry))
-        return false;
+        return nullptr;
     double sx = 1;
     double sy = 1;
-    cairo_surface_get_device_scale(image, &sx, &sy);
+    cairo_surface_get_device_scale(cairo_get_target(like), &sx, &sy);
     cairo_font_options_t* options = cairo_font_options_create();
     chart_painter::effective_font_options(like, options);
     m_percent_texts.follow(readout);
@@ -57,10 +62,10 @@ bool MonitorWindow::stamp_percent_into(const StaleChart& stale, cairo_t* like,
         if (!ok) {
             cairo_surface_destroy(picture);
             cairo_font_options_destroy(options);
-            return false;
+            return nullptr;
         }
         m_percent_stamps.keep(key, picture);
     }
     cairo_font_options_destroy(options);
-    return StampCache::copy(picture, image, x, y);
+    return picture;
 }

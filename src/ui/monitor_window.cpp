@@ -99,6 +99,7 @@ void MonitorWindow::open(GtkApplication* application) {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_size_allocate), this);
+    g_signal_connect(m_window, "draw", G_CALLBACK(draw_window), this);
     keyboard::install_close_shortcut(m_window, m_window);
     m_visibility.watch(m_window);
 

@@ -185,6 +185,18 @@ private:
     bool paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x, int y);
     bool stamp_percent_into(const StaleChart& stale, cairo_t* like, cairo_surface_t* image, int x,
                             int y);
+    // The picture of a stale percentage's area, kept by the window; null where none will do.
+    cairo_surface_t* percent_stamp(const StaleChart& stale, cairo_t* like);
+    // Where the toolkit's frame is the only way to the screen (Wayland): the stale charts and
+    // percentages it was asked to draw, drawn by the window itself when that is all the
+    // frame holds.
+    struct ToolkitFrameItem {
+        StaleChart stale;
+        int x;
+        int y;
+    };
+    static gboolean draw_window(GtkWidget* widget, cairo_t* cr, gpointer monitor);
+    bool draw_toolkit_frame(cairo_t* cr);
 
     // Saves what the window's way makes of its geometry; false when there was nothing.
     bool store_geometry(GdkRectangle& geometry,
@@ -212,6 +224,7 @@ private:
     TextCache m_percent_texts;
     // And as pictures on their cards' background, copied into each frame.
     StampCache m_percent_stamps;
+    std::vector<ToolkitFrameItem> m_toolkit_frame;
     // Moves on whenever a card's look may have changed.
     unsigned m_style_generation = 0;
     Snapshot m_snapshot;
