@@ -4,9 +4,11 @@
 #include "machine/cpu_reader.h"
 #include "machine/kernel_files.h"
 #include "private_bus.h"
+#include "shown_window.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
+#include "test_access.h"
 #include "ui/display.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
@@ -506,3 +508,72 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
 }
 
 } // namespace
+
+// Under Wayland only the toolkit's frames reach the screen. One that holds just the charts
+// and percentages a refresh changed is drawn by the window itself, without the walk of the
+// cards: the compositor shows what the toolkit's own full paint shows. Run in a child on the
+// sway that the test below starts, whose pictures grim takes.
+class WaylandFrames : public ShownWindowTest {
+protected:
+    // Until the compositor has what the toolkit drew.
+    void presented() {
+        settle();
+        run_loop_for(250ms);
+    }
+    Picture picture() {
+        const std::string file = m_home.path("frame.ppm");
+        Picture taken;
+        EXPECT_EQ(std::system(("grim -t ppm " + file).c_str()), 0);
+        EXPECT_TRUE(taken.read(file));
+        return taken;
+    }
+};
+
+TEST_F(WaylandFrames, DISABLED_RefreshesShowWhatAFullPaintShows) {
+    ASSERT_TRUE(display_info::running_on_wayland());
+    show(false, false, 4);
+    presented();
+    GtkWidget* card = monitor().sections()[0].cards[0].card;
+    int card_draws = 0;
+    g_signal_connect(card, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) {
+                         ++*static_cast<int*>(n);
+                         return FALSE;
+                     }),
+                     &card_draws);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("refresh " + std::to_string(round));
+        const std::deque<double> before =
+            MonitorTestAccess::chart_shown(monitor().sections()[0].cards[0].chart).history;
+        card_draws = 0;
+        refresh();
+        presented();
+        EXPECT_NE(MonitorTestAccess::chart_shown(monitor().sections()[0].cards[0].chart).history,
+                  before)
+            << "the chart was drawn";
+        EXPECT_EQ(card_draws, 0) << "the toolkit walked the cards";
+        const Picture refreshed = picture();
+        gtk_widget_queue_draw(window());
+        presented();
+        EXPECT_GT(card_draws, 0) << "the full paint walks them";
+        const Picture full = picture();
+        ASSERT_EQ(refreshed.rgb.size(), full.rgb.size());
+        const GdkRectangle differs = difference(refreshed, full);
+        EXPECT_EQ(differs.width, 0) << "differs in " << differs.width << "x" << differs.height
+                                    << " at " << differs.x << "," << differs.y;
+    }
+}
+
+TEST(WaylandFramesOnSway, RefreshesShowWhatAFullPaintShows) {
+    if (std::system("command -v grim >/dev/null") != 0)
+        GTEST_SKIP() << "grim is not installed";
+    if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::SWAY);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
+    ASSERT_TRUE(sway.ready());
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const auto& [name, value] : sway.env())
+        env.emplace_back(name, value.value_or(""));
+    env.emplace_back("GDK_BACKEND", "wayland");
+    EXPECT_TRUE(passes_in_child("WaylandFrames.DISABLED_RefreshesShowWhatAFullPaintShows", env));
+}
