@@ -12,7 +12,7 @@ class StampCache {
 public:
     // More than a window's percentages in all their colours on both looks; beyond it the
     // pictures are drawn afresh.
-    static constexpr size_t LIMIT = 2048;
+    static constexpr size_t LIMIT = 1024;
 
     StampCache() = default;
     ~StampCache();
