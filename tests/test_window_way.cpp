@@ -255,6 +255,16 @@ TEST_F(ProgramOnCompositor, PlainWaylandWindowKeepsTheStoredPlaceAndItsOwnSize) 
     }
 }
 
+// The test run in a child that is a Wayland client of `compositor`.
+::testing::AssertionResult passes_on(const HeadlessCompositor& compositor,
+                                     const std::string& test) {
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const auto& [name, value] : compositor.env())
+        env.emplace_back(name, value.value_or(""));
+    env.emplace_back("GDK_BACKEND", "wayland");
+    return passes_in_child(test, env);
+}
+
 void run_loop_for(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
     while (std::chrono::steady_clock::now() < end) {
@@ -304,12 +314,8 @@ TEST(PlainWaylandSaves, ApplyAndTheLayoutSwitchKeepTheStoredPositionOnWeston) {
         GTEST_SKIP() << missing;
     HeadlessCompositor weston(HeadlessCompositor::Kind::WESTON);
     ASSERT_TRUE(weston.ready());
-    std::vector<std::pair<std::string, std::string>> env;
-    for (const auto& [name, value] : weston.env())
-        env.emplace_back(name, value.value_or(""));
-    env.emplace_back("GDK_BACKEND", "wayland");
-    EXPECT_TRUE(passes_in_child(
-        "PlainWaylandWindow.DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition", env));
+    EXPECT_TRUE(passes_on(
+        weston, "PlainWaylandWindow.DISABLED_ApplyAndTheLayoutSwitchKeepTheStoredPosition"));
 }
 
 // GNOME has no layer surfaces: the monitor runs on XWayland, where the window manager keeps it
@@ -571,9 +577,5 @@ TEST(WaylandFramesOnSway, RefreshesShowWhatAFullPaintShows) {
         GTEST_SKIP() << missing;
     HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
     ASSERT_TRUE(sway.ready());
-    std::vector<std::pair<std::string, std::string>> env;
-    for (const auto& [name, value] : sway.env())
-        env.emplace_back(name, value.value_or(""));
-    env.emplace_back("GDK_BACKEND", "wayland");
-    EXPECT_TRUE(passes_in_child("WaylandFrames.DISABLED_RefreshesShowWhatAFullPaintShows", env));
+    EXPECT_TRUE(passes_on(sway, "WaylandFrames.DISABLED_RefreshesShowWhatAFullPaintShows"));
 }

@@ -4,7 +4,7 @@
 #include "ui/percent_readout.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 // A card drawn where its percentage lies is kept as a picture of that area for each text,
 // colour and look of the card; a frame copies it. Nothing else of the card draws there,
@@ -32,17 +32,45 @@ cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* 
     cairo_font_options_t* options = cairo_font_options_create();
     chart_painter::effective_font_options(like, options);
     m_percent_texts.follow(readout);
-    char look[256];
-    std::snprintf(
-        look, sizeof look, "|%s|%d,%d,%d,%d|%d,%d|%d,%d,%d,%d|%d|%d,%d|%ld,%ld|%d|%lu|%u,%u",
-        percent_readout::colour(readout).c_str(), area.x, area.y, area.width, area.height,
-        gtk_widget_get_allocated_width(card), gtk_widget_get_allocated_height(card), rx, ry,
-        gtk_widget_get_allocated_width(readout), gtk_widget_get_allocated_height(readout),
-        gtk_widget_get_direction(readout), static_cast<int>(gtk_widget_get_state_flags(card)),
-        static_cast<int>(gtk_widget_get_state_flags(readout)), std::lround(sx * 1000),
-        std::lround(sy * 1000), static_cast<int>(cairo_get_antialias(like)),
-        cairo_font_options_hash(options), m_percent_texts.generation(), m_style_generation);
-    const std::string key = percent_readout::text(readout) + look;
+    // Everything the picture shows besides its text, as raw numbers: formatting them cost
+    // more than the copy of the picture.
+    struct Look {
+        int area[4];
+        int card[2];
+        int readout[4];
+        int direction;
+        int states[2];
+        int scale[2];
+        int antialias;
+        unsigned generations[2];
+        unsigned long font_options;
+    } look;
+    // Its padding is part of the key too.
+    std::memset(&look, 0, sizeof look);
+    look.area[0] = area.x;
+    look.area[1] = area.y;
+    look.area[2] = area.width;
+    look.area[3] = area.height;
+    look.card[0] = gtk_widget_get_allocated_width(card);
+    look.card[1] = gtk_widget_get_allocated_height(card);
+    look.readout[0] = rx;
+    look.readout[1] = ry;
+    look.readout[2] = gtk_widget_get_allocated_width(readout);
+    look.readout[3] = gtk_widget_get_allocated_height(readout);
+    look.direction = gtk_widget_get_direction(readout);
+    look.states[0] = static_cast<int>(gtk_widget_get_state_flags(card));
+    look.states[1] = static_cast<int>(gtk_widget_get_state_flags(readout));
+    look.scale[0] = static_cast<int>(std::lround(sx * 1000));
+    look.scale[1] = static_cast<int>(std::lround(sy * 1000));
+    look.antialias = static_cast<int>(cairo_get_antialias(like));
+    look.generations[0] = m_percent_texts.generation();
+    look.generations[1] = m_style_generation;
+    look.font_options = cairo_font_options_hash(options);
+    std::string key = percent_readout::text(readout);
+    key += '\n';
+    key += percent_readout::colour(readout);
+    key += '\n';
+    key.append(reinterpret_cast<const char*>(&look), sizeof look);
     cairo_surface_t* picture = m_percent_stamps.find(key);
     if (!picture) {
         picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
