@@ -8,9 +8,9 @@ geometry, that refreshes announce nothing but on the object the user is on, and 
 keyboard paths: focus to the gear, Tab to the cards, Ctrl+Q closing as the close button.
 """
 
+import ctypes
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -443,19 +443,20 @@ def check_language(binary, code):
 
 
 def display_accepts(timeout=20.0):
-    """Whether the X server of DISPLAY takes connections: on a loaded machine the first
-    program could otherwise start before it does and end with "cannot open display"."""
-    number = os.environ.get("DISPLAY", ":0").split(":")[-1].split(".")[0]
-    paths = ["\0/tmp/.X11-unix/X" + number, "/tmp/.X11-unix/X" + number]
+    """Whether the X server of DISPLAY takes clients: on a loaded machine the first program
+    could otherwise start before it does and end with "cannot open display". A listening
+    socket is not enough; the server must finish a client's connection setup."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = os.environ.get("DISPLAY", ":0").encode()
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        for path in paths:
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-                try:
-                    s.connect(path)
-                    return True
-                except OSError:
-                    pass
+        connection = xlib.XOpenDisplay(display)
+        if connection:
+            xlib.XCloseDisplay(connection)
+            return True
         time.sleep(0.05)
     return False
 
