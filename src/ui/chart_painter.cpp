@@ -2,12 +2,12 @@
 
 #include "machine/cpu_reader.h"
 #include "ui/chart_raster.h"
+#include "ui/image_pixels.h"
 #include "ui/readout_format.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 namespace chart_painter {
@@ -341,24 +341,12 @@ bool ChartLayer::paint_into(cairo_t* like, cairo_surface_t* image, int x, int y,
         return false;
     if (!fits(w, h, target, pal) && !build(like, w, h, target, pal))
         return false;
+    if (!copy_pixels(m_surface, image, x, y))
+        return false;
     const int device_w = cairo_image_surface_get_width(m_surface);
     const int device_h = cairo_image_surface_get_height(m_surface);
-    if (x < 0 || y < 0 || x + device_w > cairo_image_surface_get_width(image) ||
-        y + device_h > cairo_image_surface_get_height(image))
-        return false;
-    cairo_surface_flush(image);
-    unsigned char* to = cairo_image_surface_get_data(image);
-    const unsigned char* from = cairo_image_surface_get_data(m_surface);
-    const int to_stride = cairo_image_surface_get_stride(image);
-    const int from_stride = cairo_image_surface_get_stride(m_surface);
-    if (!to || !from)
-        return false;
-    for (int row = 0; row < device_h; ++row)
-        std::memcpy(to + (y + row) * to_stride + x * 4, from + row * from_stride,
-                    static_cast<size_t>(device_w) * 4);
     chart_raster::paint_graph(image, x, y, device_w, device_h, *in.history, accent,
                               chart_damage::LINE_WIDTH, target.scale_x, filled(accent));
-    cairo_surface_mark_dirty_rectangle(image, x, y, device_w, device_h);
     if (in.pct >= 0) {
         // As render() draws it over the chart's own image, which ends where the chart does.
         cairo_save(like);

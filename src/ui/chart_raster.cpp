@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -49,17 +48,6 @@ inline uint32_t blend_pixel(uint32_t pixel, const int rgb[3], int a) {
 constexpr double EPSILON = 1e-9;
 // A round join is drawn as chords of its arc at most this far apart.
 constexpr double JOIN_STEP = M_PI / 8;
-
-// Twice the signed area of a quadrilateral: which way round its corners run.
-double corners_turn(const Point* p) {
-    double sum = 0;
-    for (int i = 0; i < 4; ++i) {
-        const Point& a = p[i];
-        const Point& b = p[(i + 1) % 4];
-        sum += a.x * b.y - b.x * a.y;
-    }
-    return sum;
-}
 
 // The exact area of polygons within each pixel, by the signed area each edge adds to the
 // right of it within each row: summed along a row, the cells give the coverage.
@@ -283,26 +271,29 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         const double length = std::sqrt(dx * dx + dy * dy);
         return length > 0 ? Point{-dy / length * half, dx / length * half} : Point{0, 0};
     };
+    // The band before this one; none at the first point.
+    Point m{0, 0};
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const Point& a = points[i];
         const Point& b = points[i + 1];
         const Point n = normal_of(a, b);
+        const Point before = m;
+        m = n;
         if (n.x == 0 && n.y == 0)
             continue;
+        // Every band runs left to right, so all go the same way round: that of a negative
+        // shoelace area.
         const Point corners[4] = {{a.x + n.x, a.y + n.y},
                                   {b.x + n.x, b.y + n.y},
                                   {b.x - n.x, b.y - n.y},
                                   {a.x - n.x, a.y - n.y}};
         line.polygon(corners, 4);
-        if (i == 0)
-            continue;
         // The outer side of the bend at a, between the two bands' square ends.
-        const Point m = normal_of(points[i - 1], a);
-        const double turn = m.x * (b.x - a.x) + m.y * (b.y - a.y);
-        if ((m.x == 0 && m.y == 0) || turn == 0)
+        const double turn = before.x * (b.x - a.x) + before.y * (b.y - a.y);
+        if ((before.x == 0 && before.y == 0) || turn == 0)
             continue;
         const double side = turn > 0 ? -1.0 : 1.0;
-        const Point from{m.x * side, m.y * side};
+        const Point from{before.x * side, before.y * side};
         const Point to{n.x * side, n.y * side};
         const double angle =
             std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
@@ -321,7 +312,7 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         }
         wedge[count++] = {a.x + to.x, a.y + to.y};
         // The same way round as the bands, so that where they meet their coverage adds.
-        if ((angle > 0) != (corners_turn(corners) > 0))
+        if (angle > 0)
             std::reverse(wedge + 1, wedge + count);
         line.polygon(wedge, count);
     }

@@ -93,6 +93,21 @@ void clip_to_areas(cairo_t* cr, const MonitorWindow::StaleChart& stale) {
     cairo_clip(cr);
 }
 
+// The areas of placed charts in the window's coordinates, as one region: built in one step,
+// as joining a rectangle at a time costs quadratic time in the number of CPUs.
+cairo_region_t* region_of(const std::vector<MonitorWindow::PlacedChart>& placed) {
+    std::vector<cairo_rectangle_int_t> areas;
+    areas.reserve(placed.size() * 2);
+    for (const MonitorWindow::PlacedChart& p : placed)
+        for (int i = 0; i < p.stale.count; ++i) {
+            GdkRectangle a = p.stale.areas[i];
+            a.x += p.x;
+            a.y += p.y;
+            areas.push_back(a);
+        }
+    return cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+}
+
 void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
     if (stale.beneath) {
         gtk_widget_queue_draw(stale.chart);
@@ -110,25 +125,14 @@ void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
 // to the display server in one upload: a chart's layer copied and its graph rasterized
 // there, a percentage copied from its picture, each drawn as the toolkit would only where
 // that cannot be.
-void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed) {
-    std::vector<cairo_rectangle_int_t> areas;
-    areas.reserve(placed.size() * 2);
-    for (const PlacedChart& p : placed)
-        for (int i = 0; i < p.stale->count; ++i) {
-            GdkRectangle a = p.stale->areas[i];
-            a.x += p.x;
-            a.y += p.y;
-            areas.push_back(a);
-        }
-    cairo_region_t* region =
-        cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed,
+                                  const cairo_region_t* region) {
     cairo_rectangle_int_t extents;
     cairo_region_get_extents(region, &extents);
     cairo_surface_t* image = frame_image(m_window, cr, region);
-    cairo_region_destroy(region);
     if (!image) {
         for (const PlacedChart& p : placed)
-            queue_with_the_toolkit(*p.stale);
+            queue_with_the_toolkit(p.stale);
         return;
     }
     double sx = 1;
@@ -143,7 +147,7 @@ void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& p
     for (const PlacedChart& p : placed) {
         const int x = p.x - extents.x;
         const int y = p.y - extents.y;
-        const StaleChart& s = *p.stale;
+        const StaleChart& s = p.stale;
         if (s.beneath ? stamp_percent_into(s, icr, image, static_cast<int>((x + s.areas[0].x) * sx),
                                            static_cast<int>((y + s.areas[0].y) * sy))
                       : paint_chart_into(s.chart, icr, image, static_cast<int>(x * sx),
@@ -182,8 +186,6 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     m_toolkit_frame.clear();
     std::vector<PlacedChart> placed;
     placed.reserve(stale.size());
-    std::vector<cairo_rectangle_int_t> areas;
-    areas.reserve(stale.size() * 2);
     for (const StaleChart& s : stale) {
         if (s.count == 0 || !s.chart)
             continue;
@@ -207,18 +209,9 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
             }
             continue;
         }
-        placed.push_back({&s, x, y});
-        for (int i = 0; i < s.count; ++i) {
-            GdkRectangle a = s.areas[i];
-            a.x += x;
-            a.y += y;
-            areas.push_back(a);
-        }
+        placed.push_back({s, x, y});
     }
-    // Built in one step: joining a rectangle at a time costs quadratic time in the number
-    // of CPUs.
-    cairo_region_t* region =
-        cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+    cairo_region_t* region = region_of(placed);
 #ifdef GDK_WINDOWING_X11
     cairo_surface_t* drawable =
         placed.empty() || cairo_region_is_empty(region) ? nullptr : window_drawable(surface);
@@ -226,7 +219,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         cairo_t* cr = cairo_create(drawable);
         gdk_cairo_region(cr, region);
         cairo_clip(cr);
-        draw_in_frame(cr, placed);
+        draw_in_frame(cr, placed, region);
         cairo_destroy(cr);
         cairo_surface_flush(drawable);
         placed.clear();
@@ -236,10 +229,10 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
         cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
         if (cr)
-            draw_in_frame(cr, placed);
+            draw_in_frame(cr, placed, region);
         else
             for (const PlacedChart& p : placed)
-                queue_with_the_toolkit(*p.stale);
+                queue_with_the_toolkit(p.stale);
         if (frame)
             gdk_window_end_draw_frame(surface, frame);
     }
@@ -257,18 +250,9 @@ gboolean MonitorWindow::draw_window(GtkWidget*, cairo_t* cr, gpointer monitor) {
 bool MonitorWindow::draw_toolkit_frame(cairo_t* cr) {
     if (m_toolkit_frame.empty())
         return false;
-    const std::vector<ToolkitFrameItem> frame = std::move(m_toolkit_frame);
+    const std::vector<PlacedChart> frame = std::move(m_toolkit_frame);
     m_toolkit_frame.clear();
-    std::vector<cairo_rectangle_int_t> areas;
-    for (const ToolkitFrameItem& item : frame)
-        for (int i = 0; i < item.stale.count; ++i) {
-            GdkRectangle a = item.stale.areas[i];
-            a.x += item.x;
-            a.y += item.y;
-            areas.push_back(a);
-        }
-    cairo_region_t* ours =
-        cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
+    cairo_region_t* ours = region_of(frame);
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
     bool only_ours = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles > 0;
     for (int i = 0; only_ours && i < clip->num_rectangles; ++i) {
@@ -283,7 +267,7 @@ bool MonitorWindow::draw_toolkit_frame(cairo_t* cr) {
     cairo_region_destroy(ours);
     if (!only_ours)
         return false;
-    for (const ToolkitFrameItem& item : frame) {
+    for (const PlacedChart& item : frame) {
         const StaleChart& s = item.stale;
         cairo_save(cr);
         cairo_translate(cr, item.x, item.y);

@@ -1,6 +1,7 @@
 #include "ui/monitor_window.h"
 
 #include "ui/chart_painter.h"
+#include "ui/image_pixels.h"
 #include "ui/percent_readout.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@
 bool MonitorWindow::stamp_percent_into(const StaleChart& stale, cairo_t* like,
                                        cairo_surface_t* image, int x, int y) {
     cairo_surface_t* picture = percent_stamp(stale, like);
-    return picture && StampCache::copy(picture, image, x, y);
+    return picture && copy_pixels(picture, image, x, y);
 }
 
 cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* like) {

@@ -235,8 +235,9 @@ void MonitorWindow::update_info_line() {
             std::snprintf(memory, sizeof memory, "%.0f/%.0f GB", m_snapshot.mem_used_gb,
                           m_snapshot.mem_total_gb);
     }
-    // Most seconds nothing the line is made of changed, and it still shows what was chosen
-    // then; a new look of the window's texts moves the style generation on.
+    // The same texts in the same look at the same width choose the same candidate: most
+    // seconds nothing the line is made of changed, and it still shows what was chosen then,
+    // so nothing is measured. A new look of the window's texts moves the style generation on.
     char inputs[160];
     std::snprintf(inputs, sizeof inputs, "%d %d %s %d %u %s", logical, physical, memory, avail,
                   m_style_generation, i18n.effective_language().c_str());
@@ -263,27 +264,6 @@ void MonitorWindow::update_info_line() {
     } else {
         candidates = {long_form, short_form};
     }
-
-    // The same texts in the same font at the same width choose the same candidate:
-    // skip the measuring, unless the label is a new one that shows none of them yet.
-    std::string key = std::to_string(avail);
-    if (const PangoFontDescription* font =
-            pango_context_get_font_description(gtk_widget_get_pango_context(m_panel.info_line))) {
-        gchar* name = pango_font_description_to_string(font);
-        key += '\n';
-        key += name;
-        g_free(name);
-    }
-    for (const std::string& candidate : candidates)
-        key += '\n' + candidate;
-    if (key == m_info_line_key) {
-        const char* shown = gtk_label_get_text(GTK_LABEL(m_panel.info_line));
-        if (std::find(candidates.begin(), candidates.end(), shown) != candidates.end()) {
-            m_info_line_chosen = shown;
-            return;
-        }
-    }
-    m_info_line_key = std::move(key);
 
     const std::string* chosen = &candidates.front();
     if (avail > 20) {

@@ -74,6 +74,12 @@ public:
         // A percentage whose area nothing else of its card draws on.
         bool alone = false;
     };
+    // A stale chart or percentage with its place in the window.
+    struct PlacedChart {
+        StaleChart stale;
+        int x;
+        int y;
+    };
 
     MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
                   SnapshotSource source);
@@ -173,13 +179,9 @@ private:
     StaleChart stale_chart(GtkWidget* chart) const;
     StaleChart stale_percent(const Card& card) const;
     void repaint_charts(const std::vector<StaleChart>& stale);
-    // A stale chart or percentage with its place in the window.
-    struct PlacedChart {
-        const StaleChart* stale;
-        int x;
-        int y;
-    };
-    void draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed);
+    // Into the frame of `cr`, which is clipped to `region`, the union of their areas.
+    void draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed,
+                       const cairo_region_t* region);
     // Straight into the frame's `image` at device pixel x, y, as `like` would draw them;
     // false where only the toolkit's drawing will do.
     bool paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x, int y);
@@ -187,14 +189,6 @@ private:
                             int y);
     // The picture of a stale percentage's area, kept by the window; null where none will do.
     cairo_surface_t* percent_stamp(const StaleChart& stale, cairo_t* like);
-    // Where the toolkit's frame is the only way to the screen (Wayland): the stale charts and
-    // percentages it was asked to draw, drawn by the window itself when that is all the
-    // frame holds.
-    struct ToolkitFrameItem {
-        StaleChart stale;
-        int x;
-        int y;
-    };
     static gboolean draw_window(GtkWidget* widget, cairo_t* cr, gpointer monitor);
     bool draw_toolkit_frame(cairo_t* cr);
 
@@ -224,7 +218,10 @@ private:
     TextCache m_percent_texts;
     // And as pictures on their cards' background, copied into each frame.
     StampCache m_percent_stamps;
-    std::vector<ToolkitFrameItem> m_toolkit_frame;
+    // Where the toolkit's frame is the only way to the screen (Wayland): the stale charts and
+    // percentages it was asked to draw, drawn by the window itself when that is all the
+    // frame holds.
+    std::vector<PlacedChart> m_toolkit_frame;
     // Moves on whenever a card's look may have changed.
     unsigned m_style_generation = 0;
     Snapshot m_snapshot;
@@ -236,8 +233,6 @@ private:
     int m_last_window_w = 0;
     // The text direction of the window's last layout; none before its first.
     GtkTextDirection m_laid_out_direction = GTK_TEXT_DIR_NONE;
-    // Width, font and candidates of the last info line choice.
-    std::string m_info_line_key;
     // What the info line was last made of, and the text chosen from it.
     std::string m_info_line_inputs;
     std::string m_info_line_chosen;

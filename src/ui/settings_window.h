@@ -81,8 +81,8 @@ private:
     static void on_theme_changed(GtkComboBox* combo, gpointer self);
     static void on_color_set(GtkColorButton* button, gpointer self);
     static void on_reset_colors(GtkWidget* button, gpointer self);
-    static void on_workspaces_toggled(GObject* control, GParamSpec* spec, gpointer self);
-    static void on_launch_toggled(GObject* control, GParamSpec* spec, gpointer self);
+    static void on_workspaces_toggled(GObject* control, GParamSpec* property, gpointer self);
+    static void on_launch_toggled(GObject* control, GParamSpec* property, gpointer self);
     // The switch as the entry is now: a user may have removed it by hand.
     void show_launch_state();
 

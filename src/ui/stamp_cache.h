@@ -23,11 +23,6 @@ public:
     cairo_surface_t* find(const std::string& key) const;
     // Keeps `picture`, an RGB24 image, under `key`, taking over its reference.
     void keep(const std::string& key, cairo_surface_t* picture);
-    size_t size() const { return m_pictures.size(); }
-
-    // Copies `picture` into `image` (RGB24) with its corner at device pixel x, y; false
-    // where it does not fit there.
-    static bool copy(cairo_surface_t* picture, cairo_surface_t* image, int x, int y);
 
 private:
     void clear();
