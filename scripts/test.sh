@@ -16,8 +16,9 @@ targets=()
 for target in ${BUILD_TARGETS:-}; do targets+=(--target "$target"); done
 cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 status=0
+# -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run -a -s "-noreset -screen 0 1920x1080x24" \
     ctest --test-dir "$build_dir" --output-on-failure \
     --parallel "$(nproc)" ${CTEST_ARGS:-} || status=$?
 # ctest lists whole tests that were skipped; these are the cases skipped inside them.

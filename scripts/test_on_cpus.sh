@@ -62,5 +62,5 @@ unshare -m --propagation private bash -c '
     mount --bind "$1/cpuinfo" /proc/cpuinfo
     shift
     exec "$@"' fake "$fake" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    xvfb-run -a -s "-noreset -screen 0 1920x1080x24" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel 4 ${CTEST_ARGS:-}

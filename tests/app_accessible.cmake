@@ -17,7 +17,8 @@ if(DEBIAN_PYTHON3 AND XVFB_RUN AND DBUS_RUN_SESSION AND ATSPI_BUS_SERVICE)
     add_test(NAME app_atspi
              # Display numbers from 300 up: the suite's own server and the window-manager
              # tests' servers take the low ones, and two servers must not race for one.
-             COMMAND ${XVFB_RUN} -a -n 300 -s "-screen 0 1280x1024x24"
+             # No reset when the last client leaves: a program connecting then is refused.
+             COMMAND ${XVFB_RUN} -a -n 300 -s "-noreset -screen 0 1280x1024x24"
                      ${DBUS_RUN_SESSION}
                      --config-file=${CMAKE_CURRENT_BINARY_DIR}/atspi-bus/session.conf
                      -- ${DEBIAN_PYTHON3}

@@ -56,7 +56,7 @@ private:
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x24";
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
