@@ -216,23 +216,26 @@ void BM_PaintOneChart(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
-// The program's rasterizer alone on one card's chart: an idle history (low and flat) and a
-// busy one (every sample far from the last), at the size of a 256-CPU window's cards and a
-// 16-CPU one's, over a filled layer as a frame paints it.
+// The program's rasterizer alone on one card's chart: an idle history (low, jittering by a
+// few percent), a busy one (every sample far from the last) and a steady one (one load
+// throughout, as BM_FullRefresh's), at the size of a 256-CPU window's cards and a 16-CPU
+// one's, from its layer and filled layer into a frame as a frame paints it.
 void BM_RasterChart(benchmark::State& state) {
-    const bool busy = state.range(0) == 1;
+    const int kind = static_cast<int>(state.range(0));
     const int w = 54;
     const int h = static_cast<int>(state.range(1));
     std::deque<double> history;
     for (int i = 0; i < 60; ++i)
-        history.push_back(busy ? ((i * 37) % 100) / 100.0 : 0.03 + 0.02 * ((i * 7) % 3));
+        history.push_back(kind == 1   ? ((i * 37) % 100) / 100.0
+                          : kind == 2 ? 0.37
+                                      : 0.03 + 0.02 * ((i * 7) % 3));
     cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_surface_t* filled = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     const Rgb accent{0.0, 0.5, 0.85};
     chart_raster::fill_whole(under, filled, accent);
     for (auto _ : state)
-        chart_raster::paint_graph(image, 0, 0, w, h, history, accent, 1.2, 1.0, filled);
+        chart_raster::paint_graph(image, 0, 0, w, h, history, accent, 1.2, 1.0, filled, under);
     for (cairo_surface_t* s : {under, filled, image})
         cairo_surface_destroy(s);
 }
@@ -274,7 +277,7 @@ void BM_RefreshWithBridge(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PaintOneChart)->ArgsProduct({{0, 1, 2, 3}, {30, 120}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RasterChart)->ArgsProduct({{0, 1}, {28, 60}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasterChart)->ArgsProduct({{0, 1, 2}, {28, 60}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRefresh)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
-// The rasterizer's shortcut: pixels the fill covers whole and the line not at all are
-// taken from a layer filled beforehand, and must come out as blending them would.
+// The rasterizer's shortcuts must come out as blending every pixel would: pixels the fill
+// covers whole and the line not at all are taken from a layer filled beforehand, the rest
+// of a row beyond the graph's last edge is filled at once, and the layer may be read from
+// where it is kept instead of being copied under the graph first.
 
 #include "ui/chart_raster.h"
 
@@ -33,6 +35,7 @@ cairo_surface_t* layer(int w, int h) {
     return image;
 }
 
+// The colour of every pixel, without the byte RGB24 leaves unused.
 std::vector<uint32_t> pixels(cairo_surface_t* image) {
     cairo_surface_flush(image);
     const int w = cairo_image_surface_get_width(image);
@@ -41,12 +44,15 @@ std::vector<uint32_t> pixels(cairo_surface_t* image) {
     const unsigned char* data = cairo_image_surface_get_data(image);
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride,
-                    static_cast<size_t>(w) * 4);
+        for (int x = 0; x < w; ++x) {
+            uint32_t v;
+            std::memcpy(&v, data + y * stride + x * 4, 4);
+            out[static_cast<size_t>(y) * w + x] = v & 0xFFFFFFu;
+        }
     return out;
 }
 
-TEST(ChartRaster, FilledLayerGivesTheBlendedPixels) {
+TEST(ChartRaster, ShortcutsGiveTheBlendedPixels) {
     std::deque<double> busy;
     std::deque<double> wave;
     for (int i = 0; i < 60; ++i) {
@@ -81,18 +87,30 @@ TEST(ChartRaster, FilledLayerGivesTheBlendedPixels) {
                 cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.w + 7, size.h + 3);
             cairo_surface_t* copied =
                 cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.w + 7, size.h + 3);
-            for (cairo_surface_t* target : {blended, copied}) {
+            cairo_surface_t* from_layer =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.w + 7, size.h + 3);
+            // Around the chart, and under it where the graph is painted from the layer, the
+            // frame holds something else: it must stay around the chart and not show under it.
+            for (cairo_surface_t* target : {blended, copied, from_layer}) {
                 cairo_t* cr = cairo_create(target);
-                cairo_set_source_surface(cr, under, 5, 2);
+                cairo_set_source_rgb(cr, 1, 0, 1);
                 cairo_paint(cr);
+                if (target != from_layer) {
+                    cairo_set_source_surface(cr, under, 5, 2);
+                    cairo_rectangle(cr, 5, 2, size.w, size.h);
+                    cairo_fill(cr);
+                }
                 cairo_destroy(cr);
             }
             chart_raster::paint_graph(blended, 5, 2, size.w, size.h, histories[i], accent, 1.2,
                                       size.scale);
             chart_raster::paint_graph(copied, 5, 2, size.w, size.h, histories[i], accent, 1.2,
                                       size.scale, filled);
+            ASSERT_TRUE(chart_raster::paint_graph(from_layer, 5, 2, size.w, size.h, histories[i],
+                                                  accent, 1.2, size.scale, filled, under));
             EXPECT_EQ(pixels(blended), pixels(copied));
-            for (cairo_surface_t* s : {under, filled, blended, copied})
+            EXPECT_EQ(pixels(blended), pixels(from_layer));
+            for (cairo_surface_t* s : {under, filled, blended, copied, from_layer})
                 cairo_surface_destroy(s);
         }
     }

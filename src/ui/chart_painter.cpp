@@ -2,7 +2,6 @@
 
 #include "machine/cpu_reader.h"
 #include "ui/chart_raster.h"
-#include "ui/image_pixels.h"
 #include "ui/readout_format.h"
 
 #include <algorithm>
@@ -341,12 +340,12 @@ bool ChartLayer::paint_into(cairo_t* like, cairo_surface_t* image, int x, int y,
         return false;
     if (!fits(w, h, target, pal) && !build(like, w, h, target, pal))
         return false;
-    if (!copy_pixels(m_surface, image, x, y))
-        return false;
     const int device_w = cairo_image_surface_get_width(m_surface);
     const int device_h = cairo_image_surface_get_height(m_surface);
-    chart_raster::paint_graph(image, x, y, device_w, device_h, *in.history, accent,
-                              chart_damage::LINE_WIDTH, target.scale_x, filled(accent));
+    if (!chart_raster::paint_graph(image, x, y, device_w, device_h, *in.history, accent,
+                                   chart_damage::LINE_WIDTH, target.scale_x, filled(accent),
+                                   m_surface))
+        return false;
     if (in.pct >= 0) {
         // As render() draws it over the chart's own image, which ends where the chart does.
         cairo_save(like);
@@ -367,17 +366,13 @@ bool ChartLayer::paint_into(cairo_t* like, cairo_surface_t* image, int x, int y,
 // The layer copied, the graph rasterized over it, the total's percentage over both.
 void ChartLayer::render(const ChartInputs& in, const Rgb& accent, const Palette& pal,
                         Direction direction) {
+    chart_raster::paint_graph(m_chart, 0, 0, cairo_image_surface_get_width(m_chart),
+                              cairo_image_surface_get_height(m_chart), *in.history, accent,
+                              chart_damage::LINE_WIDTH, m_target.scale_x, filled(accent),
+                              m_surface);
     cairo_t* ccr = cairo_create(m_chart);
     cairo_set_antialias(ccr, m_target.antialias);
     cairo_set_font_options(ccr, m_options);
-    cairo_set_operator(ccr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(ccr, m_surface, 0, 0);
-    cairo_paint(ccr);
-    cairo_set_operator(ccr, CAIRO_OPERATOR_OVER);
-    cairo_surface_flush(m_chart);
-    chart_raster::paint_graph(m_chart, 0, 0, cairo_image_surface_get_width(m_chart),
-                              cairo_image_surface_get_height(m_chart), *in.history, accent,
-                              chart_damage::LINE_WIDTH, m_target.scale_x, filled(accent));
     paint_percent(ccr, m_w, in.pct, pal, direction);
     cairo_destroy(ccr);
     cairo_surface_flush(m_chart);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,13 @@ constexpr double EPSILON = 1e-9;
 // A round join is drawn as chords of its arc at most this far apart.
 constexpr double JOIN_STEP = M_PI / 8;
 
+// What becomes of a pixel: kept as it is under the graph, taken from the filled layer, or
+// blended with the accent at `alpha`.
+struct Shade {
+    enum Kind { KEEP, WHOLE, BLEND } kind;
+    int alpha;
+};
+
 // The exact area of polygons within each pixel, by the signed area each edge adds to the
 // right of it within each row: summed along a row, the cells give the coverage.
 class Coverage {
@@ -59,17 +67,29 @@ public:
         m_stride = w + 2;
         if (m_cells.size() < static_cast<size_t>(m_stride) * h)
             m_cells.assign(static_cast<size_t>(m_stride) * h, 0.0);
+        if (m_first.size() < static_cast<size_t>(h)) {
+            m_first.assign(static_cast<size_t>(h), NONE);
+            m_last.assign(static_cast<size_t>(h), -1);
+        }
         m_top = h;
         m_bottom = 0;
     }
     // Rows left untouched stay zero for the next chart.
     void end() {
-        if (m_top < m_bottom)
-            std::fill(m_cells.begin() + static_cast<ptrdiff_t>(m_top) * m_stride,
-                      m_cells.begin() + static_cast<ptrdiff_t>(m_bottom) * m_stride, 0.0);
+        if (m_top >= m_bottom)
+            return;
+        std::fill(m_cells.begin() + static_cast<ptrdiff_t>(m_top) * m_stride,
+                  m_cells.begin() + static_cast<ptrdiff_t>(m_bottom) * m_stride, 0.0);
+        std::fill(m_first.begin() + m_top, m_first.begin() + m_bottom, NONE);
+        std::fill(m_last.begin() + m_top, m_last.begin() + m_bottom, -1);
     }
     int top() const { return m_top; }
     const double* row(int r) const { return m_cells.data() + static_cast<size_t>(r) * m_stride; }
+    // The cells of a row that any edge reached: left of the first the coverage is none,
+    // from the last on it stays what it is there. NONE and -1 where none did.
+    int first(int r) const { return m_first[static_cast<size_t>(r)]; }
+    int last(int r) const { return m_last[static_cast<size_t>(r)]; }
+    static constexpr int NONE = 1 << 30;
 
     void polygon(const Point* corners, int count) {
         for (int i = 0; i < count; ++i)
@@ -86,7 +106,8 @@ public:
         const double yb = std::min(b.y, static_cast<double>(m_h));
         if (ya >= yb)
             return;
-        const double dxdy = (b.x - a.x) / (b.y - a.y);
+        // Upright edges (ends of level bands, the fill's sides) are common: no division.
+        const double dxdy = b.x == a.x ? 0.0 : (b.x - a.x) / (b.y - a.y);
         const int first = static_cast<int>(ya);
         const int last = std::min(m_h - 1, static_cast<int>(std::ceil(yb)) - 1);
         m_top = std::min(m_top, first);
@@ -101,37 +122,52 @@ public:
                 continue;
             const double x0 = a.x + (y0 - a.y) * dxdy;
             const double x1 = a.x + (y1 - a.y) * dxdy;
+            Span reach{NONE, -1};
             if (inside)
-                deposit_within(cells, x0, x1, (y1 - y0) * direction);
+                deposit_within(cells, x0, x1, (y1 - y0) * direction, reach);
             else
-                deposit(cells, x0, x1, (y1 - y0) * direction);
+                deposit(cells, x0, x1, (y1 - y0) * direction, reach);
+            int& row_first = m_first[static_cast<size_t>(r)];
+            int& row_last = m_last[static_cast<size_t>(r)];
+            row_first = std::min(row_first, reach.first);
+            row_last = std::max(row_last, reach.last);
         }
     }
 
 private:
+    struct Span {
+        int first;
+        int last;
+    };
+
     // A piece of an edge crossing a row between x0 and x1 with height d: what it adds to
     // the coverage of each cell to its right, as the difference from the cell before.
-    void deposit(double* cells, double x0, double x1, double d) const {
+    void deposit(double* cells, double x0, double x1, double d, Span& reach) const {
         // Left of the chart a piece counts as lying on its left side, right of it as lying
-        // beyond the last cell; one that crosses a side is split there.
+        // beyond the last cell, where it changes no pixel; one that crosses a side is split
+        // there.
         const double w = m_w;
         for (const double side : {0.0, w}) {
             if ((x0 < side) != (x1 < side) && x0 != side && x1 != side) {
                 const double part = (side - x0) / (x1 - x0);
-                deposit(cells, x0, side, d * part);
-                deposit(cells, side, x1, d * (1 - part));
+                deposit(cells, x0, side, d * part, reach);
+                deposit(cells, side, x1, d * (1 - part), reach);
                 return;
             }
         }
-        deposit_within(cells, std::clamp(x0, 0.0, w), std::clamp(x1, 0.0, w), d);
+        if (x0 >= w && x1 >= w)
+            return;
+        deposit_within(cells, std::clamp(x0, 0.0, w), std::clamp(x1, 0.0, w), d, reach);
     }
 
     // As deposit(), for a piece within the chart's sides.
-    static void deposit_within(double* cells, double x0, double x1, double d) {
+    static void deposit_within(double* cells, double x0, double x1, double d, Span& reach) {
         if (x1 < x0)
             std::swap(x0, x1);
         const int i0 = static_cast<int>(x0);
         const int i1 = static_cast<int>(x1);
+        reach.first = std::min(reach.first, i0);
+        reach.last = std::max(reach.last, i1 + 1);
         if (i0 == i1) {
             const double f = (x0 + x1) * 0.5 - i0;
             cells[i0] += d * (1 - f);
@@ -166,12 +202,15 @@ private:
     int m_top = 0;
     int m_bottom = 0;
     std::vector<double> m_cells;
+    std::vector<int> m_first;
+    std::vector<int> m_last;
 };
 
 // What rasterizing a chart needs besides its pixels, kept between charts: a refresh paints
 // hundreds of them, each of which would otherwise allocate all of it anew.
 struct Scratch {
     std::vector<Point> points;
+    std::vector<Point> normals;
     Coverage fill;
     Coverage line;
 };
@@ -213,18 +252,31 @@ void fill_whole(cairo_surface_t* under, cairo_surface_t* filled, const Rgb& acce
     cairo_surface_mark_dirty(filled);
 }
 
-void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
+bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                  const std::deque<double>& history, const Rgb& accent, double line_width,
-                 double scale, cairo_surface_t* filled) {
-    if (history.empty() || w <= 0 || h <= 0)
-        return;
+                 double scale, cairo_surface_t* filled, cairo_surface_t* under) {
+    if (w <= 0 || h <= 0)
+        return false;
     cairo_surface_flush(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     const int image_w = cairo_image_surface_get_width(image);
     const int image_h = cairo_image_surface_get_height(image);
     if (!data || x < 0 || y < 0 || x + w > image_w || y + h > image_h)
-        return;
+        return false;
+    const unsigned char* under_data = nullptr;
+    int under_stride = 0;
+    if (under) {
+        if (cairo_image_surface_get_width(under) != w ||
+            cairo_image_surface_get_height(under) != h ||
+            cairo_image_surface_get_format(under) != cairo_image_surface_get_format(image))
+            return false;
+        cairo_surface_flush(under);
+        under_data = cairo_image_surface_get_data(under);
+        under_stride = cairo_image_surface_get_stride(under);
+        if (!under_data)
+            return false;
+    }
 
     // The points as paint_chart places them, in device pixels.
     constexpr int SAMPLES = CPUReader::HISTORY_SIZE;
@@ -264,21 +316,28 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     }
     // The line: a band `half` wide on either side of each segment, cut square at its ends,
     // each adding its coverage as the display server's trapezoids do, so the inner sides of
-    // bends are covered twice; round joins fill the outer sides.
-    auto normal_of = [half](const Point& a, const Point& b) {
-        const double dx = b.x - a.x;
-        const double dy = b.y - a.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        return length > 0 ? Point{-dy / length * half, dx / length * half} : Point{0, 0};
-    };
-    // The band before this one; none at the first point.
-    Point m{0, 0};
+    // bends are covered twice; round joins fill the outer sides. Segments that go on in one
+    // direction (a steady load) make one band.
+    std::vector<Point>& normals = scratch.normals;
+    normals.clear();
     for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double dx = points[i + 1].x - points[i].x;
+        const double dy = points[i + 1].y - points[i].y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double k = length > 0 ? half / length : 0.0;
+        normals.push_back({-dy * k, dx * k});
+    }
+    auto same = [](const Point& u, const Point& v) { return u.x == v.x && u.y == v.y; };
+    // The band before this one; none at the first point.
+    Point before{0, 0};
+    for (size_t i = 0, j = 0; i < normals.size(); i = j) {
+        const Point n = normals[i];
+        for (j = i + 1; j < normals.size() && same(normals[j], n);)
+            ++j;
         const Point& a = points[i];
-        const Point& b = points[i + 1];
-        const Point n = normal_of(a, b);
-        const Point before = m;
-        m = n;
+        const Point& b = points[j];
+        const Point previous = before;
+        before = n;
         if (n.x == 0 && n.y == 0)
             continue;
         // Every band runs left to right, so all go the same way round: that of a negative
@@ -289,11 +348,11 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                                   {a.x - n.x, a.y - n.y}};
         line.polygon(corners, 4);
         // The outer side of the bend at a, between the two bands' square ends.
-        const double turn = before.x * (b.x - a.x) + before.y * (b.y - a.y);
-        if ((before.x == 0 && before.y == 0) || turn == 0)
+        const double turn = previous.x * (b.x - a.x) + previous.y * (b.y - a.y);
+        if ((previous.x == 0 && previous.y == 0) || turn == 0)
             continue;
         const double side = turn > 0 ? -1.0 : 1.0;
-        const Point from{before.x * side, before.y * side};
+        const Point from{previous.x * side, previous.y * side};
         const Point to{n.x * side, n.y * side};
         const double angle =
             std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
@@ -317,20 +376,23 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         line.polygon(wedge, count);
     }
 
-    const int top = std::min(fill.top(), line.top());
-    for (int r = std::max(top, 0); r < h; ++r) {
-        const double* fill_row = fill.row(r);
-        const double* line_row = line.row(r);
+    const int top = std::max(std::min(fill.top(), line.top()), 0);
+    for (int r = 0; r < h; ++r) {
+        auto* pixel = reinterpret_cast<uint32_t*>(data + (y + r) * stride + x * 4);
+        const uint32_t* from =
+            under_data ? reinterpret_cast<const uint32_t*>(under_data + r * under_stride) : pixel;
+        const int first = r < top ? w : std::min({fill.first(r), line.first(r), w});
+        if (first > 0 && from != pixel)
+            std::memcpy(pixel, from, static_cast<size_t>(first) * 4);
+        if (first == w)
+            continue;
         const double row_alpha = fill_alpha_at(r, h);
         const int whole_alpha = alpha_of(row_alpha);
-        auto* pixel = reinterpret_cast<uint32_t*>(data + (y + r) * stride + x * 4);
         const auto* whole =
             whole_fill ? reinterpret_cast<const uint32_t*>(whole_fill + r * whole_stride) : nullptr;
-        double f = 0;
-        double l = 0;
-        for (int c = 0; c < w; ++c) {
-            f += fill_row[c];
-            l += line_row[c];
+        // The fill and the line over it in one blend: both are the accent, so over the pixel
+        // they let through what neither covers.
+        auto shade_of = [&](double f, double l) {
             double fc = std::min(std::abs(f), 1.0);
             double lc = std::min(std::abs(l), 1.0);
             if (fc > 1 - EPSILON)
@@ -338,23 +400,45 @@ void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
             if (lc < EPSILON)
                 lc = 0;
             if (lc == 0) {
-                if (fc == 1 && whole) {
-                    pixel[c] = whole[c];
-                    continue;
-                }
+                if (fc == 1 && whole)
+                    return Shade{Shade::WHOLE, 0};
                 if (fc < EPSILON)
-                    continue;
+                    return Shade{Shade::KEEP, 0};
             }
-            // The fill and the line over it in one blend: both are the accent, so over the
-            // pixel they let through what neither covers.
-            const int alpha = lc > 0 ? alpha_of(1 - (1 - row_alpha * fc) * (1 - LINE_ALPHA * lc))
-                                     : (fc == 1 ? whole_alpha : alpha_of(row_alpha * fc));
-            pixel[c] = blend_pixel(pixel[c], accent_rgb, alpha);
+            return Shade{Shade::BLEND,
+                         lc > 0 ? alpha_of(1 - (1 - row_alpha * fc) * (1 - LINE_ALPHA * lc))
+                                : (fc == 1 ? whole_alpha : alpha_of(row_alpha * fc))};
+        };
+        auto put = [&](int c, const Shade& shade) {
+            pixel[c] = shade.kind == Shade::KEEP    ? from[c]
+                       : shade.kind == Shade::WHOLE ? whole[c]
+                                                    : blend_pixel(from[c], accent_rgb, shade.alpha);
+        };
+        const double* fill_row = fill.row(r);
+        const double* line_row = line.row(r);
+        const int reached = std::min(std::max(fill.last(r), line.last(r)) + 1, w);
+        double f = 0;
+        double l = 0;
+        for (int c = first; c < reached; ++c) {
+            f += fill_row[c];
+            l += line_row[c];
+            put(c, shade_of(f, l));
         }
+        // Beyond the last cell an edge reached, the coverage stays as it is there.
+        const Shade rest = shade_of(f, l);
+        const size_t rest_bytes = static_cast<size_t>(w - reached) * 4;
+        if (rest.kind == Shade::WHOLE)
+            std::memcpy(pixel + reached, whole + reached, rest_bytes);
+        else if (rest.kind == Shade::KEEP && from != pixel)
+            std::memcpy(pixel + reached, from + reached, rest_bytes);
+        else if (rest.kind == Shade::BLEND)
+            for (int c = reached; c < w; ++c)
+                put(c, rest);
     }
     fill.end();
     line.end();
     cairo_surface_mark_dirty_rectangle(image, x, y, w, h);
+    return true;
 }
 
 } // namespace chart_raster

@@ -13,12 +13,15 @@
 namespace chart_raster {
 
 // Paints the graph of `history` over what the w × h pixels at x, y of `image` (an RGB24
-// or opaque ARGB32 image surface) hold; `scale` device pixels make one unit. `filled`, if
-// given, is what those pixels hold with the fill over all of them (fill_whole()), from
-// which the pixels the fill covers whole and the line not at all are taken as they are.
-void paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
+// or opaque ARGB32 image surface) hold, or over `under` (a w × h image of that format) into
+// them, so that they need not be copied there first; `scale` device pixels make one unit.
+// `filled`, if given, is what those pixels hold with the fill over all of them
+// (fill_whole()), from which the pixels the fill covers whole and the line not at all are
+// taken as they are. False, and nothing painted, where the area or `under` does not fit.
+bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                  const std::deque<double>& history, const Rgb& accent, double line_width,
-                 double scale = 1.0, cairo_surface_t* filled = nullptr);
+                 double scale = 1.0, cairo_surface_t* filled = nullptr,
+                 cairo_surface_t* under = nullptr);
 
 // `under` (an image surface) with the graph's fill in `accent` over every pixel, into
 // `filled`, an image of the same size and format.
