@@ -23,11 +23,7 @@ if(DEBIAN_PYTHON3 AND XVFB_RUN AND DBUS_RUN_SESSION AND ATSPI_BUS_SERVICE)
                      --config-file=${CMAKE_CURRENT_BINARY_DIR}/atspi-bus/session.conf
                      -- ${DEBIAN_PYTHON3}
                      ${CMAKE_CURRENT_SOURCE_DIR}/app_atspi_walk.py $<TARGET_FILE:vantorel>)
-    set_tests_properties(app_atspi PROPERTIES TIMEOUT 300)
-    if(VANTOREL_SANITIZE MATCHES "address")
-        set_tests_properties(app_atspi PROPERTIES ENVIRONMENT
-            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-    endif()
+    vantorel_test_properties(app_atspi)
 else()
     vantorel_skipped_test(app_atspi
                           "needs Debian's python3, xvfb-run, dbus-run-session and at-spi2-core")

@@ -1,6 +1,7 @@
 #include "ui/monitor_window.h"
 
 #include "ui/chart_painter.h"
+#include "ui/shared_frame.h"
 
 #include <cmath>
 
@@ -12,16 +13,19 @@
 namespace {
 
 #ifdef GDK_WINDOWING_X11
+constexpr const char* DRAWABLE_KEY = "vantorel_drawable";
+
 // The window's own X drawable, kept with it. A frame of ours is one image put where its
 // region says: the toolkit's frame would first make a buffer the size of the region's
 // extents and copy that to the window afterwards, which cost the display server and the
-// program more than the image itself.
-cairo_surface_t* window_drawable(GdkWindow* surface) {
-    constexpr const char* KEY = "vantorel_drawable";
+// program more than the image itself. It is let go before the X window goes, as what
+// cairo made on the window (a picture to composite with) goes with the window, and
+// freeing it afterwards would be an error the toolkit ends the program for.
+cairo_surface_t* window_drawable(GtkWidget* window, GdkWindow* surface) {
     const int scale = gdk_window_get_scale_factor(surface);
     const int w = gdk_window_get_width(surface) * scale;
     const int h = gdk_window_get_height(surface) * scale;
-    auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(surface), KEY));
+    auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(surface), DRAWABLE_KEY));
     if (!kept) {
         GdkVisual* visual = gdk_window_get_visual(surface);
         if (!GDK_IS_X11_VISUAL(visual))
@@ -32,9 +36,17 @@ cairo_surface_t* window_drawable(GdkWindow* surface) {
             cairo_surface_destroy(kept);
             return nullptr;
         }
-        g_object_set_data_full(G_OBJECT(surface), KEY, kept, [](gpointer p) {
+        g_object_set_data_full(G_OBJECT(surface), DRAWABLE_KEY, kept, [](gpointer p) {
             cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
         });
+        if (!g_object_get_data(G_OBJECT(window), DRAWABLE_KEY)) {
+            g_object_set_data(G_OBJECT(window), DRAWABLE_KEY, window);
+            g_signal_connect(window, "unrealize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                                 if (GdkWindow* gone = gtk_widget_get_window(widget))
+                                     g_object_set_data(G_OBJECT(gone), DRAWABLE_KEY, nullptr);
+                             }),
+                             nullptr);
+        }
     }
     cairo_xlib_surface_set_size(kept, w, h);
     cairo_surface_set_device_scale(kept, scale, scale);
@@ -138,6 +150,18 @@ void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& p
             queue_with_the_toolkit(p.stale);
         return;
     }
+    fill_frame(cr, image, placed, extents);
+    // The frame's context is clipped to its region already.
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image, extents.x, extents.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void MonitorWindow::fill_frame(cairo_t* cr, cairo_surface_t* image,
+                               const std::vector<PlacedChart>& placed,
+                               const cairo_rectangle_int_t& extents) {
     double sx = 1;
     double sy = 1;
     cairo_surface_get_device_scale(image, &sx, &sy);
@@ -163,12 +187,7 @@ void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& p
         cairo_restore(icr);
     }
     cairo_destroy(icr);
-    // The frame's context is clipped to its region already.
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image, extents.x, extents.y);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    cairo_surface_flush(image);
 }
 
 // The toolkit would repaint these areas by walking the whole window, every card and
@@ -216,13 +235,25 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     }
     cairo_region_t* region = region_of(placed);
 #ifdef GDK_WINDOWING_X11
-    cairo_surface_t* drawable =
-        placed.empty() || cairo_region_is_empty(region) ? nullptr : window_drawable(surface);
+    cairo_surface_t* drawable = placed.empty() || cairo_region_is_empty(region)
+                                    ? nullptr
+                                    : window_drawable(m_window, surface);
     if (drawable) {
         cairo_t* cr = cairo_create(drawable);
-        gdk_cairo_region(cr, region);
-        cairo_clip(cr);
-        draw_in_frame(cr, placed, region);
+        const int scale = gdk_window_get_scale_factor(surface);
+        cairo_surface_t* shared = shared_frame::image_for(
+            surface, gdk_window_get_width(surface) * scale, gdk_window_get_height(surface) * scale);
+        if (shared) {
+            cairo_rectangle_int_t extents;
+            cairo_region_get_extents(region, &extents);
+            cairo_surface_set_device_scale(shared, scale, scale);
+            fill_frame(cr, shared, placed, extents);
+            shared_frame::put(surface, region, extents.x * scale, extents.y * scale, scale);
+        } else {
+            gdk_cairo_region(cr, region);
+            cairo_clip(cr);
+            draw_in_frame(cr, placed, region);
+        }
         cairo_destroy(cr);
         cairo_surface_flush(drawable);
         placed.clear();

@@ -182,6 +182,10 @@ private:
     // Into the frame of `cr`, which is clipped to `region`, the union of their areas.
     void draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed,
                        const cairo_region_t* region);
+    // The charts and percentages of `placed` drawn into `image`, whose corner is the corner
+    // of `extents`, as `cr` would draw them.
+    void fill_frame(cairo_t* cr, cairo_surface_t* image, const std::vector<PlacedChart>& placed,
+                    const cairo_rectangle_int_t& extents);
     // Straight into the frame's `image` at device pixel x, y, as `like` would draw them;
     // false where only the toolkit's drawing will do.
     bool paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x, int y);
