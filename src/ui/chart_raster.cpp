@@ -112,8 +112,9 @@ public:
         const int last = std::min(m_h - 1, static_cast<int>(std::ceil(yb)) - 1);
         m_top = std::min(m_top, first);
         m_bottom = std::max(m_bottom, last + 1);
-        // Most edges lie within the chart and need no splitting at its sides.
-        const bool inside = std::min(a.x, b.x) >= 0 && std::max(a.x, b.x) <= m_w;
+        // Most edges lie within the chart and need no splitting at its sides; one that reaches
+        // the right side may lie on it, where it changes no pixel.
+        const bool inside = std::min(a.x, b.x) >= 0 && std::max(a.x, b.x) < m_w;
         double* cells = m_cells.data() + static_cast<size_t>(first) * m_stride;
         for (int r = first; r <= last; ++r, cells += m_stride) {
             const double y0 = std::max(ya, static_cast<double>(r));
