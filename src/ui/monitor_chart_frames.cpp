@@ -171,14 +171,17 @@ void MonitorWindow::fill_frame(cairo_t* cr, cairo_surface_t* image,
     chart_painter::effective_font_options(cr, options);
     cairo_set_font_options(icr, options);
     cairo_font_options_destroy(options);
+    follow_percent_look(placed);
+    const StampLook look(icr);
     for (const PlacedChart& p : placed) {
         const int x = p.x - extents.x;
         const int y = p.y - extents.y;
         const StaleChart& s = p.stale;
-        if (s.beneath ? stamp_percent_into(s, icr, image, static_cast<int>((x + s.areas[0].x) * sx),
-                                           static_cast<int>((y + s.areas[0].y) * sy))
-                      : paint_chart_into(s.chart, icr, image, static_cast<int>(x * sx),
-                                         static_cast<int>(y * sy)))
+        if (s.beneath
+                ? stamp_percent_into(s, look, image, static_cast<int>((x + s.areas[0].x) * sx),
+                                     static_cast<int>((y + s.areas[0].y) * sy))
+                : paint_chart_into(s.chart, icr, image, static_cast<int>(x * sx),
+                                   static_cast<int>(y * sy)))
             continue;
         cairo_save(icr);
         cairo_translate(icr, x, y);
@@ -301,12 +304,14 @@ bool MonitorWindow::draw_toolkit_frame(cairo_t* cr) {
     cairo_region_destroy(ours);
     if (!only_ours)
         return false;
+    follow_percent_look(frame);
+    const StampLook look(cr);
     for (const PlacedChart& item : frame) {
         const StaleChart& s = item.stale;
         cairo_save(cr);
         cairo_translate(cr, item.x, item.y);
         clip_to_areas(cr, s);
-        cairo_surface_t* picture = s.beneath ? percent_stamp(s, cr) : nullptr;
+        cairo_surface_t* picture = s.beneath ? percent_stamp(s, look) : nullptr;
         if (picture) {
             cairo_set_source_surface(cr, picture, s.areas[0].x, s.areas[0].y);
             cairo_paint(cr);

@@ -10,13 +10,32 @@
 // A card drawn where its percentage lies is kept as a picture of that area for each text,
 // colour and look of the card; a frame copies it. Nothing else of the card draws there,
 // so cards of one size and state look alike there.
-bool MonitorWindow::stamp_percent_into(const StaleChart& stale, cairo_t* like,
+MonitorWindow::StampLook::StampLook(cairo_t* like)
+    : options(cairo_font_options_create()), antialias(cairo_get_antialias(like)) {
+    chart_painter::effective_font_options(like, options);
+    options_hash = cairo_font_options_hash(options);
+    cairo_surface_get_device_scale(cairo_get_target(like), &sx, &sy);
+}
+
+MonitorWindow::StampLook::~StampLook() {
+    cairo_font_options_destroy(options);
+}
+
+void MonitorWindow::follow_percent_look(const std::vector<PlacedChart>& placed) {
+    for (const PlacedChart& p : placed)
+        if (p.stale.beneath) {
+            m_percent_texts.follow(p.stale.chart);
+            return;
+        }
+}
+
+bool MonitorWindow::stamp_percent_into(const StaleChart& stale, const StampLook& look,
                                        cairo_surface_t* image, int x, int y) {
-    cairo_surface_t* picture = percent_stamp(stale, like);
+    cairo_surface_t* picture = percent_stamp(stale, look);
     return picture && copy_pixels(picture, image, x, y);
 }
 
-cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* like) {
+cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, const StampLook& frame) {
     if (!stale.alone || stale.count != 1 || !stale.beneath)
         return nullptr;
     GtkWidget* card = stale.beneath;
@@ -27,12 +46,8 @@ cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* 
     if (area.width <= 0 || area.height <= 0 ||
         !gtk_widget_translate_coordinates(readout, card, 0, 0, &rx, &ry))
         return nullptr;
-    double sx = 1;
-    double sy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(like), &sx, &sy);
-    cairo_font_options_t* options = cairo_font_options_create();
-    chart_painter::effective_font_options(like, options);
-    m_percent_texts.follow(readout);
+    const double sx = frame.sx;
+    const double sy = frame.sy;
     // Everything the picture shows besides its text, as raw numbers: formatting them cost
     // more than the copy of the picture.
     struct Look {
@@ -63,10 +78,10 @@ cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* 
     look.states[1] = static_cast<int>(gtk_widget_get_state_flags(readout));
     look.scale[0] = static_cast<int>(std::lround(sx * 1000));
     look.scale[1] = static_cast<int>(std::lround(sy * 1000));
-    look.antialias = static_cast<int>(cairo_get_antialias(like));
+    look.antialias = static_cast<int>(frame.antialias);
     look.generations[0] = m_percent_texts.generation();
     look.generations[1] = m_style_generation;
-    look.font_options = cairo_font_options_hash(options);
+    look.font_options = frame.options_hash;
     std::string key = percent_readout::text(readout);
     key += '\n';
     key += percent_readout::colour(readout);
@@ -79,8 +94,8 @@ cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* 
                                              static_cast<int>(std::ceil(area.height * sy)));
         cairo_surface_set_device_scale(picture, sx, sy);
         cairo_t* pcr = cairo_create(picture);
-        cairo_set_font_options(pcr, options);
-        cairo_set_antialias(pcr, cairo_get_antialias(like));
+        cairo_set_font_options(pcr, frame.options);
+        cairo_set_antialias(pcr, frame.antialias);
         cairo_translate(pcr, -area.x, -area.y);
         cairo_rectangle(pcr, area.x, area.y, area.width, area.height);
         cairo_clip(pcr);
@@ -90,11 +105,9 @@ cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, cairo_t* 
         cairo_surface_flush(picture);
         if (!ok) {
             cairo_surface_destroy(picture);
-            cairo_font_options_destroy(options);
             return nullptr;
         }
         m_percent_stamps.keep(key, picture);
     }
-    cairo_font_options_destroy(options);
     return picture;
 }

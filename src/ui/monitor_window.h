@@ -189,10 +189,25 @@ private:
     // Straight into the frame's `image` at device pixel x, y, as `like` would draw them;
     // false where only the toolkit's drawing will do.
     bool paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x, int y);
-    bool stamp_percent_into(const StaleChart& stale, cairo_t* like, cairo_surface_t* image, int x,
-                            int y);
+    // What the pictures of one frame's percentages share, found once a frame: what they are
+    // drawn into (its font options, antialiasing and scale).
+    struct StampLook {
+        explicit StampLook(cairo_t* like);
+        ~StampLook();
+        StampLook(const StampLook&) = delete;
+        StampLook& operator=(const StampLook&) = delete;
+        cairo_font_options_t* options;
+        unsigned long options_hash;
+        cairo_antialias_t antialias;
+        double sx = 1;
+        double sy = 1;
+    };
+    // The percentages' text cache follows their look, which all of them share.
+    void follow_percent_look(const std::vector<PlacedChart>& placed);
+    bool stamp_percent_into(const StaleChart& stale, const StampLook& look, cairo_surface_t* image,
+                            int x, int y);
     // The picture of a stale percentage's area, kept by the window; null where none will do.
-    cairo_surface_t* percent_stamp(const StaleChart& stale, cairo_t* like);
+    cairo_surface_t* percent_stamp(const StaleChart& stale, const StampLook& look);
     static gboolean draw_window(GtkWidget* widget, cairo_t* cr, gpointer monitor);
     bool draw_toolkit_frame(cairo_t* cr);
 
