@@ -74,14 +74,19 @@ public:
         m_top = h;
         m_bottom = 0;
     }
-    // Rows left untouched stay zero for the next chart.
+    // Cells left untouched stay zero for the next chart: only those an edge reached are
+    // cleared.
     void end() {
-        if (m_top >= m_bottom)
-            return;
-        std::fill(m_cells.begin() + static_cast<ptrdiff_t>(m_top) * m_stride,
-                  m_cells.begin() + static_cast<ptrdiff_t>(m_bottom) * m_stride, 0.0);
-        std::fill(m_first.begin() + m_top, m_first.begin() + m_bottom, NONE);
-        std::fill(m_last.begin() + m_top, m_last.begin() + m_bottom, -1);
+        for (int r = m_top; r < m_bottom; ++r) {
+            int& first = m_first[static_cast<size_t>(r)];
+            int& last = m_last[static_cast<size_t>(r)];
+            if (first <= last) {
+                double* cells = m_cells.data() + static_cast<size_t>(r) * m_stride;
+                std::fill(cells + first, cells + last + 1, 0.0);
+            }
+            first = NONE;
+            last = -1;
+        }
     }
     int top() const { return m_top; }
     const double* row(int r) const { return m_cells.data() + static_cast<size_t>(r) * m_stride; }
