@@ -49,6 +49,7 @@ inline uint32_t blend_pixel(uint32_t pixel, const int rgb[3], int a) {
 constexpr double EPSILON = 1e-9;
 // A round join is drawn as chords of its arc at most this far apart.
 constexpr double JOIN_STEP = M_PI / 8;
+const double TAN_JOIN_STEP = std::tan(JOIN_STEP);
 
 // What becomes of a pixel: kept as it is under the graph, taken from the filled layer, or
 // blended with the accent at `alpha`.
@@ -360,24 +361,29 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
         const double side = turn > 0 ? -1.0 : 1.0;
         const Point from{previous.x * side, previous.y * side};
         const Point to{n.x * side, n.y * side};
-        const double angle =
-            std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
-        const int chords =
-            std::clamp(static_cast<int>(std::ceil(std::abs(angle) / JOIN_STEP)), 1, 8);
+        const double cross = from.x * to.y - from.y * to.x;
+        const double dot = from.x * to.x + from.y * to.y;
         Point wedge[11];
         int count = 0;
         wedge[count++] = a;
-        // Turned chord by chord from one band's end to the other's.
-        const double c = std::cos(angle / chords);
-        const double s = std::sin(angle / chords);
-        Point arm = from;
-        for (int k = 0; k < chords; ++k) {
-            wedge[count++] = {a.x + arm.x, a.y + arm.y};
-            arm = {arm.x * c - arm.y * s, arm.x * s + arm.y * c};
+        wedge[count++] = {a.x + from.x, a.y + from.y};
+        // Most bends turn less than one chord's angle: one chord, no angle to find.
+        if (dot <= 0 || std::abs(cross) > TAN_JOIN_STEP * dot) {
+            const double angle = std::atan2(cross, dot);
+            const int chords =
+                std::clamp(static_cast<int>(std::ceil(std::abs(angle) / JOIN_STEP)), 1, 8);
+            // Turned chord by chord from one band's end to the other's.
+            const double c = std::cos(angle / chords);
+            const double s = std::sin(angle / chords);
+            Point arm = from;
+            for (int k = 1; k < chords; ++k) {
+                arm = {arm.x * c - arm.y * s, arm.x * s + arm.y * c};
+                wedge[count++] = {a.x + arm.x, a.y + arm.y};
+            }
         }
         wedge[count++] = {a.x + to.x, a.y + to.y};
         // The same way round as the bands, so that where they meet their coverage adds.
-        if (angle > 0)
+        if (cross > 0)
             std::reverse(wedge + 1, wedge + count);
         line.polygon(wedge, count);
     }
