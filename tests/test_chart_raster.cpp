@@ -116,4 +116,30 @@ TEST(ChartRaster, ShortcutsGiveTheBlendedPixels) {
     }
 }
 
+// A frame may hold only the rows of a chart that changed: the chart placed partly above and
+// below it shows there the rows it shows when whole.
+TEST(ChartRaster, RowsOutsideTheFrameAreLeftOut) {
+    std::deque<double> busy;
+    for (int i = 0; i < 60; ++i)
+        busy.push_back(((i * 37) % 100) / 100.0);
+    const int w = 54;
+    const int h = 40;
+    const Rgb accent{0.8, 0.3, 0.1};
+    cairo_surface_t* under = layer(w, h);
+    cairo_surface_t* filled = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    chart_raster::fill_whole(under, filled, accent);
+    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    ASSERT_TRUE(
+        chart_raster::paint_graph(whole, 0, 0, w, h, busy, accent, 1.2, 1.0, filled, under));
+    // Rows 6 to 29 of the chart, in a frame 24 rows high.
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, 24);
+    ASSERT_TRUE(
+        chart_raster::paint_graph(frame, 0, -6, w, h, busy, accent, 1.2, 1.0, filled, under));
+    const std::vector<uint32_t> all = pixels(whole);
+    const std::vector<uint32_t> part = pixels(frame);
+    EXPECT_EQ(part, std::vector<uint32_t>(all.begin() + 6 * w, all.begin() + 30 * w));
+    for (cairo_surface_t* s : {under, filled, whole, frame})
+        cairo_surface_destroy(s);
+}
+
 } // namespace

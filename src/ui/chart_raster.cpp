@@ -269,8 +269,12 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     const int stride = cairo_image_surface_get_stride(image);
     const int image_w = cairo_image_surface_get_width(image);
     const int image_h = cairo_image_surface_get_height(image);
-    if (!data || x < 0 || y < 0 || x + w > image_w || y + h > image_h)
+    if (!data || x < 0 || x + w > image_w)
         return false;
+    // Rows above or below the image are not painted: a frame may hold only the rows of a
+    // chart that changed.
+    const int first_row = std::max(0, -y);
+    const int end_row = std::min(h, image_h - y);
     const unsigned char* under_data = nullptr;
     int under_stride = 0;
     if (under) {
@@ -292,11 +296,13 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     const double uh = h / scale;
     thread_local Scratch scratch;
     std::vector<Point>& points = scratch.points;
-    points.clear();
+    // Sized once and written in place: appending a point at a time cost as much as
+    // rasterizing a steady chart.
+    points.resize(history.size());
     for (size_t i = 0; i < history.size(); ++i) {
         const double value = std::isfinite(history[i]) ? history[i] : 0.0;
-        points.push_back({(offset + static_cast<double>(i)) / (SAMPLES - 1) * uw * scale,
-                          (1 - value) * uh * scale});
+        points[i] = {(offset + static_cast<double>(i)) / (SAMPLES - 1) * uw * scale,
+                     (1 - value) * uh * scale};
     }
     const double half = line_width * scale / 2;
     int accent_rgb[3];
@@ -326,13 +332,13 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     // bends are covered twice; round joins fill the outer sides. Segments that go on in one
     // direction (a steady load) make one band.
     std::vector<Point>& normals = scratch.normals;
-    normals.clear();
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
+    normals.resize(points.empty() ? 0 : points.size() - 1);
+    for (size_t i = 0; i < normals.size(); ++i) {
         const double dx = points[i + 1].x - points[i].x;
         const double dy = points[i + 1].y - points[i].y;
         const double length = std::sqrt(dx * dx + dy * dy);
         const double k = length > 0 ? half / length : 0.0;
-        normals.push_back({-dy * k, dx * k});
+        normals[i] = {-dy * k, dx * k};
     }
     auto same = [](const Point& u, const Point& v) { return u.x == v.x && u.y == v.y; };
     // The band before this one; none at the first point.
@@ -389,7 +395,7 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     }
 
     const int top = std::max(std::min(fill.top(), line.top()), 0);
-    for (int r = 0; r < h; ++r) {
+    for (int r = first_row; r < end_row; ++r) {
         auto* pixel = reinterpret_cast<uint32_t*>(data + (y + r) * stride + x * 4);
         const uint32_t* from =
             under_data ? reinterpret_cast<const uint32_t*>(under_data + r * under_stride) : pixel;
@@ -449,7 +455,8 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     }
     fill.end();
     line.end();
-    cairo_surface_mark_dirty_rectangle(image, x, y, w, h);
+    if (first_row < end_row)
+        cairo_surface_mark_dirty_rectangle(image, x, y + first_row, w, end_row - first_row);
     return true;
 }
 

@@ -17,7 +17,8 @@ namespace chart_raster {
 // them, so that they need not be copied there first; `scale` device pixels make one unit.
 // `filled`, if given, is what those pixels hold with the fill over all of them
 // (fill_whole()), from which the pixels the fill covers whole and the line not at all are
-// taken as they are. False, and nothing painted, where the area or `under` does not fit.
+// taken as they are. Rows that lie above or below the image are left out. False, and
+// nothing painted, where the area's columns or `under` do not fit.
 bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
                  const std::deque<double>& history, const Rgb& accent, double line_width,
                  double scale = 1.0, cairo_surface_t* filled = nullptr,
