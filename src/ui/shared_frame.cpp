@@ -179,9 +179,11 @@ void put(GdkWindow* window, const cairo_region_t* region, int x, int y, int scal
     cairo_region_get_extents(region, &extents);
     cairo_surface_flush(shared->image);
     XSetClipRectangles(shared->display, shared->gc, 0, 0, clip.data(), count, YXBanded);
+    // The server says when it has copied the pixels: the toolkit reads that event with the
+    // others and drops it, and the next frame knows it need not ask.
     XShmPutImage(shared->display, GDK_WINDOW_XID(window), shared->gc, shared->ximage, 0, 0, x, y,
                  static_cast<unsigned>(extents.width * scale),
-                 static_cast<unsigned>(extents.height * scale), False);
+                 static_cast<unsigned>(extents.height * scale), True);
     shared->put_request = NextRequest(shared->display) - 1;
     shared->pending = true;
     XFlush(shared->display);
