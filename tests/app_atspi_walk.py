@@ -8,7 +8,6 @@ geometry, that refreshes announce nothing but on the object the user is on, and 
 keyboard paths: focus to the gear, Tab to the cards, Ctrl+Q closing as the close button.
 """
 
-import ctypes
 import json
 import os
 import subprocess
@@ -442,30 +441,8 @@ def check_language(binary, code):
             program.wait()
 
 
-def display_accepts(timeout=20.0):
-    """Whether the X server of DISPLAY takes clients: on a loaded machine the first program
-    could otherwise start before it does and end with "cannot open display". A listening
-    socket is not enough; the server must finish a client's connection setup."""
-    xlib = ctypes.CDLL("libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = os.environ.get("DISPLAY", ":0").encode()
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        connection = xlib.XOpenDisplay(display)
-        if connection:
-            xlib.XCloseDisplay(connection)
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def main():
     binary = sys.argv[1]
-    if not check(display_accepts(), "the X server takes connections"):
-        print(f"{passes} passed, {len(failures)} failed", flush=True)
-        return 1
     for code in LANGUAGES:
         check_language(binary, code)
     print(f"{passes} passed, {len(failures)} failed", flush=True)

@@ -67,9 +67,7 @@ bool frames_show_at_once(GdkWindow* surface) {
 
 // An image at least as large as the region's extents at the window's scale, into which
 // the frame's charts are drawn before they go to the display server at once; kept with
-// the window, as a fresh one each second would be a fresh allocation to fault in. Made
-// like the target, so that on X11 it is memory shared with the server where it can be,
-// and goes there without another copy.
+// the window, as a fresh one each second would be a fresh allocation to fault in.
 cairo_surface_t* frame_image(GtkWidget* window, cairo_t* cr, const cairo_region_t* region) {
     constexpr const char* KEY = "frame_image";
     cairo_rectangle_int_t extents;
@@ -87,8 +85,7 @@ cairo_surface_t* frame_image(GtkWidget* window, cairo_t* cr, const cairo_region_
     if (kept && cairo_image_surface_get_width(kept) >= w &&
         cairo_image_surface_get_height(kept) >= h && kept_sx == sx && kept_sy == sy)
         return kept;
-    cairo_surface_t* image =
-        cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
         return nullptr;

@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-// A card drawn where its percentage lies is kept as a picture of that area for each text,
-// colour and look of the card; a frame copies it. Nothing else of the card draws there,
-// so cards of one size and state look alike there.
 MonitorWindow::StampLook::StampLook(cairo_t* like)
     : options(cairo_font_options_create()), antialias(cairo_get_antialias(like)) {
     chart_painter::effective_font_options(like, options);
@@ -29,6 +26,9 @@ void MonitorWindow::follow_percent_look(const std::vector<PlacedChart>& placed) 
         }
 }
 
+// A card drawn where its percentage lies is kept as a picture of that area for each text,
+// colour and look of the card; a frame copies it. Nothing else of the card draws there,
+// so cards of one size and state look alike there.
 bool MonitorWindow::stamp_percent_into(const StaleChart& stale, const StampLook& look,
                                        cairo_surface_t* image, int x, int y) {
     cairo_surface_t* picture = percent_stamp(stale, look);

@@ -25,10 +25,9 @@ struct Shared {
     XImage* ximage = nullptr;
     GC gc = nullptr;
     cairo_surface_t* image = nullptr;
-    // The request that last put the image: until the server has answered it or a later
-    // one, it may still read the pixels.
+    // The request that last put the image, none before the first: until the server has
+    // answered it or a later one, it may still read the pixels.
     unsigned long put_request = 0;
-    bool pending = false;
 
     ~Shared() {
         if (image)
@@ -140,8 +139,7 @@ cairo_surface_t* image_for(GdkWindow* window, int w, int h) {
     Shared* shared = kept.shared;
     if (shared && (cairo_image_surface_get_width(shared->image) < w ||
                    cairo_image_surface_get_height(shared->image) < h)) {
-        if (shared->pending)
-            XSync(shared->display, False);
+        // Its detach reaches the server after its last put, which is copied first.
         delete shared;
         shared = kept.shared = nullptr;
     }
@@ -154,9 +152,8 @@ cairo_surface_t* image_for(GdkWindow* window, int w, int h) {
     }
     // The server answers requests in order: once it has answered one after the put, it
     // has copied the pixels.
-    if (shared->pending && LastKnownRequestProcessed(shared->display) < shared->put_request)
+    if (LastKnownRequestProcessed(shared->display) < shared->put_request)
         XSync(shared->display, False);
-    shared->pending = false;
     return shared->image;
 }
 
@@ -185,7 +182,6 @@ void put(GdkWindow* window, const cairo_region_t* region, int x, int y, int scal
                  static_cast<unsigned>(extents.width * scale),
                  static_cast<unsigned>(extents.height * scale), True);
     shared->put_request = NextRequest(shared->display) - 1;
-    shared->pending = true;
     XFlush(shared->display);
 }
 
