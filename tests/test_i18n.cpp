@@ -306,9 +306,13 @@ TEST(I18nLookup, KeysWithoutTranslationComeBackUnchanged) {
     EXPECT_EQ(i18n.tr(after_last), after_last);
     const char* prefix = "Balance";
     EXPECT_EQ(i18n.tr(prefix), prefix);
-    // A null pattern must not reach printf or a std::string constructor.
+    // A null pattern must not reach printf or a std::string constructor. The compilers
+    // rightly warn of a pattern that is no literal, which is what this case is about.
     const char* none = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     EXPECT_EQ(i18n.trf(none), "");
+#pragma GCC diagnostic pop
 }
 
 TEST(I18nLookup, TranslatesAndFormatsInTheLanguageInEffect) {
