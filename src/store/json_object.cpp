@@ -169,15 +169,15 @@ private:
         std::uint32_t code = 0;
         if (!hex4(code))
             return false;
-        if (code >= 0xD800 && code <= 0xDBFF && take_word("\\u")) {
-            std::uint32_t low = 0;
-            if (!hex4(low))
-                return false;
-            code = low >= 0xDC00 && low <= 0xDFFF
-                       ? 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)
-                       : 0xFFFD;
+        const std::size_t after = m_at;
+        std::uint32_t low = 0;
+        if (code >= 0xD800 && code <= 0xDBFF && take_word("\\u") && hex4(low) && low >= 0xDC00 &&
+            low <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         } else if (code >= 0xD800 && code <= 0xDFFF) {
-            // A lone surrogate is valid JSON but no character.
+            // A lone surrogate is valid JSON but no character; what follows it is read on its
+            // own, as JSON readers do.
+            m_at = after;
             code = 0xFFFD;
         }
         char utf8[6];
