@@ -167,6 +167,21 @@ TEST_F(GeometryFile, MembersInAnyOrderAndTheLastOfTwinsWins) {
     expect_geometry(g, 1, -7, 640, 0, 3, true);
 }
 
+// Members the user added by hand, which this version does not know, survive its saves.
+TEST_F(GeometryFile, ASaveKeepsMembersItDoesNotKnow) {
+    m_home.write(FILE_PATH, R"({"x":5,"note":"by \"hand\" \u00e9","monitor":{"name":"DP-1",)"
+                            R"("scale":[1,1.5]},"h_x":"left","w":-2e3,"on":false,"x":6})");
+    expect_geometry(wm().load(false), 6, 0, 0, 0, 4, false);
+    save_now(10, 20, 300, 400, 2, false);
+    const std::string expected = R"({"x":10,"y":20,"width":300,"height":400,"num_columns":2,)"
+                                 R"("h_x":0,"h_y":0,"h_width":0,"h_height":0,"h_num_columns":4,)"
+                                 R"("monitor":{"name":"DP-1","scale":[1,1.5]},)"
+                                 R"("note":"by \"hand\" \u00e9","on":false,"w":-2e3})";
+    EXPECT_EQ(m_home.read(FILE_PATH), expected);
+    save_now(10, 20, 300, 400, 2, false);
+    EXPECT_EQ(m_home.read(FILE_PATH), expected) << "kept again";
+}
+
 // Nothing but window positions is lost, and a file torn by an older version heals.
 TEST_F(GeometryFile, AFileThatIsNoJsonIsReplacedBySaves) {
     for (const char* text :

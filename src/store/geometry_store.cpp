@@ -75,6 +75,18 @@ void write_set(std::string& out, const WindowGeometry& g, bool horizontal) {
     member(keys::NUM_COLUMNS, g.num_columns);
 }
 
+bool is_known_key(std::string_view name) {
+    if (name == keys::LAYOUT)
+        return true;
+    for (bool horizontal : {false, true}) {
+        const std::string p = prefix_for(horizontal);
+        for (const char* key : {keys::X, keys::Y, keys::WIDTH, keys::HEIGHT, keys::NUM_COLUMNS})
+            if (name == p + key)
+                return true;
+    }
+    return false;
+}
+
 // "geometry-" and the host with every character but letters, digits, '.', '-' and '_' as %XX:
 // one file per host, and no name that leaves the directory.
 std::string host_file_name(const std::string& host) {
@@ -196,6 +208,9 @@ std::string GeometryStore::with_held_sets(const JsonMembers& content) const {
     if (const std::optional<bool> layout = m_held_layout ? m_held_layout : parse_layout(content))
         out +=
             std::string(",\"") + keys::LAYOUT + "\":\"" + Settings::orientation_name(*layout) + '"';
+    // What the user added by hand stays.
+    for (const auto& [name, value] : other_members(content, is_known_key))
+        out += ',' + name + ':' + value;
     out += '}';
     return out;
 }
