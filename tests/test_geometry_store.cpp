@@ -298,6 +298,37 @@ TEST_F(GeometryFile, HeldSetsStayWithTheDirectoryTheyWereSavedFor) {
     expect_geometry(wm().load(false), 42, 43, 310, 710, 3, true);
 }
 
+// A host's file and its temporary file fit in a directory whatever the host string; a name too
+// long keeps its start and ends in a hash, so every host keeps a file of its own.
+TEST_F(GeometryFile, EveryHostsFileFitsWithItsTemporaryAndIsItsOwn) {
+    const std::string long_host(300, 'a');
+    const std::string hosts[] = {
+        std::string(230, 'a'), std::string(231, 'a'),  std::string(236, 'a'), std::string(241, 'a'),
+        std::string(242, 'a'), std::string(80, ':'),   std::string(81, ':'),  long_host + "1",
+        long_host + "2",       std::string(4096, '/'),
+    };
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < std::size(hosts); ++i) {
+        GeometryStore& host = GeometryStore::for_host(hosts[i]);
+        host.save(static_cast<int>(i), 1, 300, 400, 2, false);
+        host.flush();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
+    for (std::size_t i = 0; i < std::size(hosts); ++i) {
+        SCOPED_TRACE(hosts[i].size());
+        expect_geometry(GeometryStore::for_host(hosts[i]).load(false), static_cast<int>(i), 1, 300,
+                        400, 2, true);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(m_home.path(".config/Vantorel"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size() + std::string(".tmp-XXXXXX").size(), std::size_t{NAME_MAX}) << name;
+    }
+    // A name that fits is the one older versions wrote.
+    EXPECT_TRUE(std::filesystem::exists(
+        m_home.path(".config/Vantorel/geometry-" + std::string(230, 'a') + ".json")));
+}
+
 // Another machine's store also keeps the layout chosen for it: held and written with the
 // sets, kept by saves of positions; an older file without one, or a name it does not know,
 // gives none. This machine's file never gets the member.

@@ -21,9 +21,9 @@ namespace {
 
 // Far above the few hundred bytes either store writes, far below what harms a start.
 constexpr std::size_t MAX_FILE_SIZE = 1 << 20;
-constexpr const char* TEMPORARY_SUFFIX = ".tmp-XXXXXX";
 
 constexpr const char* LEFT_ALONE = "it is left as it is and changes are not saved to it";
+constexpr const char* NOT_SAVED = "changes are not saved to it";
 
 const FileCalls SYSTEM_CALLS = {
     g_mkstemp_full, ::write, ::fsync, ::close, ::rename, ::unlink,
@@ -220,7 +220,7 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
         return file;
     }
     if (is_read_only(status, path)) {
-        say_once(path, "is read-only", "changes are not saved to it");
+        say_once(path, "is read-only", NOT_SAVED);
         file.replaceable = false;
     }
     file.found = !content.empty();
@@ -238,27 +238,45 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
 }
 
 bool replace_config_file(const std::string& path, const std::string& content) {
-    const FileCalls& calls = *g_calls;
-    const std::string target = path.empty() ? path : write_target(path);
-    if (target.empty())
+    if (path.empty())
         return false;
+    const FileCalls& calls = *g_calls;
+    const std::string target = write_target(path);
+    if (target.empty()) {
+        const int error = errno;
+        // Most often a file where the directory should be.
+        say_once(path, because("cannot be written", error), NOT_SAVED);
+        return false;
+    }
     struct stat old;
     const bool exists = stat(target.c_str(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || is_read_only(old, target))) {
-        say_once(path, S_ISREG(old.st_mode) ? "is read-only" : kind_of(old.st_mode),
-                 "changes are not saved to it");
+        say_once(path, S_ISREG(old.st_mode) ? "is read-only" : kind_of(old.st_mode), NOT_SAVED);
         return false;
     }
-    std::string temporary = target + TEMPORARY_SUFFIX;
+    std::string temporary = target + std::string(TEMPORARY_SUFFIX);
     const int fd = calls.make_temporary(temporary.data(), O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    // Without the fsync a power cut after the rename can leave the new name on an empty file.
-    const bool written = (!exists || fchmod(fd, old.st_mode & 07777) == 0) &&
-                         write_all(calls, fd, content) && calls.fsync(fd) == 0;
-    if (calls.close(fd) != 0 || !written || calls.rename(temporary.c_str(), target.c_str()) != 0) {
-        calls.unlink(temporary.c_str());
+    if (fd < 0) {
+        const int error = errno;
+        say_once(path, because("cannot be written", error), NOT_SAVED);
         return false;
     }
-    return true;
+    // Without the fsync a power cut after the rename can leave the new name on an empty file.
+    bool replaced = (!exists || fchmod(fd, old.st_mode & 07777) == 0) &&
+                    write_all(calls, fd, content) && calls.fsync(fd) == 0;
+    int error = replaced ? 0 : errno;
+    if (calls.close(fd) != 0 && replaced) {
+        replaced = false;
+        error = errno;
+    }
+    if (replaced && calls.rename(temporary.c_str(), target.c_str()) != 0) {
+        replaced = false;
+        error = errno;
+    }
+    if (!replaced) {
+        calls.unlink(temporary.c_str());
+        // A short write without an error is a full disk.
+        say_once(path, because("cannot be written", error != 0 ? error : ENOSPC), NOT_SAVED);
+    }
+    return replaced;
 }

@@ -2,11 +2,19 @@
 
 #include "store/json_object.h"
 
+#include <climits>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // The user's home: $HOME, else the one the password database names; "" when there is none.
 std::string home_dir();
+
+// What a store's temporary file adds to the name of its file.
+inline constexpr std::string_view TEMPORARY_SUFFIX = ".tmp-XXXXXX";
+// The longest name a store's file can have, so that its temporary file's name fits too.
+inline constexpr std::size_t MAX_FILE_NAME = NAME_MAX - TEMPORARY_SUFFIX.size();
 
 // The full path of one of the stores' files in their directory, which is created (with its
 // parents) on every call, failures ignored. "" when the user has no home at all.
@@ -32,8 +40,9 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable);
 
 // Writes `content` to a new temporary file beside `path` (beside the final target when `path`
 // is a link, which stays), flushes it to the disk, then renames it over the old file, whose
-// permissions it takes. Returns false when nothing was replaced; the old file is then untouched
-// and no temporary file remains. A read-only file, or anything but a regular file, is refused.
+// permissions it takes. Returns false when nothing was replaced; the old file is then untouched,
+// no temporary file remains, and standard error has said why, once for each path and reason.
+// A read-only file, or anything but a regular file, is refused.
 bool replace_config_file(const std::string& path, const std::string& content);
 
 // The system calls that replace_config_file makes, so that a test can watch their order.
