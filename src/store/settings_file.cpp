@@ -31,7 +31,8 @@ const FileCalls SYSTEM_CALLS = {
 
 const FileCalls* g_calls = &SYSTEM_CALLS;
 
-// A file's trouble is told once per run, however often the store looks at it.
+} // namespace
+
 void say_once(const std::string& path, const std::string& what, const char* consequence) {
     static std::mutex mutex;
     static std::set<std::string> said;
@@ -40,6 +41,8 @@ void say_once(const std::string& path, const std::string& what, const char* cons
     if (said.insert(line).second)
         std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+namespace {
 
 std::string because(const char* what, int error) {
     return std::string(what) + " (" + std::strerror(error) + ")";
@@ -181,24 +184,24 @@ std::string config_path(const std::string& file_name) {
     return dir.empty() ? dir : dir + "/" + file_name;
 }
 
-ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
-    ConfigFile file;
+UserFile read_user_file(const std::string& path, const char* consequence) {
+    UserFile file;
     if (path.empty())
         return file;
     // Some devices act on being opened: look before opening. Without O_NONBLOCK a named pipe
     // put there meanwhile would hold the start until something writes to it.
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        say_once(path, kind_of(status.st_mode), LEFT_ALONE);
-        file.replaceable = false;
+        say_once(path, kind_of(status.st_mode), consequence);
+        file.refused = true;
         return file;
     }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const std::string why = open_failure(path, errno);
         if (!why.empty()) {
-            say_once(path, why, LEFT_ALONE);
-            file.replaceable = false;
+            say_once(path, why, consequence);
+            file.refused = true;
         }
         return file;
     }
@@ -215,11 +218,24 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
         why = "is larger than any file of this program";
     close(fd);
     if (!why.empty()) {
-        say_once(path, why, LEFT_ALONE);
-        file.replaceable = false;
+        say_once(path, why, consequence);
+        file.refused = true;
         return file;
     }
-    if (is_read_only(status, path)) {
+    file.text = std::move(content);
+    file.read_only = is_read_only(status, path);
+    return file;
+}
+
+ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
+    ConfigFile file;
+    UserFile read = read_user_file(path, LEFT_ALONE);
+    if (read.refused)
+        file.replaceable = false;
+    if (!read.text)
+        return file;
+    const std::string& content = *read.text;
+    if (read.read_only) {
         say_once(path, "is read-only", NOT_SAVED);
         file.replaceable = false;
     }
@@ -237,11 +253,11 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
     return file;
 }
 
-bool replace_config_file(const std::string& path, const std::string& content) {
+bool replace_config_file(const std::string& path, const std::string& content, AtLink at_link) {
     if (path.empty())
         return false;
     const FileCalls& calls = *g_calls;
-    const std::string target = write_target(path);
+    const std::string target = at_link == AtLink::FOLLOW ? write_target(path) : path;
     if (target.empty()) {
         const int error = errno;
         // Most often a file where the directory should be.
@@ -249,7 +265,10 @@ bool replace_config_file(const std::string& path, const std::string& content) {
         return false;
     }
     struct stat old;
-    const bool exists = stat(target.c_str(), &old) == 0;
+    // A link that is replaced is no file whose mode the new one takes.
+    const bool exists = at_link == AtLink::FOLLOW
+                            ? stat(target.c_str(), &old) == 0
+                            : lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
     if (exists && (!S_ISREG(old.st_mode) || is_read_only(old, target))) {
         say_once(path, S_ISREG(old.st_mode) ? "is read-only" : kind_of(old.st_mode), NOT_SAVED);
         return false;
