@@ -35,9 +35,11 @@ bool is_clean(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view name(reinterpret_cast<const char*>(data), size);
     // The kernel writes the name between the pid and the state; the name may hold parentheses.
-    const std::string line = "42 (" + std::string(name) +
-                             ") S 1 42 42 0 -1 4194560 0 0 0 0 7 5 0 0 20 0 1 0 12345678 0 0 0 0 "
-                             "0 0 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    // User time 7 (field 14), system time 5 (15), CPU 3 (39).
+    std::string line = "42 (" + std::string(name) + ") S";
+    for (int field = 4; field <= 52; ++field)
+        line += field == 14 ? " 7" : field == 15 ? " 5" : field == 39 ? " 3" : " 0";
+    line += '\n';
     const std::optional<TaskStat> stat = CpuProcessScan::parse_task_stat(line);
     fuzz_check(stat && stat->comm == name, "the stat line gives the name back");
     fuzz_check(stat->processor == 3 && stat->run_ticks == 12, "the fields after it stay in place");
