@@ -103,7 +103,7 @@ const Case CASES[] = {
 };
 
 TEST(FirstLayout, ColumnsAndSizeForEveryMachineTextSizeAndScreen) {
-    std::printf("cpus clusters scale screen     columns window    chart\n");
+    std::printf("cpus clusters scale screen     columns window    card     chart\n");
     for (const Case& c : CASES) {
         SCOPED_TRACE(testing::Message() << c.cpus << " CPUs in " << c.clusters << " at " << c.scale
                                         << " on " << c.room_w << "x" << c.room_h);
@@ -112,8 +112,9 @@ TEST(FirstLayout, ColumnsAndSizeForEveryMachineTextSizeAndScreen) {
                                            : std::vector<int>{c.cpus / 2, c.cpus - c.cpus / 2};
         const first_layout::Measures& measures = c.scale == 1.0 ? AT_1 : AT_1_5;
         const first_layout::Choice got = first_layout::choose(sizes, measures, c.room_w, c.room_h);
-        std::printf("%4d %8d %5.1f %4dx%-4d %7d %4dx%-4d %3dx%d\n", c.cpus, c.clusters, c.scale,
-                    c.room_w, c.room_h, got.columns, got.width, got.height, got.chart_w,
+        std::printf("%4d %8d %5.1f %4dx%-4d %7d %4dx%-4d %3dx%-4d %3dx%d\n", c.cpus, c.clusters,
+                    c.scale, c.room_w, c.room_h, got.columns, got.width, got.height,
+                    got.chart_w + measures.card_frame_w, got.chart_h + measures.card_h, got.chart_w,
                     got.chart_h);
         EXPECT_EQ(got, c.expected);
         EXPECT_LE(got.width, c.room_w);
