@@ -8,7 +8,7 @@ build_packages=(build-essential cmake pkg-config libgtk-3-dev librsvg2-bin libgt
                 libwayland-dev wayland-protocols libpcp3-dev)
 run_packages=(zenity python3 xdg-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-bin
-               desktop-file-utils clang-format python3 fonts-dejavu-core openbox appstream
+               desktop-file-utils clang-format python3 fonts-dejavu-core openbox xsettingsd appstream
                lintian at-spi2-core python3-gi gir1.2-atspi-2.0
                clang libclang-rt-14-dev libfontconfig-dev fonts-noto-mono
                sway mutter xwayland weston wtype grim wayland-utils pcp)

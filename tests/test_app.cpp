@@ -11,6 +11,7 @@
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
+#include "ui/first_layout.h"
 #include "ui/monitor_window.h"
 #include "ui/placement.h"
 
@@ -79,6 +80,33 @@ protected:
         return at;
     }
 
+    // What the first start chooses for this window's measures in the monitor's room.
+    first_layout::Choice first_choice() {
+        std::vector<int> sizes;
+        for (const MonitorWindow::Section& section : monitor().sections())
+            sizes.push_back(static_cast<int>(section.cards.size()));
+        const GdkRectangle area = monitor_area();
+        return first_layout::choose(sizes, monitor().first_layout_measures(), area.width,
+                                    area.height);
+    }
+
+    // Every card's chart at least as tall as it is wide, or the window as tall as the monitor.
+    void expect_readable_charts() {
+        int w = 0;
+        int h = 0;
+        gtk_window_get_size(GTK_WINDOW(window()), &w, &h);
+        const bool full_height = h >= monitor_area().height;
+        for (const MonitorWindow::Section& section : monitor().sections())
+            for (const MonitorWindow::Card& card : section.cards) {
+                const int chart_w = gtk_widget_get_allocated_width(card.chart);
+                const int chart_h = gtk_widget_get_allocated_height(card.chart);
+                EXPECT_GT(chart_w, 1) << card.cpu_index;
+                if (!full_height) {
+                    EXPECT_GE(chart_h, chart_w) << card.cpu_index;
+                }
+            }
+    }
+
     std::string geometry_file() { return m_home.read(".config/Vantorel/geometry.json"); }
 
     // The program on `machine`, the test's four-CPU one unless another is given.
@@ -99,9 +127,9 @@ protected:
     std::unique_ptr<App> m_app;
 };
 
-TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
+TEST_F(AppWindowTest, FirstStartIsOneColumnOfSquareChartsCentredOnTheMonitor) {
     app().open_window();
-    EXPECT_EQ(monitor().columns(), 1) << "one column fits the monitor";
+    EXPECT_EQ(monitor().columns(), 1) << "one column of four square charts fits the monitor";
     GtkWindow* window = GTK_WINDOW(AppWindowTest::window());
     EXPECT_STREQ(gtk_window_get_title(window), "Vantorel");
     EXPECT_STREQ(gtk_window_get_default_icon_name(), VANTOREL_APP_ID);
@@ -110,8 +138,10 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     int w = 0;
     int h = 0;
     gtk_window_get_default_size(window, &w, &h);
-    EXPECT_EQ(w, 66);
-    EXPECT_EQ(h, 700);
+    const first_layout::Choice choice = first_choice();
+    EXPECT_EQ(choice.columns, 1);
+    EXPECT_EQ(w, choice.width);
+    EXPECT_EQ(h, choice.height);
 
     gtk_widget_show_all(GTK_WIDGET(window));
     pump_events();
@@ -119,12 +149,13 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     int x = 0;
     int y = 0;
     gtk_window_get_position(window, &x, &y);
-    // Centred by the size it really has: 66 wide is below the minimum.
+    // Centred by the size it really has.
     int real_w = 0;
     int real_h = 0;
     gtk_window_get_size(window, &real_w, &real_h);
     EXPECT_GE(real_w, 150);
-    EXPECT_EQ(real_h, 700);
+    EXPECT_EQ(real_h, choice.height);
+    expect_readable_charts();
     EXPECT_EQ(x, area.x + (area.width - real_w) / 2);
     EXPECT_EQ(y, area.y + (area.height - real_h) / 2);
 
@@ -143,8 +174,38 @@ TEST_F(AppWindowTest, FirstStartIsOneColumnCentredOnTheMonitor) {
     EXPECT_LE(h, area.height);
 }
 
+// Machines whose square charts need more columns, or more than the monitor has room for.
+TEST_F(AppWindowTest, FirstStartChoosesTheColumnsForSquareChartsWithinTheMonitor) {
+    struct Case {
+        std::initializer_list<int> clusters;
+        int columns;
+    } cases[] = {{{15}, 2}, {{8, 8}, 2}, {{24, 24}, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        // Nothing stored: each machine's first start.
+        TempTree home;
+        setenv("HOME", home.root().c_str(), 1);
+        TempTree machine;
+        fixture::tiered_machine(machine, c.clusters);
+        m_app = program(machine);
+        app().open_window();
+        gtk_widget_show_all(window());
+        pump_events();
+        EXPECT_EQ(monitor().columns(), c.columns);
+        EXPECT_EQ(monitor().columns(), first_choice().columns);
+        const GdkRectangle area = monitor_area();
+        const GdkRectangle at = window_geometry();
+        EXPECT_LE(at.height, area.height);
+        EXPECT_LE(at.width, area.width);
+        expect_readable_charts();
+        m_app.reset();
+        GeometryStore::instance().flush();
+    }
+    setenv("HOME", m_home.root().c_str(), 1);
+}
+
 // One column of 256 cards would be over 6000 pixels tall, and its stored height rejected.
-TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
+TEST_F(AppWindowTest, BigMachineOpensWithTheTallestChartsTheMonitorAllows) {
     TempTree machine;
     machine_fixtures::server_256(machine);
     SettingsStore::instance().mutable_get().theme = "light";
@@ -172,13 +233,15 @@ TEST_F(AppWindowTest, BigMachineOpensWithTheFewestColumnsThatFitTheMonitor) {
     EXPECT_GE(saved.height, 101);
     EXPECT_LE(saved.height, 2999);
 
-    // The fewest: one column fewer would not fit.
-    monitor().place_cards(columns - 1);
-    gtk_widget_show_all(monitor().panel().cards);
-    int fewer_w = placement::cards_width_for(columns - 1);
-    int fewer_h = 0;
-    placement::real_window_size(window(), fewer_w, fewer_h, nullptr);
-    EXPECT_GT(fewer_h, area.height);
+    // No count gives square charts: the most columns, and the charts as tall as the monitor
+    // lets them be.
+    EXPECT_EQ(columns, 16);
+    EXPECT_EQ(h, area.height);
+    const first_layout::Choice choice = first_choice();
+    EXPECT_LT(choice.chart_h, choice.chart_w);
+    for (const MonitorWindow::Section& section : monitor().sections())
+        for (const MonitorWindow::Card& card : section.cards)
+            EXPECT_GE(gtk_widget_get_allocated_height(card.chart), choice.chart_h);
     SettingsStore::instance().mutable_get() = Settings{};
 }
 
@@ -199,7 +262,7 @@ TEST(AppPlacement, BigMachineFitsTheMonitorUnderEachFontSet) {
             GTEST_SKIP() << c.monospace << " is not installed (scripts/setup.sh test installs it)";
         ASSERT_EQ(pinned_fonts::file_of_in("monospace", c.config), c.monospace);
         EXPECT_TRUE(
-            passes_in_child("AppWindowTest.BigMachineOpensWithTheFewestColumnsThatFitTheMonitor",
+            passes_in_child("AppWindowTest.BigMachineOpensWithTheTallestChartsTheMonitorAllows",
                             {{"FONTCONFIG_FILE", c.config}}));
     }
 }

@@ -1,5 +1,6 @@
 #include "app_widget_test.h"
 #include "child_test.h"
+#include "look/text_scale.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "test_access.h"
@@ -7,10 +8,12 @@
 #include "ui/layout_sizes.h"
 #include "ui/orientation_switch.h"
 #include "ui/placement.h"
+#include "xsettings_daemon.h"
 
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -411,17 +414,23 @@ protected:
 
 TEST_F(FirstStartTest, DISABLED_WindowAndFrameFitTheScreen) {
     const char* wanted_scale = std::getenv("GDK_SCALE");
-    const char* wanted_columns = std::getenv("VANTOREL_TEST_COLUMNS");
     ASSERT_NE(wanted_scale, nullptr);
-    ASSERT_NE(wanted_columns, nullptr);
     ASSERT_NE(std::getenv("VANTOREL_TEST_CLUSTERS"), nullptr);
+    std::unique_ptr<XSettingsDaemon> xsettings;
+    if (const char* xft_dpi = std::getenv("VANTOREL_TEST_XFT_DPI")) {
+        xsettings = std::make_unique<XSettingsDaemon>(std::atoi(xft_dpi));
+        ASSERT_TRUE(xsettings->served());
+    }
+    const char* text_scale = std::getenv("VANTOREL_TEST_TEXT_SCALE");
+    const double wanted_text_scale = text_scale ? std::atof(text_scale) : 1.0;
     SettingsStore::instance().mutable_get() = Settings{};
     SettingsStore::instance().mutable_get().language = "en";
     TempTree machine;
-    if (std::string(std::getenv("VANTOREL_TEST_CLUSTERS")) == "16")
-        fixture::tiered_machine(machine, {16});
-    else
+    const std::string clusters = std::getenv("VANTOREL_TEST_CLUSTERS");
+    if (clusters == "8+8")
         fixture::tiered_machine(machine, {8, 8});
+    else
+        fixture::tiered_machine(machine, {std::stoi(clusters)});
     open_app(machine);
     // Until the window manager framed the window and the toolkit took its answer.
     run_loop_for(600);
@@ -445,7 +454,24 @@ TEST_F(FirstStartTest, DISABLED_WindowAndFrameFitTheScreen) {
     EXPECT_LE(bottom, WmDisplay::HEIGHT) << w << "x" << h << " at " << x << "," << y;
     EXPECT_GE(left, 0);
     EXPECT_LE(right, WmDisplay::WIDTH);
-    EXPECT_EQ(monitor().columns(), std::atoi(wanted_columns));
+    // The panels and texts at the desktop's text size.
+    EXPECT_DOUBLE_EQ(text_scale::current(), wanted_text_scale);
+    int total_chart_h = 0;
+    gtk_widget_get_size_request(panel().total_chart, nullptr, &total_chart_h);
+    EXPECT_EQ(total_chart_h, std::lround(layout::TOTAL_CHART_H * wanted_text_scale));
+
+    // The columns give square charts, or come as near as the room with the frame allows.
+    GdkRectangle room{};
+    ASSERT_TRUE(display_info::usable_area(toplevel, room));
+    const bool full_height = h >= room.height;
+    for (const MonitorWindow::Section& section : monitor().sections())
+        for (const MonitorWindow::Card& card : section.cards) {
+            const int chart_w = gtk_widget_get_allocated_width(card.chart);
+            EXPECT_GT(chart_w, 1);
+            if (!full_height) {
+                EXPECT_GE(gtk_widget_get_allocated_height(card.chart), chart_w) << card.cpu_index;
+            }
+        }
 
     // The last card is inside the window, so nothing is cut off.
     GtkWidget* last = monitor().sections().back().cards.back().card;
@@ -456,22 +482,43 @@ TEST_F(FirstStartTest, DISABLED_WindowAndFrameFitTheScreen) {
 }
 
 // Each case in a process of its own, on a screen of its own: the toolkit reads the scale
-// once. One column of 16 cards fits 1080 pixels at scale 1, not at scale 2; in one cluster
-// it fits 540 application pixels only without the window manager's title bar.
+// once. At scale 2 the window manager gives the frame's extents in device pixels, the
+// toolkit every other geometry in application pixels.
 TEST(FirstStart, WindowAndFrameFitTheScreenAtEachScale) {
     if (!WmDisplay::failure().empty())
         GTEST_SKIP() << WmDisplay::failure();
     struct Case {
         const char* scale;
         const char* clusters;
-        const char* columns;
-    } cases[] = {{"1", "8+8", "1"}, {"1", "16", "1"}, {"2", "8+8", "2"}, {"2", "16", "2"}};
+    } cases[] = {{"1", "8+8"}, {"1", "16"}, {"2", "8+8"}, {"2", "8"},
+                 {"2", "12"},  {"2", "15"}, {"2", "16"},  {"2", "24"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("scale ") + c.scale + ", clusters " + c.clusters);
-        EXPECT_TRUE(passes_in_child("FirstStartTest.DISABLED_WindowAndFrameFitTheScreen",
-                                    {{"GDK_SCALE", c.scale},
-                                     {"VANTOREL_TEST_CLUSTERS", c.clusters},
-                                     {"VANTOREL_TEST_COLUMNS", c.columns}}));
+        EXPECT_TRUE(
+            passes_in_child("FirstStartTest.DISABLED_WindowAndFrameFitTheScreen",
+                            {{"GDK_SCALE", c.scale}, {"VANTOREL_TEST_CLUSTERS", c.clusters}}));
+    }
+}
+
+// Larger text as a desktop asks for it: GNOME's text scaling of 1.5 through its settings
+// daemon, or GDK_DPI_SCALE where no daemon runs. The window grows with the text, and each
+// card keeps a chart.
+TEST(FirstStart, LargeTextGrowsTheWindowAndKeepsTheCharts) {
+    if (!WmDisplay::failure().empty())
+        GTEST_SKIP() << WmDisplay::failure();
+    if (!XSettingsDaemon::installed())
+        GTEST_SKIP() << "xsettingsd is not installed (scripts/setup.sh test installs it)";
+    const std::vector<std::pair<std::string, std::string>> cases[] = {
+        {{"VANTOREL_TEST_XFT_DPI", "147456"}},
+        {{"GDK_DPI_SCALE", "1.5"}},
+    };
+    for (std::vector<std::pair<std::string, std::string>> environment : cases) {
+        SCOPED_TRACE(environment.front().first);
+        environment.insert(environment.end(), {{"GDK_SCALE", "1"},
+                                               {"VANTOREL_TEST_CLUSTERS", "15"},
+                                               {"VANTOREL_TEST_TEXT_SCALE", "1.5"}});
+        EXPECT_TRUE(
+            passes_in_child("FirstStartTest.DISABLED_WindowAndFrameFitTheScreen", environment));
     }
 }
 

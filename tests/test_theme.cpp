@@ -529,12 +529,12 @@ TEST(BuildCss, HighContrastMakesTheDimmedTextsLegibleAndChangesNothingElse) {
 
 TEST(TextScale, ComesFromTheToolkitResolutionAndIsOneWhereItIsUnset) {
     struct Case {
-        int xft_dpi;
+        double dpi;
         double scale;
     };
-    for (const Case& c : {Case{-1, 1.0}, Case{0, 1.0}, Case{96 * 1024, 1.0},
-                          Case{96 * 1024 * 3 / 2, 1.5}, Case{192 * 1024, 2.0}}) {
-        EXPECT_DOUBLE_EQ(text_scale::for_xft_dpi(c.xft_dpi), c.scale) << c.xft_dpi;
+    for (const Case& c :
+         {Case{-1, 1.0}, Case{0, 1.0}, Case{96, 1.0}, Case{144, 1.5}, Case{192, 2.0}}) {
+        EXPECT_DOUBLE_EQ(text_scale::for_resolution(c.dpi), c.scale) << c.dpi;
     }
 }
 

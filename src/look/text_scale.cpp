@@ -8,21 +8,17 @@ namespace text_scale {
 
 namespace {
 
-constexpr int UNSCALED_XFT_DPI = 96 * 1024;
+constexpr double UNSCALED_DPI = 96.0;
 
 } // namespace
 
-double for_xft_dpi(int xft_dpi) {
-    return xft_dpi > 0 ? static_cast<double>(xft_dpi) / UNSCALED_XFT_DPI : 1.0;
+double for_resolution(double dpi) {
+    return dpi > 0 ? dpi / UNSCALED_DPI : 1.0;
 }
 
 double current() {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings)
-        return 1.0;
-    int xft_dpi = -1;
-    g_object_get(settings, "gtk-xft-dpi", &xft_dpi, nullptr);
-    return for_xft_dpi(xft_dpi);
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen ? for_resolution(gdk_screen_get_resolution(screen)) : 1.0;
 }
 
 int scaled(int px) {

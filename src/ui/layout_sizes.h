@@ -11,6 +11,8 @@ inline constexpr int COL_W = 54;
 inline constexpr int COLUMN_GAP = 3;
 // Between a card's number and its percentage, so that "2" and "100%" never read as "2100%".
 inline constexpr int TITLE_GAP = 4;
+// Between two rows of the vertical layout's grid.
+inline constexpr int ROW_GAP = 2;
 inline constexpr int OUTER_MARGIN = 6;
 inline constexpr int TOTAL_W = 230;
 inline constexpr int TOTAL_CHART_H = 60;

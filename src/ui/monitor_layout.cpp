@@ -53,6 +53,20 @@ void attach_in_reading_order(GtkGrid* grid, const std::vector<Cell>& cells) {
         gtk_grid_attach(grid, it->widget, it->left, it->top, it->width, 1);
 }
 
+// A widget's margin, border and padding across: what it is wider than its content.
+int frame_width(GtkWidget* widget) {
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    GtkBorder margin{};
+    GtkBorder border{};
+    GtkBorder padding{};
+    gtk_style_context_get_margin(style, state, &margin);
+    gtk_style_context_get_border(style, state, &border);
+    gtk_style_context_get_padding(style, state, &padding);
+    return margin.left + margin.right + border.left + border.right + padding.left + padding.right +
+           gtk_widget_get_margin_start(widget) + gtk_widget_get_margin_end(widget);
+}
+
 } // namespace
 
 GtkWidget* MonitorWindow::new_chart(int cpu_index, int color_index) {
@@ -106,7 +120,7 @@ void MonitorWindow::build_content() {
         m_panel.cards = gtk_grid_new();
         gtk_grid_set_column_homogeneous(GTK_GRID(m_panel.cards), TRUE);
         gtk_grid_set_column_spacing(GTK_GRID(m_panel.cards), layout::COLUMN_GAP);
-        gtk_grid_set_row_spacing(GTK_GRID(m_panel.cards), 2);
+        gtk_grid_set_row_spacing(GTK_GRID(m_panel.cards), layout::ROW_GAP);
     }
     gtk_widget_set_margin_start(m_panel.cards, layout::OUTER_MARGIN);
     gtk_widget_set_margin_end(m_panel.cards, layout::OUTER_MARGIN);
@@ -470,6 +484,60 @@ void MonitorWindow::fit_columns_to_height(int limit) {
         if (h <= limit || n >= layout::MAX_COLUMNS)
             return;
     }
+}
+
+first_layout::Choice MonitorWindow::choose_first_layout(const GdkRectangle& room) {
+    std::vector<int> sizes;
+    for (const Section& section : m_sections)
+        sizes.push_back(static_cast<int>(section.cards.size()));
+    const first_layout::Choice choice =
+        first_layout::choose(sizes, first_layout_measures(), room.width, room.height);
+    if (choice.columns != m_columns) {
+        m_columns = choice.columns;
+        place_cards(m_columns);
+        gtk_widget_show_all(m_panel.cards);
+    }
+    return choice;
+}
+
+first_layout::Measures MonitorWindow::first_layout_measures() const {
+    first_layout::Measures m;
+    m.text_scale = text_scale::current();
+    GtkWidget* content = m_window ? gtk_bin_get_child(GTK_BIN(m_window)) : nullptr;
+    if (!content || m_horizontal)
+        return m;
+    gtk_widget_get_preferred_width(content, &m.min_window_w, nullptr);
+    int content_h = 0;
+    gtk_widget_get_preferred_height_for_width(content, m.min_window_w, &content_h, nullptr);
+
+    const int cols = std::max(m_columns, 1);
+    int rows = 0;
+    int chart_min = 0;
+    for (const Section& section : m_sections) {
+        int header_h = 0;
+        gtk_widget_get_preferred_height(section.header, &header_h, nullptr);
+        m.section_h = std::max(m.section_h, header_h);
+        for (const Card& card : section.cards) {
+            int card_w = 0;
+            gtk_widget_get_preferred_width(card.card, &card_w, nullptr);
+            m.card_min_w = std::max(m.card_min_w, card_w);
+            int card_h = 0;
+            int chart_h = 0;
+            gtk_widget_get_preferred_height(card.card, &card_h, nullptr);
+            gtk_widget_get_preferred_height(card.chart, &chart_h, nullptr);
+            m.card_h = std::max(m.card_h, card_h - chart_h);
+            chart_min = std::max(chart_min, chart_h);
+        }
+        rows += (static_cast<int>(section.cards.size()) + cols - 1) / cols;
+        if (!section.cards.empty())
+            m.card_frame_w = frame_width(section.cards.front().card);
+    }
+    // What the grid's rows take of the content's height; the rest is the panels'.
+    const int sections = static_cast<int>(m_sections.size());
+    const int grid_h = sections * m.section_h + rows * (m.card_h + chart_min) +
+                       std::max(sections + rows - 1, 0) * layout::ROW_GAP;
+    m.panel_h = content_h - grid_h;
+    return m;
 }
 
 void MonitorWindow::retranslate() {

@@ -47,9 +47,7 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
     limit_size_to_monitor(widget);
     if (fits(area, display_info::frame_of(widget)))
         return FALSE;
-    monitor->fit_columns_to_height(area.height);
-    placement::Size size = placement::window_size(WindowGeometry{}, monitor->horizontal(),
-                                                  monitor->columns(), monitor->clusters());
+    placement::Size size = monitor->first_size(area);
     placement::real_window_size(widget, size.width, size.height, &area);
     int x = 0;
     int y = 0;
@@ -127,9 +125,9 @@ void MonitorWindow::place() {
     GdkRectangle area{};
     const bool monitor = display_info::usable_area(m_window, area);
     const WindowGeometry stored = m_geometry->load(m_horizontal);
-    if (!stored.valid && monitor)
-        fit_columns_to_height(area.height);
-    placement::Size size = placement::window_size(stored, m_horizontal, m_columns, m_clusters);
+    placement::Size size = !stored.valid && monitor ? first_size(area)
+                                                    : placement::window_size(stored, m_horizontal,
+                                                                             m_columns, m_clusters);
     gtk_window_set_default_size(window, size.width, size.height);
     const WindowWay& way = WindowWay::instance();
     if (way.kind() == WindowWay::Kind::LAYER_SHELL)
@@ -155,6 +153,16 @@ void MonitorWindow::place() {
             g_signal_connect(m_window, "property-notify-event", G_CALLBACK(on_first_frame), this);
         }
     }
+}
+
+placement::Size MonitorWindow::first_size(const GdkRectangle& room) {
+    // Another machine's window knows no CPUs before its first answer.
+    if (m_horizontal || m_sections.empty()) {
+        fit_columns_to_height(room.height);
+        return placement::window_size(WindowGeometry{}, m_horizontal, m_columns, m_clusters);
+    }
+    const first_layout::Choice choice = choose_first_layout(room);
+    return {choice.width, choice.height};
 }
 
 void MonitorWindow::on_destroy(GtkWidget*, gpointer data) {

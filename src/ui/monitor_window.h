@@ -3,6 +3,8 @@
 #include "look/theme.h"
 #include "machine/cpu_topology.h"
 #include "machine/snapshot.h"
+#include "ui/first_layout.h"
+#include "ui/placement.h"
 #include "ui/stamp_cache.h"
 #include "ui/text_cache.h"
 #include "ui/window_visibility.h"
@@ -137,6 +139,13 @@ public:
     // In the vertical layout with nothing stored: from the current count on, the fewest
     // columns with which the window's minimum height is within the limit.
     void fit_columns_to_height(int limit);
+    // In the vertical layout at a first start: the cards placed in the columns that
+    // first_layout chooses for a room of that size; the size it chose for the window.
+    first_layout::Choice choose_first_layout(const GdkRectangle& room);
+    // What the content needs besides the charts, as it is laid out now.
+    first_layout::Measures first_layout_measures() const;
+    // The size of a first start in a room of that size, the cards placed for it.
+    placement::Size first_size(const GdkRectangle& room);
     // Card titles short enough for the cards of a window `window_w` wide.
     void fit_card_titles(int window_w);
     // Texts and text direction in the language now in effect.

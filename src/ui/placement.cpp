@@ -4,6 +4,7 @@
 #include "ui/layout_sizes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace placement {
 
@@ -51,6 +52,10 @@ Size unscaled_horizontal_size(const std::vector<CpuCluster>& clusters, int colum
 
 int cards_width_for(int columns) {
     return scaled(unscaled_cards_width(columns));
+}
+
+int cards_width_for(int columns, double text_scale) {
+    return static_cast<int>(std::lround(unscaled_cards_width(columns) * text_scale));
 }
 
 Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int columns) {

@@ -17,8 +17,10 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// Window width that n card columns need in the vertical layout.
+// Window width that n card columns need in the vertical layout, at the text scale in
+// effect or at `text_scale`.
 int cards_width_for(int columns);
+int cards_width_for(int columns, double text_scale);
 // The horizontal layout's size for its content when nothing is stored.
 Size default_horizontal_size(const std::vector<CpuCluster>& clusters, int columns);
 // The size the window takes for a layout's stored geometry: the stored size where it is
