@@ -378,6 +378,10 @@ TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
     ASSERT_NE(own_at, stacking.end());
     ASSERT_NE(monitor_at, stacking.end());
     EXPECT_GT(monitor_at, own_at) << "the active window is above the monitor";
+    // GNOME keeps it above a focused full-screen window too.
+    EXPECT_TRUE(x_desktop::make_full_screen(display, own));
+    EXPECT_EQ(x_desktop::active(display), own);
+    EXPECT_TRUE(x_desktop::above(display, monitor, own)) << "covered by the full-screen window";
     XCloseDisplay(display);
 
     end();
@@ -575,9 +579,7 @@ TEST_P(ProgramUnderWindowManager, StartsWithoutTheKeyboardAboveTheFocusedWindow)
     }
     EXPECT_TRUE(x_desktop::above(m_display, monitor, own));
 
-    x_desktop::add_state(m_display, own, "_NET_WM_STATE_FULLSCREEN");
-    ASSERT_TRUE(x_desktop::soon(
-        [&] { return x_desktop::has_state(m_display, own, "_NET_WM_STATE_FULLSCREEN"); }));
+    ASSERT_TRUE(x_desktop::make_full_screen(m_display, own));
     EXPECT_EQ(x_desktop::active(m_display), own);
     const bool stays_above = GetParam() == WmServer::Manager::XFWM4;
     EXPECT_TRUE(x_desktop::soon([&] {

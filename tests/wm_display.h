@@ -114,11 +114,15 @@ private:
         return wait_for_manager() ? "" : std::string(name(manager)) + " did not start";
     }
 
-    // A window manager announces itself in _NET_SUPPORTING_WM_CHECK on the root window.
+    // A window manager announces itself in _NET_SUPPORTING_WM_CHECK on the root window while
+    // it starts; it has started once it gives a new window the keyboard (openbox leaves those
+    // mapped while it starts without).
     bool wait_for_manager() {
         Display* display = XOpenDisplay(m_display.c_str());
         if (!display)
             return false;
+        const Window root = DefaultRootWindow(display);
+        Window probe = 0;
         bool ready = false;
         for (int i = 0; i < 200 && !ready; ++i) {
             int status = 0;
@@ -126,12 +130,25 @@ private:
                 m_wm = 0;
                 break;
             }
-            ready = x_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
-                               XA_WINDOW)
-                        .size() == 1;
+            if (!probe &&
+                x_property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1) {
+                probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+                XMapWindow(display, probe);
+                XSync(display, False);
+            }
+            const std::vector<unsigned long> active =
+                x_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+            ready = probe && !active.empty() && active[0] == probe;
+            // One mapped while it was starting is never given the keyboard: a new one is.
+            if (!ready && probe && i % 20 == 19) {
+                XDestroyWindow(display, probe);
+                probe = 0;
+            }
             if (!ready)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (probe)
+            XDestroyWindow(display, probe);
         XCloseDisplay(display);
         return ready;
     }

@@ -133,19 +133,30 @@ inline Window focused_window(Display* display) {
     return soon([&] { return active(display) == own; }) ? own : 0;
 }
 
-// Asks the window manager to give `window` a state, as a toolkit does.
-inline void add_state(Display* display, Window window, const char* state) {
+// Asks the window manager to make `window` full-screen, as a toolkit does; true once it
+// covers the screen with the state set, so that the window manager has stacked it too.
+inline bool make_full_screen(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
+    // Add, the state, none, a normal application as the source.
     event.xclient.data.l[0] = 1;
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, state, False));
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
     event.xclient.data.l[3] = 1;
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
+    return soon([&] {
+        XWindowAttributes window_at{};
+        XWindowAttributes root_at{};
+        return has_state(display, window, "_NET_WM_STATE_FULLSCREEN") &&
+               XGetWindowAttributes(display, window, &window_at) &&
+               XGetWindowAttributes(display, DefaultRootWindow(display), &root_at) &&
+               window_at.width == root_at.width && window_at.height == root_at.height;
+    });
 }
 
 // The window's top-left corner on the screen.
