@@ -543,7 +543,7 @@ protected:
             XCloseDisplay(m_display);
     }
 
-    // Started on the server; its window as the window manager lists it, or 0.
+    // Started on the server; its window, once the window manager has taken it, or 0.
     Window start_monitor() {
         if (!start({{"DISPLAY", m_server->display()},
                     {"XAUTHORITY", std::nullopt},
@@ -570,8 +570,8 @@ TEST_P(ProgramUnderWindowManager, StartsWithoutTheKeyboardAboveTheFocusedWindow)
     const Window monitor = start_monitor();
     ASSERT_NE(monitor, 0u) << errors();
     EXPECT_TRUE(x_desktop::has_state(m_display, monitor, "_NET_WM_STATE_ABOVE"));
-    // What the window manager does when it maps a window is done once it lists it; a while
-    // longer, and nothing of the start can come later.
+    // A window manager gives a window the keyboard as it takes it, if at all; half a second
+    // on, nothing of the start can take it still.
     const auto settled = std::chrono::steady_clock::now() + 500ms;
     while (std::chrono::steady_clock::now() < settled) {
         ASSERT_EQ(x_desktop::active(m_display), own) << "the monitor took the keyboard";
