@@ -183,6 +183,8 @@ protected:
                                {"VANTOREL_TRACE", "1"}});
         env.insert(env.end(), extra.begin(), extra.end());
         m_err = m_home.path("stderr");
+        // Emptied before the start, so that the last start's trace is not taken for this one's.
+        m_home.write("stderr", "");
         m_pid = pr::start({}, env, "", m_err);
         const auto end = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < end) {
@@ -389,9 +391,11 @@ TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
     EXPECT_EQ(stored(m_home, "y"), 200);
     store_geometry(300, 150, 320, 420);
     ASSERT_TRUE(start(mutter)) << errors();
-    std::this_thread::sleep_for(500ms);
+    // The start may have said only that it was configured: on a busy machine its frame comes
+    // later.
+    EXPECT_TRUE(x_desktop::soon(
+        [&] { return errors().find("[trace] first frame (x11)") != std::string::npos; }));
     end();
-    EXPECT_NE(errors().find("[trace] first frame (x11)"), std::string::npos);
     EXPECT_EQ(stored(m_home, "x"), 300);
     EXPECT_EQ(stored(m_home, "y"), 150);
 }
