@@ -22,13 +22,18 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 // Last: it brings Xlib, whose macros such as None clash with other headers.
 #include "program_runner.h"
+#include "wm_display.h"
+#include "x_desktop.h"
 #include "x_property.h"
 
 namespace {
@@ -167,7 +172,10 @@ protected:
 
     // Started and shown; false when neither its first frame nor a configure event came.
     bool start(const HeadlessCompositor& compositor, const std::vector<pr::EnvChange>& extra = {}) {
-        std::vector<pr::EnvChange> env = compositor.env();
+        return start(compositor.env(), extra);
+    }
+    // As a client of the display server that `env` names.
+    bool start(std::vector<pr::EnvChange> env, const std::vector<pr::EnvChange>& extra = {}) {
         env.insert(env.end(), {{"HOME", m_home.root()},
                                {"SNAP_USER_COMMON", std::nullopt},
                                {"DBUS_SESSION_BUS_ADDRESS", m_bus.address()},
@@ -175,6 +183,8 @@ protected:
                                {"VANTOREL_TRACE", "1"}});
         env.insert(env.end(), extra.begin(), extra.end());
         m_err = m_home.path("stderr");
+        // Emptied before the start, so that the last start's trace is not taken for this one's.
+        m_home.write("stderr", "");
         m_pid = pr::start({}, env, "", m_err);
         const auto end = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < end) {
@@ -370,6 +380,10 @@ TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
     ASSERT_NE(own_at, stacking.end());
     ASSERT_NE(monitor_at, stacking.end());
     EXPECT_GT(monitor_at, own_at) << "the active window is above the monitor";
+    // GNOME keeps it above a focused full-screen window too.
+    EXPECT_TRUE(x_desktop::make_full_screen(display, own));
+    EXPECT_EQ(x_desktop::active(display), own);
+    EXPECT_TRUE(x_desktop::above(display, monitor, own)) << "covered by the full-screen window";
     XCloseDisplay(display);
 
     end();
@@ -377,9 +391,11 @@ TEST_F(ProgramOnCompositor, OnMutterItRunsOnXWaylandKeptAboveWhereItWasLeft) {
     EXPECT_EQ(stored(m_home, "y"), 200);
     store_geometry(300, 150, 320, 420);
     ASSERT_TRUE(start(mutter)) << errors();
-    std::this_thread::sleep_for(500ms);
+    // The start may have said only that it was configured: on a busy machine its frame comes
+    // later.
+    EXPECT_TRUE(x_desktop::soon(
+        [&] { return errors().find("[trace] first frame (x11)") != std::string::npos; }));
     end();
-    EXPECT_NE(errors().find("[trace] first frame (x11)"), std::string::npos);
     EXPECT_EQ(stored(m_home, "x"), 300);
     EXPECT_EQ(stored(m_home, "y"), 150);
 }
@@ -412,13 +428,7 @@ protected:
 
 // Asks until the check holds, for a few seconds at most: a compositor's answer is not at once.
 bool eventually(const std::function<bool()>& check) {
-    const auto end = std::chrono::steady_clock::now() + 8s;
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return x_desktop::soon(check);
 }
 
 // Sway tiles the next window over the whole output, and floats it when asked: the monitor
@@ -512,6 +522,110 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     EXPECT_EQ(stored(m_home, "y"), moved.y);
     EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
 }
+
+// The real program under an X11 window manager of the test's own, on an Xvfb of its own.
+class ProgramUnderWindowManager : public ProgramOnCompositor,
+                                  public ::testing::WithParamInterface<WmServer::Manager> {
+protected:
+    void SetUp() override {
+        if (const std::string missing = WmServer::missing(GetParam()); !missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_FALSE(m_bus.address().empty());
+        chmod(m_runtime.root().c_str(), 0700);
+        m_server = std::make_unique<WmServer>(
+            GetParam(),
+            std::vector<WmServer::EnvChange>{{"HOME", m_home.root()},
+                                             {"DBUS_SESSION_BUS_ADDRESS", m_bus.address()},
+                                             {"NO_AT_BRIDGE", "1"}});
+        ASSERT_EQ(m_server->failure(), "");
+        m_display = XOpenDisplay(m_server->display().c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+    void TearDown() override {
+        ProgramOnCompositor::TearDown();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // Started on the server; its window, once the window manager has taken it, or 0.
+    Window start_monitor() {
+        if (!start({{"DISPLAY", m_server->display()},
+                    {"XAUTHORITY", std::nullopt},
+                    {"WAYLAND_DISPLAY", std::nullopt},
+                    {"GDK_BACKEND", std::nullopt},
+                    {"XDG_RUNTIME_DIR", m_runtime.root()}}))
+            return 0;
+        return x_desktop::client_of(m_display, m_pid);
+    }
+
+    TempTree m_runtime;
+    std::unique_ptr<WmServer> m_server;
+    Display* m_display = nullptr;
+};
+
+// Started while the user types in another window, the monitor leaves the keyboard there and
+// opens above that window. Above a focused full-screen window it stays where the window
+// manager's own convention keeps windows kept above: Xfce's keeps them above, openbox lets
+// the full-screen window cover them.
+TEST_P(ProgramUnderWindowManager, StartsWithoutTheKeyboardAboveTheFocusedWindow) {
+    const Window own = x_desktop::focused_window(m_display);
+    ASSERT_NE(own, 0u);
+    store_geometry(400, 200, 320, 420);
+    const Window monitor = start_monitor();
+    ASSERT_NE(monitor, 0u) << errors();
+    EXPECT_TRUE(x_desktop::has_state(m_display, monitor, "_NET_WM_STATE_ABOVE"));
+    // A window manager gives a window the keyboard as it takes it, if at all; half a second
+    // on, nothing of the start can take it still.
+    const auto settled = std::chrono::steady_clock::now() + 500ms;
+    while (std::chrono::steady_clock::now() < settled) {
+        ASSERT_EQ(x_desktop::active(m_display), own) << "the monitor took the keyboard";
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(x_desktop::above(m_display, monitor, own));
+
+    ASSERT_TRUE(x_desktop::make_full_screen(m_display, own));
+    EXPECT_EQ(x_desktop::active(m_display), own);
+    const bool stays_above = GetParam() == WmServer::Manager::XFWM4;
+    EXPECT_TRUE(x_desktop::soon([&] {
+        return x_desktop::above(m_display, monitor, own) == stays_above;
+    })) << (stays_above ? "covered by the full-screen window" : "above the full-screen window");
+    end();
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+// A press on the background and a drag move the window by the pointer's way; the place it
+// is dropped at is stored.
+TEST_P(ProgramUnderWindowManager, MovesWhereItsBackgroundIsDragged) {
+    store_geometry(400, 200, 320, 420);
+    const Window monitor = start_monitor();
+    ASSERT_NE(monitor, 0u) << errors();
+    int x = 0;
+    int y = 0;
+    x_desktop::corner(m_display, monitor, x, y);
+    // Three pixels inside the corner of its content.
+    x_desktop::drag(m_display, x + 3, y + 3, 150, 60, [&] {
+        int now_x = 0;
+        int now_y = 0;
+        x_desktop::corner(m_display, monitor, now_x, now_y);
+        return now_x == x + 150 && now_y == y + 60;
+    });
+    int dropped_x = 0;
+    int dropped_y = 0;
+    x_desktop::corner(m_display, monitor, dropped_x, dropped_y);
+    EXPECT_EQ(dropped_x - x, 150);
+    EXPECT_EQ(dropped_y - y, 60);
+    EXPECT_TRUE(x_desktop::soon([&] { return stored(m_home, "x") == 400 + 150; }));
+    end();
+    EXPECT_EQ(stored(m_home, "x"), 400 + 150);
+    EXPECT_EQ(stored(m_home, "y"), 200 + 60);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ProgramUnderWindowManager,
+                         ::testing::Values(WmServer::Manager::XFWM4, WmServer::Manager::OPENBOX),
+                         [](const ::testing::TestParamInfo<WmServer::Manager>& info) {
+                             return std::string(WmServer::name(info.param));
+                         });
 
 } // namespace
 

@@ -9,7 +9,9 @@ if(TARGET test_window_way)
     target_include_directories(virtual_pointer PRIVATE ${VANTOREL_PROTOCOL_OUT})
     target_link_libraries(virtual_pointer PRIVATE PkgConfig::WAYLAND_CLIENT)
     pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-    target_link_libraries(test_window_way PRIVATE PkgConfig::X11)
+    # The pointer that drags a window under an X11 window manager.
+    pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+    target_link_libraries(test_window_way PRIVATE PkgConfig::X11 PkgConfig::XTST)
     add_dependencies(test_window_way vantorel virtual_pointer)
     target_compile_definitions(test_window_way PRIVATE
         VIRTUAL_POINTER="$<TARGET_FILE:virtual_pointer>")

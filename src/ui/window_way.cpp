@@ -19,13 +19,20 @@ constexpr GdkWindowState IMPOSED_SIZE = static_cast<GdkWindowState>(
     GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_RIGHT_TILED | GDK_WINDOW_STATE_BOTTOM_TILED |
     GDK_WINDOW_STATE_LEFT_TILED);
 
-gboolean on_plain_press(GtkWidget* window, GdkEventButton* event, gpointer) {
+// The window manager or the compositor moves the window while the button is held.
+gboolean on_background_press(GtkWidget* window, GdkEventButton* event, gpointer) {
     if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS)
         return FALSE;
     gtk_window_begin_move_drag(GTK_WINDOW(window), static_cast<gint>(event->button),
                                static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
                                event->time);
     return TRUE;
+}
+
+// A press that no widget inside takes moves the window, as it moves a layer surface.
+void drag_by_background(GtkWidget* window) {
+    gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(window, "button-press-event", G_CALLBACK(on_background_press), nullptr);
 }
 
 const char* kind_name(WindowWay::Kind kind) {
@@ -107,14 +114,16 @@ void WindowWay::prepare(GtkWidget* window, std::function<void()> moved) const {
     case Kind::X11:
         gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
         gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+        // Started beside the window the user types in, it leaves the keyboard there.
+        gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+        drag_by_background(window);
         break;
     case Kind::LAYER_SHELL:
         layer_surface::make(window, std::move(moved));
         break;
     case Kind::PLAIN_WAYLAND:
-        // The compositor moves it, and says nothing of where to.
-        gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
-        g_signal_connect(window, "button-press-event", G_CALLBACK(on_plain_press), nullptr);
+        // The compositor says nothing of where to.
+        drag_by_background(window);
         break;
     }
 }

@@ -25,7 +25,8 @@ struct DesktopFacts {
 class WindowWay {
 public:
     enum class Kind {
-        // An X11 window, also on XWayland: kept above, a utility window, placed by position.
+        // An X11 window, also on XWayland: kept above, a utility window that leaves the
+        // keyboard where it is when it opens, placed by position and moved by dragging it.
         X11,
         // A layer surface above ordinary windows, placed by its margins on an output.
         LAYER_SHELL,
