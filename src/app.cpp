@@ -170,6 +170,8 @@ void App::open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientati
 }
 
 void App::watch(const std::string& host) {
+    if (m_quitting)
+        return;
     prepare_look();
     const std::string shown = pcp_host::shown_name(host);
     for (const auto& window : m_hosts) {
@@ -178,14 +180,18 @@ void App::watch(const std::string& host) {
             return;
         }
     }
-    std::string password;
+    std::optional<std::string> password;
     if (pcp_host::needs_password(host)) {
-        std::optional<std::string> given = password_dialog::ask(shown);
-        if (!given) {
+        password = password_dialog::ask(shown);
+        if (m_quitting) {
+            // A dialog asking around this one ends too.
+            password_dialog::cancel();
+            return;
+        }
+        if (!password) {
             window_closed();
             return;
         }
-        password = std::move(*given);
     }
     HostWindow::Handlers handlers;
     handlers.gear = [this](HostWindow& window) {
@@ -204,10 +210,14 @@ void App::watch(const std::string& host) {
     };
     auto window = std::make_unique<HostWindow>(
         m_theme, std::make_unique<PcpMachine>(host, std::move(password)), std::move(handlers));
-    password.clear();
+    password.reset();
+    // Each one after those open now a step further from the middle, where it would hide them.
+    int open_windows = m_monitor && m_monitor->window() ? 1 : 0;
+    for (const auto& other : m_hosts)
+        open_windows += other->is_open() ? 1 : 0;
     HostWindow& opened = *window;
     m_hosts.push_back(std::move(window));
-    opened.open(m_application);
+    opened.open(m_application, open_windows);
 }
 
 void App::host_failed(HostWindow& window, const std::string& why) {
@@ -241,6 +251,9 @@ void App::window_closed() {
 }
 
 void App::save_geometry_and_quit() {
+    m_quitting = true;
+    // Its own main loop would run on past the application's.
+    password_dialog::cancel();
     if (m_monitor)
         m_monitor->save_geometry();
     GeometryStore::instance().flush();

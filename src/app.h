@@ -95,4 +95,6 @@ private:
     GtkApplication* m_application = nullptr;
     // The first activation started the program; later ones only present its window.
     bool m_started = false;
+    // Ending: no window opens any more.
+    bool m_quitting = false;
 };

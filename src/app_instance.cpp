@@ -1,7 +1,10 @@
 #include "app.h"
 
 #include "host_window.h"
+#include "machine/pcp_host.h"
 #include "ui/monitor_window.h"
+
+#include <cstdio>
 
 // One instance per session: GApplication owns the application id on the session bus, and a
 // second start only asks the running instance to activate. Without a session bus it
@@ -46,7 +49,14 @@ void App::on_watch(GSimpleAction*, GVariant* host, gpointer data) {
     // The first start's own hosts are opened by its activation.
     if (!app->m_started)
         return;
-    app->watch(g_variant_get_string(host, nullptr));
+    // From anyone on the session bus, not only from a start that checked it.
+    const char* host_string = g_variant_get_string(host, nullptr);
+    const std::string why = pcp_host::fault(host_string);
+    if (!why.empty()) {
+        std::fprintf(stderr, "%s: the host string handed over %s\n", g_get_prgname(), why.c_str());
+        return;
+    }
+    app->watch(host_string);
 }
 
 void App::on_activate(GApplication* application, gpointer data) {

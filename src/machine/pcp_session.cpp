@@ -76,9 +76,26 @@ std::optional<int> sensor_rank(std::string_view name) {
     return std::nullopt;
 }
 
+// libpcp hands on the SASL library's codes below its own end-of-range mark: a login that
+// failed, which trying again would only repeat (and count against the account).
+constexpr int SASL_CODES = 100;
+
 bool refused(int status) {
-    return status == PM_ERR_PERMISSION || status == PM_ERR_NEEDCLIENTCERT || status == -EPERM ||
-           status == -EACCES;
+    const bool login_failed = status < PM_ERR_NYI && status > PM_ERR_NYI - SASL_CODES;
+    return login_failed || status == PM_ERR_PERMISSION || status == PM_ERR_NEEDCLIENTCERT ||
+           status == -EPERM || status == -EACCES;
+}
+
+// At the first contact: what answered is no pmcd, or libpcp could not read the host string
+// (it has said why on standard error, once).
+bool not_pmcd(int status) {
+    return status == PM_ERR_IPC || status == PM_ERR_GENERIC || status == -EINVAL;
+}
+
+PcpSession::Status status_of(int status) {
+    if (refused(status))
+        return PcpSession::Status::REFUSED;
+    return PcpSession::Status::WAITING;
 }
 
 std::string error_text(int status) {
@@ -139,7 +156,7 @@ PcpSession::Status PcpSession::connect(std::string& message) {
     const int status = pmReconnectContext(m_context);
     if (status < 0) {
         message = error_text(status);
-        return refused(status) ? Status::REFUSED : Status::WAITING;
+        return status_of(status);
     }
     m_broken = false;
     m_instance_names.clear();
@@ -169,7 +186,7 @@ PcpSession::Status PcpSession::open_context(std::string& message) {
     const int context = pmNewContext(PM_CONTEXT_HOST, m_host_string.c_str());
     if (context < 0) {
         message = error_text(context);
-        return refused(context) ? Status::REFUSED : Status::WAITING;
+        return not_pmcd(context) ? Status::NOT_PMCD : status_of(context);
     }
     m_context = context;
     m_broken = false;

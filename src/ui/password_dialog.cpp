@@ -6,6 +6,13 @@
 
 namespace password_dialog {
 
+namespace {
+
+// The one asking now: each runs its own main loop, which only its answer ends.
+GtkWidget* g_asking = nullptr;
+
+} // namespace
+
 std::optional<std::string> ask(const std::string& host) {
     const I18n& i18n = I18n::instance();
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
@@ -26,12 +33,20 @@ std::optional<std::string> ask(const std::string& host) {
     gtk_widget_show_all(dialog);
 
     std::optional<std::string> password;
+    GtkWidget* outer = g_asking;
+    g_asking = dialog;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
         password = gtk_entry_get_text(GTK_ENTRY(entry));
+    g_asking = outer;
     // The entry's copy goes with the dialog, emptied first.
     gtk_entry_set_text(GTK_ENTRY(entry), "");
     gtk_widget_destroy(dialog);
     return password;
+}
+
+void cancel() {
+    if (g_asking)
+        gtk_dialog_response(GTK_DIALOG(g_asking), GTK_RESPONSE_CANCEL);
 }
 
 } // namespace password_dialog
