@@ -190,17 +190,26 @@ PcpSession::Status PcpSession::open_context(std::string& message) {
     }
     m_context = context;
     m_broken = false;
-    look_up_metrics();
+    // With some mechanisms (plain) pmcd refuses the login only at the first request.
+    const int looked_up = look_up_metrics();
+    if (refused(looked_up)) {
+        message = error_text(looked_up);
+        return Status::REFUSED;
+    }
     return Status::CONNECTED;
 }
 
-void PcpSession::look_up_metrics() {
+int PcpSession::look_up_metrics() {
     m_metrics.clear();
-    const auto add = [this](const char* name, Role role, int rank) {
+    int failed = 0;
+    const auto add = [this, &failed](const char* name, Role role, int rank) {
         pmID id = PM_ID_NULL;
         pmDesc desc{};
         // One at a time: a name the host does not serve must not hide the others.
-        if (pmLookupName(1, &name, &id) < 0 || id == PM_ID_NULL || pmLookupDesc(id, &desc) < 0)
+        const int status = pmLookupName(1, &name, &id);
+        if (status < 0 && failed == 0)
+            failed = status;
+        if (status < 0 || id == PM_ID_NULL || pmLookupDesc(id, &desc) < 0)
             return;
         m_metrics.push_back(Metric{role, id, desc, rank});
     };
@@ -224,6 +233,7 @@ void PcpSession::look_up_metrics() {
     }
     if (best)
         add(best->second.c_str(), Role::TEMPERATURE, best->first);
+    return failed;
 }
 
 const std::string& PcpSession::name_of(unsigned int indom, int instance) {

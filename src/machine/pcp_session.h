@@ -54,7 +54,8 @@ private:
     struct Metric;
 
     Status open_context(std::string& message);
-    void look_up_metrics();
+    // The first lookup's failure, if any.
+    int look_up_metrics();
     void look_up_optional(const char* subtree);
     int cpu_of(unsigned int indom, int instance);
     const std::string& name_of(unsigned int indom, int instance);
