@@ -74,6 +74,8 @@ bool HostWindow::is_open() const {
 
 gboolean HostWindow::on_watch(gpointer data) {
     auto* self = static_cast<HostWindow*>(data);
+    // Asked first: a worker that ended has said why before.
+    const bool tried = self->m_machine->tried();
     // A login refused at a reconnect ends the watch as at the first.
     const std::string why = self->m_machine->failure();
     if (!why.empty()) {
@@ -81,6 +83,11 @@ gboolean HostWindow::on_watch(gpointer data) {
         if (self->m_handlers.failed)
             self->m_handlers.failed(*self, why);
         return G_SOURCE_REMOVE;
+    }
+    if (!self->m_settled && tried) {
+        self->m_settled = true;
+        if (self->m_handlers.settled)
+            self->m_handlers.settled(*self);
     }
     // The sections can only be built once the machine has said which CPUs it has.
     if (self->m_machine->clusters().empty())

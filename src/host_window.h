@@ -25,6 +25,9 @@ public:
         std::function<void(HostWindow&)> closed;
         // The machine can never be watched: why, in the words of libpcp or the resolver.
         std::function<void(HostWindow&, const std::string& why)> failed;
+        // Once, when the machine first answered or was found not to answer yet; not after
+        // a failure.
+        std::function<void(HostWindow&)> settled;
     };
     // How often the window looks for the first answer and for a failure, and afterwards for
     // other CPUs and for a failure, at the pace of the machine's samples.
@@ -59,4 +62,5 @@ private:
     std::unique_ptr<OrientationSwitch> m_switch;
     std::unique_ptr<CpuPopover> m_popover;
     guint m_watch_timer = 0;
+    bool m_settled = false;
 };

@@ -349,12 +349,10 @@ TEST_F(HostWindowTest, AsksForALoginsPassword) {
 // A login to a pmcd that demands one: every spelling of the user gets the dialog, whose
 // password of any characters logs in; a wrong one is refused once, the window closed.
 TEST_F(HostWindowTest, LogsInWithThePasswordOfTheDialog) {
-    const std::string missing = PrivatePmcd::missing_login_tool();
-    if (!missing.empty())
+    if (const std::string missing = PrivatePmcd::missing_login_tool(); !missing.empty())
         GTEST_SKIP() << missing;
     const std::string password = "p&w/d?x=y z\xc3\xa9";
-    ServedMachine guarded(two_tier_pair, 2);
-    guarded.pmcd.require_login(password);
+    GuardedMachine guarded(password);
     ASSERT_TRUE(guarded.pmcd.start()) << guarded.pmcd.reason();
     const std::string host = guarded.pmcd.host();
     const std::string& user = guarded.pmcd.login_user();

@@ -271,12 +271,10 @@ TEST_F(SharedPmcdTest, LeavesTheEnvironmentAloneOnItsThread) {
 // in a host string, both mechanisms; a wrong password ends the watch at its first refusal
 // instead of trying again each second, which could lock the account.
 TEST_F(PcpMachineTest, LogsInToASaslPmcdOrEndsAtARefusal) {
-    const std::string missing = PrivatePmcd::missing_login_tool();
-    if (!missing.empty())
+    if (const std::string missing = PrivatePmcd::missing_login_tool(); !missing.empty())
         GTEST_SKIP() << missing;
     const std::string password = "a&b/c?d=e f%\xc3\xa4\xe2\x82\xac";
-    ServedMachine served(two_tier_pair, 2);
-    served.pmcd.require_login(password);
+    GuardedMachine served(password);
     const std::string& user = served.pmcd.login_user();
     ASSERT_TRUE(served.pmcd.start()) << served.pmcd.reason();
     const struct {

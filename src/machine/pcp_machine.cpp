@@ -113,6 +113,7 @@ struct PcpMachine::Shared {
     std::condition_variable wake;
     bool stopping = false;
     bool finished = false;
+    bool tried = false;
     Snapshot published;
     std::vector<CpuCluster> clusters;
     std::string failure;
@@ -170,6 +171,11 @@ std::string PcpMachine::failure() const {
     return m_shared->failure;
 }
 
+bool PcpMachine::tried() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->tried || m_shared->finished;
+}
+
 bool PcpMachine::finished() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->finished;
@@ -195,6 +201,7 @@ void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
                 {
                     std::lock_guard lock(shared->mutex);
                     shared->published.waiting = true;
+                    shared->tried = true;
                 }
                 running = shared->pause(RETRY_INTERVAL);
                 continue;
@@ -205,6 +212,7 @@ void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
                 std::lock_guard lock(shared->mutex);
                 shared->published = std::move(snapshot);
                 shared->clusters = std::move(clusters);
+                shared->tried = true;
             }
             running = shared->pause(SAMPLE_INTERVAL);
         }

@@ -39,6 +39,7 @@ public:
 
     // The worker has ended when there is one.
     std::string failure() const override;
+    bool tried() const override;
     // The worker has ended, after stop() or a failure.
     bool finished() const;
 
