@@ -4,20 +4,14 @@
 #include "fuzz_check.h"
 #include "machine/pcp_host.h"
 
+#include <glib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // What libpcp reads back of a value the program encoded: %XX decoded, nothing else there.
 bool decodes_to(std::string_view encoded, std::string_view value) {
@@ -32,8 +26,8 @@ bool decodes_to(std::string_view encoded, std::string_view value) {
         }
         if (at + 2 >= encoded.size())
             return false;
-        const int high = hex_value(encoded[at + 1]);
-        const int low = hex_value(encoded[at + 2]);
+        const int high = g_ascii_xdigit_value(encoded[at + 1]);
+        const int low = g_ascii_xdigit_value(encoded[at + 2]);
         if (high < 0 || low < 0)
             return false;
         decoded += static_cast<char>(high * 16 + low);
