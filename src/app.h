@@ -68,7 +68,8 @@ private:
     void workspaces_changed() override;
 
     // The application id on the session bus and the main loop: the first start opens the
-    // window, a later one raises it from its own process, which then ends with 0.
+    // window, a later one raises it from its own process, which then ends with 0, or hands
+    // its hosts over (hand_over).
     int run_instance(int argc, char** argv);
     // A later start's hosts handed to the running instance; the status to end with once it
     // has said what became of each (its messages on this start's standard error).

@@ -13,7 +13,8 @@
 // One instance per session: GApplication owns the application id on the session bus, and a
 // second start only asks the running instance to activate. Without a session bus it
 // registers locally, so every start runs on its own as before. A start that names other
-// machines hands them to the running instance, which opens a window for each.
+// machines hands them to the running instance, which opens a window for each and says on the
+// bus what became of it, which the start waits for.
 
 namespace {
 
@@ -110,7 +111,7 @@ void App::announce_watch(const std::string& host, int status, const std::string&
 void App::on_watch(GSimpleAction*, GVariant* host, gpointer data) {
     App* app = static_cast<App*>(data);
     const std::string host_string = g_variant_get_string(host, nullptr);
-    // The first start's own hosts are opened by its activation.
+    // Before the first activation, which opens only the start's own hosts: none to wait for.
     if (!app->m_started) {
         app->announce_watch(host_string, 0, {});
         return;
