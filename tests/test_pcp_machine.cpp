@@ -325,9 +325,10 @@ TEST_F(PcpMachineTest, APeerThatIsNoPmcdFailsForGood) {
             const int client = accept(listener, nullptr, nullptr);
             if (client < 0)
                 return;
+            // Counted first: the program may be done with it before the write returns.
+            ++answered;
             (void)!write(client, noise.data(), noise.size());
             close(client);
-            ++answered;
         }
     });
     PcpMachine remote("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
