@@ -291,6 +291,7 @@ struct DialogAnswer {
     std::string password;
     bool asked = false;
     std::string title;
+    int width = 0;
 };
 
 gboolean answer_dialog(gpointer data) {
@@ -305,6 +306,7 @@ gboolean answer_dialog(gpointer data) {
         return G_SOURCE_CONTINUE;
     answer->asked = true;
     answer->title = gtk_window_get_title(GTK_WINDOW(dialog));
+    answer->width = gtk_widget_get_allocated_width(dialog);
     GList* children =
         gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
     for (GList* child = children; child; child = child->next) {
@@ -344,6 +346,19 @@ TEST_F(HostWindowTest, AsksForALoginsPassword) {
     const std::string title = gtk_window_get_title(GTK_WINDOW(window.monitor().window()));
     EXPECT_EQ(title.find("s3cret"), std::string::npos);
     EXPECT_EQ(title.find("username"), std::string::npos);
+}
+
+// The longest name a host string may have is asked for in a dialog of a dialog's width.
+TEST_F(HostWindowTest, ThePasswordDialogCutsALongName) {
+    m_app = std::make_unique<App>();
+    const std::string label(63, 'h');
+    const std::string name = label + "." + label + "." + label + "." + std::string(61, 'h');
+    DialogAnswer cancel;
+    g_timeout_add(20, answer_dialog, &cancel);
+    m_app->watch(name + ":44321?method=plain&username=me");
+    ASSERT_TRUE(cancel.asked);
+    EXPECT_GT(cancel.width, 0);
+    EXPECT_LT(cancel.width, 800);
 }
 
 // A login to a pmcd that demands one: every spelling of the user gets the dialog, whose

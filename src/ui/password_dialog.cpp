@@ -10,6 +10,7 @@ namespace {
 
 // The one asking now: each runs its own main loop, which only its answer ends.
 GtkWidget* g_asking = nullptr;
+constexpr int MAX_LABEL_CHARS = 60;
 
 } // namespace
 
@@ -24,6 +25,9 @@ std::optional<std::string> ask(const std::string& host) {
     gtk_box_set_spacing(GTK_BOX(content), 6);
     GtkWidget* label = gtk_label_new(i18n.trf("Password for %s:", host.c_str()).c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    // The host as the user typed it, long or not: one line of a dialog's width.
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), MAX_LABEL_CHARS);
     gtk_box_pack_start(GTK_BOX(content), label, FALSE, FALSE, 0);
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
