@@ -169,23 +169,33 @@ void App::open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientati
     m_settings->present();
 }
 
-void App::watch(const std::string& host) {
+void App::watch(const std::string& host, WatchReply reply) {
+    if (m_quitting)
+        return;
+    if (!reply)
+        reply = [](int, const std::string&) {};
     prepare_look();
     const std::string shown = pcp_host::shown_name(host);
     for (const auto& window : m_hosts) {
         if (window->is_open() && window->host() == shown) {
             gtk_window_present(GTK_WINDOW(window->monitor().window()));
+            reply(0, {});
             return;
         }
     }
-    std::string password;
+    std::optional<std::string> password;
     if (pcp_host::needs_password(host)) {
-        std::optional<std::string> given = password_dialog::ask(shown);
-        if (!given) {
+        password = password_dialog::ask(shown);
+        if (m_quitting) {
+            // A dialog asking around this one ends too.
+            password_dialog::cancel();
+            return;
+        }
+        if (!password) {
+            reply(0, {});
             window_closed();
             return;
         }
-        password = std::move(*given);
     }
     HostWindow::Handlers handlers;
     handlers.gear = [this](HostWindow& window) {
@@ -199,32 +209,40 @@ void App::watch(const std::string& host) {
         }
         window_closed();
     };
-    handlers.failed = [this](HostWindow& window, const std::string& why) {
-        host_failed(window, why);
+    handlers.failed = [this, reply](HostWindow& window, const std::string& why) {
+        const std::string message =
+            I18n::instance().trf("Cannot watch %s: %s", window.host().c_str(), why.c_str());
+        reply(command_line::USAGE_ERROR, message);
+        host_failed(window, message);
     };
+    handlers.settled = [reply](HostWindow&) { reply(0, {}); };
     auto window = std::make_unique<HostWindow>(
         m_theme, std::make_unique<PcpMachine>(host, std::move(password)), std::move(handlers));
-    password.clear();
+    password.reset();
+    // Each one after those open now a step further from the middle, where it would hide them.
+    int open_windows = m_monitor && m_monitor->window() ? 1 : 0;
+    for (const auto& other : m_hosts)
+        open_windows += other->is_open() ? 1 : 0;
     HostWindow& opened = *window;
     m_hosts.push_back(std::move(window));
-    opened.open(m_application);
+    opened.open(m_application, open_windows);
 }
 
-void App::host_failed(HostWindow& window, const std::string& why) {
-    const std::string message =
-        I18n::instance().trf("Cannot watch %s: %s", window.host().c_str(), why.c_str());
+void App::host_failed(HostWindow& window, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", g_get_prgname() ? g_get_prgname() : "vantorel",
                  message.c_str());
-    bool others = m_monitor && m_monitor->window();
+    GtkWidget* other = m_monitor && m_monitor->window() ? m_monitor->window() : nullptr;
     for (const auto& host : m_hosts)
-        others = others || (host.get() != &window && host->is_open());
-    if (others) {
-        // Another window runs on: the message is shown where the user looks.
+        if (!other && host.get() != &window && host->is_open())
+            other = host->monitor().window();
+    if (other) {
+        // Another window runs on: the message is shown where the user looks, above it, also
+        // when a start elsewhere handed the host over.
         GtkWidget* dialog =
-            gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
-                                   GTK_BUTTONS_CLOSE, "%s", message.c_str());
+            gtk_message_dialog_new(GTK_WINDOW(other), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                   GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", message.c_str());
         g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-        gtk_widget_show(dialog);
+        gtk_window_present(GTK_WINDOW(dialog));
     } else {
         m_exit_status = command_line::USAGE_ERROR;
     }
@@ -241,6 +259,9 @@ void App::window_closed() {
 }
 
 void App::save_geometry_and_quit() {
+    m_quitting = true;
+    // Its own main loop would run on past the application's.
+    password_dialog::cancel();
     if (m_monitor)
         m_monitor->save_geometry();
     GeometryStore::instance().flush();

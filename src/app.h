@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +40,12 @@ public:
     void start();
     // open_window, then the window shown, the samplers and the refresh started.
     void start_local();
+    // What became of a watch: 0 when the window is open (answering or waiting for its host),
+    // else the status a start would end with, and why.
+    using WatchReply = std::function<void(int status, const std::string& why)>;
     // Another machine's window beside the others, opened and started; `host` in libpcp's
     // host string. A password it needs is asked for first.
-    void watch(const std::string& host);
+    void watch(const std::string& host, WatchReply reply = {});
     // The settings window, created on first use, shown over the monitor.
     void open_settings();
     // The geometry written now, then the main loop ended.
@@ -64,15 +68,22 @@ private:
     void workspaces_changed() override;
 
     // The application id on the session bus and the main loop: the first start opens the
-    // window, a later one raises it from its own process, which then ends with 0.
+    // window, a later one raises it from its own process, which then ends with 0, or hands
+    // its hosts over (hand_over).
     int run_instance(int argc, char** argv);
+    // A later start's hosts handed to the running instance; the status to end with once it
+    // has said what became of each (its messages on this start's standard error).
+    int hand_over();
+    // Says on the bus what became of a host handed over.
+    void announce_watch(const std::string& host, int status, const std::string& why);
     static void on_activate(GApplication* application, gpointer app);
     // A later start's --host, handed over on the session bus.
     static void on_watch(GSimpleAction* action, GVariant* host, gpointer app);
     // Settings, language and look, once, before the first window.
     void prepare_look();
     void open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation);
-    void host_failed(HostWindow& window, const std::string& why);
+    // The message said, and shown in a dialog where other windows run on; the window closed.
+    void host_failed(HostWindow& window, const std::string& message);
     // Ends the program once no monitor window is left.
     void window_closed();
 
@@ -95,4 +106,6 @@ private:
     GtkApplication* m_application = nullptr;
     // The first activation started the program; later ones only present its window.
     bool m_started = false;
+    // Ending: no window opens any more.
+    bool m_quitting = false;
 };

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <string>
 
 namespace command_line {
 
@@ -53,12 +54,9 @@ int parse(int& argc, char**& argv, Options* options) {
         status = 0;
     }
     for (gchar** host = hosts; status == START && host && *host; ++host) {
-        if (**host == '\0') {
-            report_usage_error(context, "--host needs the name of a machine");
-            status = USAGE_ERROR;
-        } else if (pcp_host::has_attribute(*host, pcp_host::PASSWORD_ATTRIBUTE)) {
-            report_usage_error(context, "--host takes no password, which other users could read "
-                                        "in the list of processes: Vantorel asks for it");
+        const std::string why = pcp_host::fault(*host);
+        if (!why.empty()) {
+            report_usage_error(context, ("--host " + why).c_str());
             status = USAGE_ERROR;
         } else if (options) {
             options->hosts.emplace_back(*host);

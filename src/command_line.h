@@ -22,7 +22,8 @@ inline constexpr int USAGE_ERROR = 2;
 // Removes the options it knows from argc and argv and returns START, or the status to end
 // with: 0 after --version (printed on standard output), USAGE_ERROR after an unknown option
 // or an argument (the error and the usage on standard error), also after a --host that
-// carries a password, which others could read in the process list. --help and the toolkit's
+// libpcp could never watch or that carries a password, which others could read in the
+// process list (see pcp_host::fault). --help and the toolkit's
 // --help-gtk and --help-all print the usage and end the process with 0 themselves, as the
 // toolkit's option parser does everywhere.
 int parse(int& argc, char**& argv, Options* options = nullptr);

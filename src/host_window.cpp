@@ -13,6 +13,10 @@ HostWindow::HostWindow(const ActiveTheme& theme, std::unique_ptr<MachineSource> 
                                                 [this] { return m_machine->snapshot(); });
     m_monitor->set_host(m_host);
     m_monitor->set_geometry_store(GeometryStore::for_host(m_host));
+    // A host first met may be a typing error: its file waits for its first answer.
+    GeometryStore& store = m_monitor->geometry_store();
+    m_monitor->keep_geometry(store.load(false).valid || store.load(true).valid ||
+                             store.load_layout().has_value());
     m_monitor->set_gear_handler([this] {
         if (m_handlers.gear)
             m_handlers.gear(*this);
@@ -36,7 +40,7 @@ HostWindow::~HostWindow() {
     m_monitor.reset();
 }
 
-void HostWindow::open(GtkApplication* application) {
+void HostWindow::open(GtkApplication* application, int cascade) {
     GeometryStore& store = m_monitor->geometry_store();
     const LayoutChoice choice{[&store] {
                                   return store.load_layout().value_or(
@@ -50,6 +54,7 @@ void HostWindow::open(GtkApplication* application) {
     m_monitor->open(application);
     // Another machine's processes are not to be seen from here.
     m_popover = std::make_unique<CpuPopover>(*m_monitor, std::nullopt);
+    m_monitor->set_cascade(cascade);
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor, choice);
     gtk_widget_show_all(m_monitor->window());
@@ -69,6 +74,9 @@ bool HostWindow::is_open() const {
 
 gboolean HostWindow::on_watch(gpointer data) {
     auto* self = static_cast<HostWindow*>(data);
+    // Asked first: a worker that ended has said why before.
+    const bool tried = self->m_machine->tried();
+    // A login refused at a reconnect ends the watch as at the first.
     const std::string why = self->m_machine->failure();
     if (!why.empty()) {
         self->m_watch_timer = 0;
@@ -76,12 +84,25 @@ gboolean HostWindow::on_watch(gpointer data) {
             self->m_handlers.failed(*self, why);
         return G_SOURCE_REMOVE;
     }
-    // The sections can only be built once the machine has said which CPUs it has; after
-    // that an idle desktop is not woken for this any more.
-    std::vector<CpuCluster> clusters = self->m_machine->clusters();
-    if (clusters.empty())
+    if (!self->m_settled && tried) {
+        self->m_settled = true;
+        if (self->m_handlers.settled)
+            self->m_handlers.settled(*self);
+    }
+    // The sections can only be built once the machine has said which CPUs it has.
+    if (self->m_machine->clusters().empty())
         return G_SOURCE_CONTINUE;
-    self->m_watch_timer = 0;
-    self->m_monitor->set_clusters(std::move(clusters));
+    const bool first = self->m_monitor->clusters().empty();
+    self->follow_clusters();
+    if (!first)
+        return G_SOURCE_CONTINUE;
+    self->m_watch_timer = g_timeout_add(FOLLOW_INTERVAL_MS, on_watch, self);
     return G_SOURCE_REMOVE;
+}
+
+void HostWindow::follow_clusters() {
+    m_monitor->keep_geometry(true);
+    std::vector<CpuCluster> clusters = m_machine->clusters();
+    if (clusters != m_monitor->clusters())
+        m_monitor->set_clusters(std::move(clusters));
 }

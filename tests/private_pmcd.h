@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -47,6 +48,27 @@ public:
     ~PrivatePmcd() { kill_now(); }
     PrivatePmcd(const PrivatePmcd&) = delete;
     PrivatePmcd& operator=(const PrivatePmcd&) = delete;
+
+    static constexpr const char* SASLPASSWD = "/usr/sbin/saslpasswd2";
+
+    // Why a pmcd that demands a login cannot be had here; empty when it can.
+    static std::string missing_login_tool() {
+        const std::string missing = missing_tool();
+        if (!missing.empty())
+            return missing;
+        return std::filesystem::exists(SASLPASSWD)
+                   ? std::string{}
+                   : std::string(SASLPASSWD) + " is not installed (Debian package sasl2-bin)";
+    }
+
+    // Before start(): every client logs in (pmcd -S) with the SCRAM or the plain mechanism,
+    // as the user running the test (pmcd takes only users the system knows), with a password
+    // of its own SASL database.
+    void require_login(std::string password) {
+        m_login_user = user_name();
+        m_login_password = std::move(password);
+    }
+    const std::string& login_user() const { return m_login_user; }
 
     // Starts it and waits until it accepts connections; false when it does not come up
     // (the reason in reason()).
@@ -118,13 +140,43 @@ private:
             return false;
         }
         // As root (CI) the agent must be told to stay root; elsewhere it runs as the user.
-        const passwd* user = getpwuid(geteuid());
-        const std::string name = user ? user->pw_name : "root";
+        const std::string name = user_name();
         m_dir.write("pmcd.conf", std::string("linux 60 pipe binary ") + PMDALINUX + " -d 60 -U " +
                                      name + " -l " + dir + "/linux.log\n" + "[access]\n" +
                                      m_access);
+        if (!m_login_user.empty() && !prepare_login())
+            return false;
         m_prepared = true;
         return true;
+    }
+
+    // The SASL library's configuration for pmcd (SASL_CONF_PATH) and its user database.
+    bool prepare_login() {
+        m_reason = missing_login_tool();
+        if (!m_reason.empty())
+            return false;
+        const std::string dir = m_dir.root();
+        std::filesystem::create_directories(dir + "/sasl");
+        m_dir.write("sasl/pmcd.conf",
+                    "mech_list: scram-sha-256 plain\nsasldb_path: " + dir + "/passwd.db\n");
+        const std::string command = std::string(SASLPASSWD) + " -p -c -a pmcd -f " + dir +
+                                    "/passwd.db " + m_login_user + " 2>" + dir + "/sasl.log";
+        FILE* pipe = popen(command.c_str(), "w");
+        if (!pipe) {
+            m_reason = "saslpasswd2 did not start";
+            return false;
+        }
+        std::fputs(m_login_password.c_str(), pipe);
+        if (pclose(pipe) != 0) {
+            m_reason = "saslpasswd2 failed: " + m_dir.read("sasl.log");
+            return false;
+        }
+        return true;
+    }
+
+    static std::string user_name() {
+        const passwd* user = getpwuid(geteuid());
+        return user ? user->pw_name : "root";
     }
 
     static int free_port() {
@@ -158,12 +210,19 @@ private:
         setenv("PMNS_DEFAULT", (dir + "/pmns").c_str(), 1);
         setenv("PCP_RUN_DIR", dir.c_str(), 1);
         setenv("LINUX_STATSPATH", m_machine_root.c_str(), 1);
+        setenv("SASL_CONF_PATH", (dir + "/sasl").c_str(), 1);
         setpgid(0, 0);
         const std::string conf = dir + "/pmcd.conf";
         const std::string socket_path = dir + "/pmcd.socket";
         const std::string log = dir + "/pmcd.log";
-        execl(PMCD, PMCD, "-f", "-A", "-p", port.c_str(), "-c", conf.c_str(), "-s",
-              socket_path.c_str(), "-l", log.c_str(), static_cast<char*>(nullptr));
+        std::vector<const char*> args = {PMCD,         "-f",         "-A",
+                                         "-p",         port.c_str(), "-c",
+                                         conf.c_str(), "-s",         socket_path.c_str(),
+                                         "-l",         log.c_str()};
+        if (!m_login_user.empty())
+            args.push_back("-S");
+        args.push_back(nullptr);
+        execv(PMCD, const_cast<char* const*>(args.data()));
         _exit(127);
     }
 
@@ -203,6 +262,8 @@ private:
     TempTree m_dir;
     const std::string m_machine_root;
     const std::string m_access;
+    std::string m_login_user;
+    std::string m_login_password;
     bool m_prepared = false;
     int m_port = 0;
     pid_t m_pid = -1;

@@ -119,6 +119,13 @@ struct ServedMachine {
     PrivatePmcd pmcd;
 };
 
+// The small machine, served by a pmcd that demands a login with `password`.
+struct GuardedMachine : ServedMachine {
+    explicit GuardedMachine(std::string password) : ServedMachine(two_tier_pair, 2) {
+        pmcd.require_login(std::move(password));
+    }
+};
+
 // One machine and its pmcd for the whole test program, made on first use; null when pmcd is
 // not installed. Tests that stop it leave it for the next one to start again.
 inline ServedMachine* shared_machine() {

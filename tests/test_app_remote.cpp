@@ -3,6 +3,7 @@
 #include "served_machine.h"
 #include "temp_tree.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 // Last: it brings Xlib, whose macros such as None clash with other headers.
 #include "program_runner.h"
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -158,6 +160,95 @@ TEST_F(ProgramRemote, EveryHostInAWindowOfOneProgram) {
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(eventually([&] { return titles_of(first) == expected; }, 20s))
         << titles_of(first).size() << " windows";
+}
+
+// SIGTERM while the password dialog runs its own loop ends the program, as at any other time.
+TEST_F(ProgramRemote, EndsOnSigtermWhileAskingForAPassword) {
+    const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = start({"--host", "localhost:9?method=scram-sha-256&username=x"}, no_bus,
+                                m_home.path("err.txt"));
+        ASSERT_NE(pr::wait_for_window(m_display, pid), 0u) << m_home.read("err.txt");
+        kill(pid, signal);
+        const std::optional<int> status = wait_exit(pid, 10s);
+        ASSERT_TRUE(status.has_value()) << "still asking after the signal";
+        EXPECT_TRUE(WIFEXITED(*status));
+    }
+}
+
+// What a session-bus client calls the running program's actions with.
+void activate_watch(const std::string& bus_address, const std::string& host) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_NE(bus, nullptr) << error->message;
+    GVariantBuilder parameters;
+    g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
+    g_variant_builder_add(&parameters, "v", g_variant_new_string(host.c_str()));
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, VANTOREL_APP_ID, "/org/vantorel/Vantorel", "org.gtk.Actions", "Activate",
+        g_variant_new("(sava{sv})", "watch", &parameters, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        10000, nullptr, &error);
+    EXPECT_NE(reply, nullptr) << error->message;
+    if (reply)
+        g_variant_unref(reply);
+    g_clear_error(&error);
+    g_object_unref(bus);
+}
+
+// A host handed over that cannot be watched: the start that handed it ends with the failure's
+// status and message, and the running program says it in a dialog over its window. Nor does
+// any client of the bus get a window for an empty host.
+TEST_F(ProgramRemote, AHostHandedOverThatFailsEndsThatStartWithIt) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    const std::string host = served().pmcd.host();
+    const pid_t first = start({"--host", host}, bus.address());
+    ASSERT_TRUE(eventually([&] { return titles_of(first).size() == 1u; }, 20s));
+
+    const pid_t second =
+        start({"--host", "no-such-host.invalid"}, bus.address(), m_home.path("second.txt"));
+    const std::optional<int> status = wait_exit(second, 20s);
+    ASSERT_TRUE(status.has_value()) << "the second start kept running";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 2);
+    EXPECT_NE(m_home.read("second.txt").find("Cannot watch no-such-host.invalid"),
+              std::string::npos)
+        << m_home.read("second.txt");
+    Window monitor = 0;
+    Window dialog = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (Window window : pr::windows_of(m_display, first)) {
+                if (title_of(window) == host + " — Vantorel")
+                    monitor = window;
+                Window parent = 0;
+                if (XGetTransientForHint(m_display, window, &parent))
+                    dialog = parent;
+            }
+            return dialog != 0;
+        },
+        20s));
+    EXPECT_EQ(dialog, monitor) << "the dialog is not over the monitor window";
+
+    activate_watch(bus.address(), "");
+    const std::string by_address = "127.0.0.1:" + std::to_string(served().pmcd.port());
+    activate_watch(bus.address(), by_address);
+    const auto monitors = [&] {
+        std::vector<std::string> titles;
+        for (const std::string& title : titles_of(first))
+            if (title.ends_with("Vantorel"))
+                titles.push_back(title);
+        return titles;
+    };
+    std::vector<std::string> expected = {by_address + " — Vantorel", host + " — Vantorel"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(eventually([&] { return monitors().size() >= 2u; }, 20s));
+    EXPECT_EQ(monitors(), expected);
 }
 
 } // namespace

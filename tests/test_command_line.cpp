@@ -113,6 +113,21 @@ TEST_F(ProgramCommandLine, HelpVersionAndBadOptionsEndAtOnce) {
         {{"extra"}, 2, {}, {"Unexpected argument extra", "Usage:"}},
         {{"--host", ""}, 2, {}, {"--host needs the name of a machine", "Usage:"}},
         {{"--host", "db?username=me&password=secret"}, 2, {}, {"takes no password", "Usage:"}},
+        // Refused at once, said once: what libpcp could never watch, or only after minutes.
+        {{"--host", "db?method=plain&user=me&pass=secret"}, 2, {}, {"takes no password"}},
+        {{"--host", std::string(65536, 'a')}, 2, {}, {"--host takes a host string of at most"}},
+        {{"--host", std::string(64, 'a') + ".example.org"},
+         2,
+         {},
+         {"--host takes a machine's name of at most 253 characters, 63 between two dots"}},
+        {{"--host", "::1"}, 2, {}, {"--host takes an IPv6 address in brackets"}},
+        {{"--host", "::1:47321"}, 2, {}, {"--host takes an IPv6 address in brackets"}},
+        {{"--host", "@"}, 2, {}, {"--host needs the name of a machine"}},
+        {{"--host", "@localhost"}, 2, {}, {"--host needs the name of a machine"}},
+        {{"--host", "localhost:"}, 2, {}, {"--host takes a port from 1 to 65535"}},
+        {{"--host", "localhost:-1"}, 2, {}, {"--host takes a port from 1 to 65535"}},
+        {{"--host", "localhost:0"}, 2, {}, {"--host takes a port from 1 to 65535"}},
+        {{"--host", "localhost:65536"}, 2, {}, {"--host takes a port from 1 to 65535"}},
     };
     for (const Case& c : cases) {
         for (const bool with_display : {true, false}) {
@@ -132,7 +147,12 @@ TEST_F(ProgramCommandLine, HelpVersionAndBadOptionsEndAtOnce) {
             for (const std::string& wanted : c.out_has)
                 EXPECT_NE(out_text.find(wanted), std::string::npos) << out_text;
             for (const std::string& wanted : c.err_has)
-                EXPECT_NE(err_text.find(wanted), std::string::npos) << err_text;
+                EXPECT_NE(err_text.find(wanted), std::string::npos) << err_text.substr(0, 400);
+            if (!c.err_has.empty()) {
+                const size_t first = err_text.find(c.err_has.front());
+                EXPECT_EQ(err_text.find(c.err_has.front(), first + 1), std::string::npos)
+                    << "said more than once";
+            }
             if (c.out_has.empty()) {
                 EXPECT_EQ(out_text, "");
             }

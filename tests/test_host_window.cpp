@@ -1,6 +1,7 @@
 #include "app_widget_test.h"
 #include "host_window.h"
 #include "machine/pcp_host.h"
+#include "machine_fixtures.h"
 #include "private_pmcd.h"
 #include "served_machine.h"
 #include "store/settings.h"
@@ -70,9 +71,14 @@ TEST_F(HostWindowTest, NamesItsHostWaitsDimmedAndRecovers) {
     MonitorWindow& monitor = window.monitor();
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(monitor.window()))),
               host + " — Vantorel");
+    // pmcd serves no count of cores, and none is known before the first answer.
+    EXPECT_EQ(text_of(monitor.panel().info_line).find("Cores"), std::string::npos);
 
     ASSERT_TRUE(loop_until([&] { return !monitor.sections().empty(); }));
     EXPECT_EQ(monitor.sections().size(), 2u);
+    ASSERT_TRUE(loop_until([&] { return text_of(monitor.panel().info_line).starts_with("RAM "); }))
+        << text_of(monitor.panel().info_line);
+    EXPECT_EQ(text_of(monitor.panel().info_line).find("Cores"), std::string::npos);
     ASSERT_TRUE(loop_until([&] { return text_of(monitor.panel().host) == host; }));
     EXPECT_EQ(text_of(monitor.panel().cpu_name), monitor.snapshot().cpu_name);
     EXPECT_NE(monitor.snapshot().cpu_name, "Unknown CPU");
@@ -127,6 +133,87 @@ TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
     const size_t samples = second.monitor().snapshot().total_history.size();
     EXPECT_TRUE(
         loop_until([&] { return second.monitor().snapshot().total_history.size() > samples; }));
+}
+
+// A long name, as a user may type it, is one line cut to the window, not wrapped into many.
+TEST_F(HostWindowTest, ALongNameIsOneLineCutToTheWindow) {
+    m_app = std::make_unique<App>();
+    const std::string host =
+        "pcp://[0000:0000:0000:0000:0000:0000:0000:0001]:" + std::to_string(served().pmcd.port());
+    m_app->watch(host);
+    ASSERT_EQ(m_app->host_windows().size(), 1u);
+    MonitorWindow& monitor = m_app->host_windows().front()->monitor();
+    ASSERT_TRUE(loop_until([&] { return text_of(monitor.panel().host) == host; }));
+    fixture::pump_events();
+    GtkLabel* label = GTK_LABEL(monitor.panel().host);
+    PangoLayout* layout = gtk_label_get_layout(label);
+    EXPECT_EQ(pango_layout_get_line_count(layout), 1);
+    EXPECT_TRUE(pango_layout_is_ellipsized(layout));
+    EXPECT_LE(gtk_widget_get_allocated_width(monitor.panel().host),
+              gtk_widget_get_allocated_width(monitor.window()));
+}
+
+// A host first met leaves no file of its own until it answers: a typing error, or a host
+// that never came, is forgotten.
+TEST_F(HostWindowTest, NoGeometryFileForAHostThatNeverAnswered) {
+    m_app = std::make_unique<App>();
+    m_app->watch("no-such-host.invalid");
+    m_app->watch("localhost:1");
+    ASSERT_EQ(m_app->host_windows().size(), 2u);
+    HostWindow& mistyped = *m_app->host_windows()[0];
+    ASSERT_TRUE(loop_until([&] { return !mistyped.is_open(); }));
+    m_app->save_geometry_and_quit();
+    const std::filesystem::path directory = std::filesystem::path(config_path("x")).parent_path();
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, missing)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("geometry")) << entry.path();
+    }
+}
+
+// Windows of hosts without a stored place do not open on top of one another.
+TEST_F(HostWindowTest, NewWindowsCascade) {
+    m_app = std::make_unique<App>();
+    m_app->watch(served().pmcd.host());
+    m_app->watch("127.0.0.1:" + std::to_string(served().pmcd.port()));
+    ASSERT_EQ(m_app->host_windows().size(), 2u);
+    fixture::pump_events();
+    int first_x = 0;
+    int first_y = 0;
+    int second_x = 0;
+    int second_y = 0;
+    gtk_window_get_position(GTK_WINDOW(m_app->host_windows()[0]->monitor().window()), &first_x,
+                            &first_y);
+    gtk_window_get_position(GTK_WINDOW(m_app->host_windows()[1]->monitor().window()), &second_x,
+                            &second_y);
+    EXPECT_GT(second_x, first_x);
+    EXPECT_GT(second_y, first_y);
+}
+
+// pmcd restarted on a machine with more CPUs: the window builds its sections and cards anew.
+TEST_F(HostWindowTest, FollowsAHostBackWithMoreCpus) {
+    if (servable_cpus(2) < 2)
+        GTEST_SKIP() << "pmcd serves no more CPUs than this machine has";
+    ServedMachine grown(two_tier_pair, 2);
+    const auto serve_cpus = [&](int cpus) {
+        const std::string list = machine_fixtures::cpu_list(0, cpus - 1) + "\n";
+        grown.tree.write("sys/devices/system/cpu/present", list);
+        grown.tree.write("sys/devices/system/cpu/online", list);
+        grown.tree.replace("proc/stat", proc_stat(counters_at(cpus, 1)));
+    };
+    serve_cpus(1);
+    ASSERT_TRUE(grown.pmcd.start()) << grown.pmcd.reason();
+    m_app = std::make_unique<App>();
+    m_app->watch(grown.pmcd.host());
+    MonitorWindow& monitor = m_app->host_windows().front()->monitor();
+    ASSERT_TRUE(loop_until([&] { return !monitor.sections().empty(); }));
+    ASSERT_EQ(monitor.sections().size(), 1u);
+    EXPECT_EQ(monitor.sections()[0].cards.size(), 1u);
+
+    grown.pmcd.kill_now();
+    serve_cpus(2);
+    ASSERT_TRUE(grown.pmcd.start()) << grown.pmcd.reason();
+    EXPECT_TRUE(loop_until([&] { return monitor.sections().size() == 2u; }))
+        << monitor.sections().size() << " sections";
 }
 
 // The settings window's layout drop-down, or null.
@@ -204,6 +291,7 @@ struct DialogAnswer {
     std::string password;
     bool asked = false;
     std::string title;
+    int width = 0;
 };
 
 gboolean answer_dialog(gpointer data) {
@@ -218,6 +306,7 @@ gboolean answer_dialog(gpointer data) {
         return G_SOURCE_CONTINUE;
     answer->asked = true;
     answer->title = gtk_window_get_title(GTK_WINDOW(dialog));
+    answer->width = gtk_widget_get_allocated_width(dialog);
     GList* children =
         gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
     for (GList* child = children; child; child = child->next) {
@@ -257,6 +346,64 @@ TEST_F(HostWindowTest, AsksForALoginsPassword) {
     const std::string title = gtk_window_get_title(GTK_WINDOW(window.monitor().window()));
     EXPECT_EQ(title.find("s3cret"), std::string::npos);
     EXPECT_EQ(title.find("username"), std::string::npos);
+}
+
+// The longest name a host string may have is asked for in a dialog of a dialog's width.
+TEST_F(HostWindowTest, ThePasswordDialogCutsALongName) {
+    m_app = std::make_unique<App>();
+    const std::string label(63, 'h');
+    const std::string name = label + "." + label + "." + label + "." + std::string(61, 'h');
+    DialogAnswer cancel;
+    g_timeout_add(20, answer_dialog, &cancel);
+    m_app->watch(name + ":44321?method=plain&username=me");
+    ASSERT_TRUE(cancel.asked);
+    EXPECT_GT(cancel.width, 0);
+    EXPECT_LT(cancel.width, 800);
+}
+
+// A login to a pmcd that demands one: every spelling of the user gets the dialog, whose
+// password of any characters logs in; a wrong one is refused once, the window closed.
+TEST_F(HostWindowTest, LogsInWithThePasswordOfTheDialog) {
+    if (const std::string missing = PrivatePmcd::missing_login_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const std::string password = "p&w/d?x=y z\xc3\xa9";
+    GuardedMachine guarded(password);
+    ASSERT_TRUE(guarded.pmcd.start()) << guarded.pmcd.reason();
+    const std::string host = guarded.pmcd.host();
+    const std::string& user = guarded.pmcd.login_user();
+    m_app = std::make_unique<App>();
+    const struct {
+        std::string login;
+        std::string password;
+        bool answers;
+    } cases[] = {
+        {host + "?method=scram-sha-256&username=" + user, password, true},
+        {"127.0.0.1:" + std::to_string(guarded.pmcd.port()) + "?method=scram-sha-256&user=" + user,
+         password, true},
+        {"[::1]:" + std::to_string(guarded.pmcd.port()) + "?method=plain&user=" + user, "wrong",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        DialogAnswer answer;
+        answer.response = GTK_RESPONSE_OK;
+        answer.password = c.password;
+        g_timeout_add(20, answer_dialog, &answer);
+        const size_t before = m_app->host_windows().size();
+        m_app->watch(c.login);
+        EXPECT_TRUE(answer.asked);
+        ASSERT_EQ(m_app->host_windows().size(), before + 1);
+        HostWindow& window = *m_app->host_windows().back();
+        const std::string shown = pcp_host::shown_name(c.login);
+        if (c.answers) {
+            EXPECT_TRUE(loop_until([&] {
+                return text_of(window.monitor().panel().host) == shown &&
+                       !window.monitor().sections().empty();
+            }));
+        } else {
+            EXPECT_TRUE(loop_until([&] { return !window.is_open(); }));
+        }
+    }
 }
 
 } // namespace

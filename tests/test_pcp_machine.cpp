@@ -11,9 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +265,80 @@ TEST_F(SharedPmcdTest, LeavesTheEnvironmentAloneOnItsThread) {
     g_strfreev(names);
     EXPECT_TRUE(passes_in_child("SharedPmcdTest.DISABLED_LeavesTheEnvironmentAloneOnItsThread",
                                 {{"PMCD_CONNECT_TIMEOUT", "7"}}, unset));
+}
+
+// A SASL login: every spelling of the user, a password of characters that end an attribute
+// in a host string, both mechanisms; a wrong password ends the watch at its first refusal
+// instead of trying again each second, which could lock the account.
+TEST_F(PcpMachineTest, LogsInToASaslPmcdOrEndsAtARefusal) {
+    if (const std::string missing = PrivatePmcd::missing_login_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const std::string password = "a&b/c?d=e f%\xc3\xa4\xe2\x82\xac";
+    GuardedMachine served(password);
+    const std::string& user = served.pmcd.login_user();
+    ASSERT_TRUE(served.pmcd.start()) << served.pmcd.reason();
+    const struct {
+        std::string attributes;
+        std::string password;
+        bool answers;
+    } cases[] = {
+        {"?method=scram-sha-256&username=" + user, password, true},
+        {"?method=scram-sha-256&user=" + user, password, true},
+        {"?method=plain&username=" + user, password, true},
+        {"?method=scram-sha-256&username=" + user, "a", false},
+        {"?method=plain&user=" + user, password + "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes + (c.answers ? " (right password)" : " (wrong password)"));
+        PcpMachine remote(served.pmcd.host() + c.attributes, c.password);
+        remote.start();
+        if (c.answers) {
+            EXPECT_TRUE(eventually([&] { return !remote.snapshot().waiting; }));
+            EXPECT_EQ(remote.failure(), "");
+        } else {
+            EXPECT_TRUE(eventually([&] { return remote.finished(); }));
+            EXPECT_NE(remote.failure(), "");
+        }
+    }
+}
+
+// Something that answers on the port, but with bytes that make no pmcd's reply: a failure
+// for good, not a host to wait for.
+TEST_F(PcpMachineTest, APeerThatIsNoPmcdFailsForGood) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    std::atomic<int> answered = 0;
+    std::thread peer([&] {
+        // Each connection gets the same pseudo-random kilobytes, then is closed.
+        std::minstd_rand random(36);
+        std::vector<unsigned char> noise(4096);
+        for (unsigned char& byte : noise)
+            byte = static_cast<unsigned char>(random());
+        while (true) {
+            const int client = accept(listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            // Counted first: the program may be done with it before the write returns.
+            ++answered;
+            (void)!write(client, noise.data(), noise.size());
+            close(client);
+        }
+    });
+    PcpMachine remote("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    remote.start();
+    EXPECT_TRUE(eventually([&] { return remote.finished(); }));
+    EXPECT_NE(remote.failure(), "");
+    EXPECT_EQ(answered.load(), 1);
+    shutdown(listener, SHUT_RDWR);
+    close(listener);
+    peer.join();
 }
 
 } // namespace

@@ -16,6 +16,8 @@ struct CpuCluster {
 
     // Translated on every call, so a change of language shows at the next rebuild.
     std::string display_name() const;
+
+    bool operator==(const CpuCluster&) const = default;
 };
 
 // Groups the logical CPUs by core type on hybrid processors (x86 core types, ARM parts),

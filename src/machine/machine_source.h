@@ -19,7 +19,8 @@ public:
     // Returns at once, also while a pass waits for an answer.
     virtual void stop() = 0;
     virtual Snapshot snapshot() const = 0;
-    // The sections the window builds, fastest first; fixed once the source is made.
+    // The sections the window builds, fastest first: fixed once this machine's source is made;
+    // another machine's follow its CPUs, none before its first answer.
     virtual std::vector<CpuCluster> clusters() const = 0;
     // The directory that holds the machine's proc/ and sys/ when it is this machine, for
     // what only a local machine offers (its processes); nothing for another machine.
@@ -29,4 +30,6 @@ public:
     // Why the machine can never be watched (an unknown name, a refused login); empty
     // while it can.
     virtual std::string failure() const { return {}; }
+    // Whether the first try to reach it is over: it answered, failed, or does not answer yet.
+    virtual bool tried() const { return true; }
 };

@@ -80,6 +80,29 @@ private:
     std::chrono::steady_clock::time_point m_prev_energy_time{};
 };
 
+// Every CPU the host has shown, with its maximum clock: one that goes offline keeps its card
+// and its place, as locally, and one that comes (the host restarted with more) gets one.
+class KnownCpus {
+public:
+    std::vector<CpuCluster> clusters(const PcpReadings& readings) {
+        for (const int cpu : readings.cpus) {
+            if (!std::binary_search(m_cpus.begin(), m_cpus.end(), cpu))
+                m_cpus.insert(std::upper_bound(m_cpus.begin(), m_cpus.end(), cpu), cpu);
+            const auto index = static_cast<size_t>(cpu);
+            if (index < readings.max_mhz.size() && readings.max_mhz[index] > 0) {
+                if (m_max_mhz.size() <= index)
+                    m_max_mhz.resize(index + 1, 0.0);
+                m_max_mhz[index] = readings.max_mhz[index];
+            }
+        }
+        return CpuTopology::from_max_clocks(m_cpus, m_max_mhz);
+    }
+
+private:
+    std::vector<int> m_cpus;
+    std::vector<double> m_max_mhz;
+};
+
 } // namespace
 
 struct PcpMachine::Shared {
@@ -90,6 +113,7 @@ struct PcpMachine::Shared {
     std::condition_variable wake;
     bool stopping = false;
     bool finished = false;
+    bool tried = false;
     Snapshot published;
     std::vector<CpuCluster> clusters;
     std::string failure;
@@ -101,11 +125,13 @@ struct PcpMachine::Shared {
     }
 };
 
-PcpMachine::PcpMachine(std::string host_string, std::string password)
+PcpMachine::PcpMachine(std::string host_string, std::optional<std::string> password)
     : m_shown_name(pcp_host::shown_name(host_string)) {
     pcp_host::prepare_library();
-    if (!password.empty())
-        host_string = pcp_host::with_attribute(host_string, pcp_host::PASSWORD_ATTRIBUTE, password);
+    // Empty too: without one libpcp would ask on the terminal, from the worker.
+    if (password)
+        host_string =
+            pcp_host::with_attribute(host_string, pcp_host::PASSWORD_ATTRIBUTE, *password);
     m_shared = std::make_shared<Shared>(std::move(host_string));
     m_shared->published.waiting = true;
 }
@@ -145,6 +171,11 @@ std::string PcpMachine::failure() const {
     return m_shared->failure;
 }
 
+bool PcpMachine::tried() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->tried || m_shared->finished;
+}
+
 bool PcpMachine::finished() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->finished;
@@ -154,12 +185,13 @@ void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
     {
         PcpSession session(shared->host_string);
         Figures figures;
+        KnownCpus cpus;
         bool running = true;
         while (running) {
             std::string message;
             const PcpSession::Status status = session.connect(message);
             if (status == PcpSession::Status::UNKNOWN_HOST ||
-                status == PcpSession::Status::REFUSED) {
+                status == PcpSession::Status::REFUSED || status == PcpSession::Status::NOT_PMCD) {
                 std::lock_guard lock(shared->mutex);
                 shared->failure = message.empty() ? "refused" : message;
                 break;
@@ -169,19 +201,18 @@ void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
                 {
                     std::lock_guard lock(shared->mutex);
                     shared->published.waiting = true;
+                    shared->tried = true;
                 }
                 running = shared->pause(RETRY_INTERVAL);
                 continue;
             }
             Snapshot snapshot = figures.next(readings);
-            std::vector<CpuCluster> clusters;
+            std::vector<CpuCluster> clusters = cpus.clusters(readings);
             {
                 std::lock_guard lock(shared->mutex);
-                const bool first = shared->clusters.empty();
                 shared->published = std::move(snapshot);
-                if (first)
-                    shared->clusters =
-                        CpuTopology::from_max_clocks(readings.cpus, readings.max_mhz);
+                shared->clusters = std::move(clusters);
+                shared->tried = true;
             }
             running = shared->pause(SAMPLE_INTERVAL);
         }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Another machine, read through its Performance Co-Pilot daemon (pmcd) once a second on a
@@ -22,7 +23,8 @@ public:
 
     // host_string: libpcp's host string as the user gave it; password: for its SASL
     // login, held in memory only and never shown.
-    explicit PcpMachine(std::string host_string, std::string password = {});
+    explicit PcpMachine(std::string host_string,
+                        std::optional<std::string> password = std::nullopt);
     ~PcpMachine() override;
     PcpMachine(const PcpMachine&) = delete;
     PcpMachine& operator=(const PcpMachine&) = delete;
@@ -37,6 +39,7 @@ public:
 
     // The worker has ended when there is one.
     std::string failure() const override;
+    bool tried() const override;
     // The worker has ended, after stop() or a failure.
     bool finished() const;
 

@@ -76,9 +76,26 @@ std::optional<int> sensor_rank(std::string_view name) {
     return std::nullopt;
 }
 
+// libpcp hands on the SASL library's codes below its own end-of-range mark: a login that
+// failed, which trying again would only repeat (and count against the account).
+constexpr int SASL_CODES = 100;
+
 bool refused(int status) {
-    return status == PM_ERR_PERMISSION || status == PM_ERR_NEEDCLIENTCERT || status == -EPERM ||
-           status == -EACCES;
+    const bool login_failed = status < PM_ERR_NYI && status > PM_ERR_NYI - SASL_CODES;
+    return login_failed || status == PM_ERR_PERMISSION || status == PM_ERR_NEEDCLIENTCERT ||
+           status == -EPERM || status == -EACCES;
+}
+
+// At the first contact: what answered is no pmcd, or libpcp could not read the host string
+// (it has said why on standard error, once).
+bool not_pmcd(int status) {
+    return status == PM_ERR_IPC || status == PM_ERR_GENERIC || status == -EINVAL;
+}
+
+PcpSession::Status status_of(int status) {
+    if (refused(status))
+        return PcpSession::Status::REFUSED;
+    return PcpSession::Status::WAITING;
 }
 
 std::string error_text(int status) {
@@ -139,7 +156,7 @@ PcpSession::Status PcpSession::connect(std::string& message) {
     const int status = pmReconnectContext(m_context);
     if (status < 0) {
         message = error_text(status);
-        return refused(status) ? Status::REFUSED : Status::WAITING;
+        return status_of(status);
     }
     m_broken = false;
     m_instance_names.clear();
@@ -169,21 +186,30 @@ PcpSession::Status PcpSession::open_context(std::string& message) {
     const int context = pmNewContext(PM_CONTEXT_HOST, m_host_string.c_str());
     if (context < 0) {
         message = error_text(context);
-        return refused(context) ? Status::REFUSED : Status::WAITING;
+        return not_pmcd(context) ? Status::NOT_PMCD : status_of(context);
     }
     m_context = context;
     m_broken = false;
-    look_up_metrics();
+    // With some mechanisms (plain) pmcd refuses the login only at the first request.
+    const int looked_up = look_up_metrics();
+    if (refused(looked_up)) {
+        message = error_text(looked_up);
+        return Status::REFUSED;
+    }
     return Status::CONNECTED;
 }
 
-void PcpSession::look_up_metrics() {
+int PcpSession::look_up_metrics() {
     m_metrics.clear();
-    const auto add = [this](const char* name, Role role, int rank) {
+    int failed = 0;
+    const auto add = [this, &failed](const char* name, Role role, int rank) {
         pmID id = PM_ID_NULL;
         pmDesc desc{};
         // One at a time: a name the host does not serve must not hide the others.
-        if (pmLookupName(1, &name, &id) < 0 || id == PM_ID_NULL || pmLookupDesc(id, &desc) < 0)
+        const int status = pmLookupName(1, &name, &id);
+        if (status < 0 && failed == 0)
+            failed = status;
+        if (status < 0 || id == PM_ID_NULL || pmLookupDesc(id, &desc) < 0)
             return;
         m_metrics.push_back(Metric{role, id, desc, rank});
     };
@@ -207,6 +233,7 @@ void PcpSession::look_up_metrics() {
     }
     if (best)
         add(best->second.c_str(), Role::TEMPERATURE, best->first);
+    return failed;
 }
 
 const std::string& PcpSession::name_of(unsigned int indom, int instance) {

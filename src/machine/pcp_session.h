@@ -31,9 +31,11 @@ public:
         CONNECTED,
         // Not now: the host does not answer, or pmcd is not running; try again.
         WAITING,
-        // Never: the name is unknown to the resolver, or pmcd refused this client.
+        // Never: the name is unknown to the resolver, pmcd refused this client or its login,
+        // or what answered is no pmcd.
         UNKNOWN_HOST,
         REFUSED,
+        NOT_PMCD,
     };
 
     // host_string: libpcp's host string, with any password already among its attributes.
@@ -52,7 +54,8 @@ private:
     struct Metric;
 
     Status open_context(std::string& message);
-    void look_up_metrics();
+    // The first lookup's failure, if any.
+    int look_up_metrics();
     void look_up_optional(const char* subtree);
     int cpu_of(unsigned int indom, int instance);
     const std::string& name_of(unsigned int indom, int instance);

@@ -30,8 +30,9 @@ void MonitorWindow::build_host_label(GtkWidget* header) {
         return;
     m_panel.host = gtk_label_new(m_host.c_str());
     gtk_label_set_xalign(GTK_LABEL(m_panel.host), 0.0f);
-    gtk_label_set_line_wrap(GTK_LABEL(m_panel.host), TRUE);
-    gtk_label_set_line_wrap_mode(GTK_LABEL(m_panel.host), PANGO_WRAP_WORD_CHAR);
+    // One line cut to the window's width: the user typed the name, and a wrapped one costs
+    // a layout per line that grows with its square. The title carries the whole name.
+    gtk_label_set_ellipsize(GTK_LABEL(m_panel.host), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_max_width_chars(GTK_LABEL(m_panel.host), 1);
     gtk_style_context_add_class(gtk_widget_get_style_context(m_panel.host), "cpu-name");
     gtk_box_pack_start(GTK_BOX(header), m_panel.host, FALSE, FALSE, 0);

@@ -247,17 +247,25 @@ void MonitorWindow::update_info_line() {
     m_info_line_inputs = inputs;
 
     std::string long_form;
-    char short_form[32];
-    if (physical < 1 || physical == logical) {
+    char short_form[32] = "";
+    // A watched host's cores are not served, and its threads are not counted as cores; no
+    // count at all before a first answer.
+    const bool count_known = m_host.empty() && logical > 0;
+    if (count_known && (physical < 1 || physical == logical)) {
         long_form = i18n.trf("%d Cores", logical);
         std::snprintf(short_form, sizeof short_form, "%dC", logical);
-    } else {
+    } else if (count_known) {
         long_form = i18n.trf("%d Cores / %d Threads", physical, logical);
         std::snprintf(short_form, sizeof short_form, "%dC/%dT", physical, logical);
     }
 
     std::vector<std::string> candidates;
-    if (memory_known) {
+    if (!count_known) {
+        if (memory_known)
+            candidates = {std::string(i18n.tr("RAM")) + " " + memory, memory};
+        else
+            candidates = {""};
+    } else if (memory_known) {
         const std::string ram = std::string(" / ") + i18n.tr("RAM") + " " + memory;
         candidates = {long_form + ram, short_form + ram, std::string(short_form) + " / " + memory,
                       short_form};

@@ -34,6 +34,9 @@ bool fits(const GdkRectangle& area, const GdkRectangle& window) {
            window.y + window.height <= area.y + area.height;
 }
 
+// About a title bar's height.
+constexpr int CASCADE_STEP = 32;
+
 // The first placement could not know the frame, which only comes with the mapped window;
 // the window is fitted again, with its frame, once the window manager tells it.
 gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer data) {
@@ -51,7 +54,7 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
     placement::real_window_size(widget, size.width, size.height, &area);
     int x = 0;
     int y = 0;
-    display_info::centre_in(area, size.width, size.height, x, y);
+    monitor->default_position(area, size.width, size.height, x, y);
     gtk_window_resize(GTK_WINDOW(widget), size.width, size.height);
     gtk_window_move(GTK_WINDOW(widget), x, y);
     return FALSE;
@@ -138,7 +141,7 @@ void MonitorWindow::place() {
         int y = stored.y;
         if (!stored.valid && monitor) {
             placement::real_window_size(m_window, size.width, size.height, &area);
-            display_info::centre_in(area, size.width, size.height, x, y);
+            default_position(area, size.width, size.height, x, y);
         }
         // The stored place may be on a monitor that has gone since.
         GdkRectangle home{};
@@ -163,6 +166,15 @@ placement::Size MonitorWindow::first_size(const GdkRectangle& room) {
     }
     const first_layout::Choice choice = choose_first_layout(room);
     return {choice.width, choice.height};
+}
+
+void MonitorWindow::default_position(const GdkRectangle& area, int width, int height, int& x,
+                                     int& y) const {
+    display_info::centre_in(area, width, height, x, y);
+    // Right and down in either direction of text: the title bars stay readable.
+    x += m_cascade * CASCADE_STEP;
+    y += m_cascade * CASCADE_STEP;
+    display_info::clamp_into(area, width, height, x, y);
 }
 
 void MonitorWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -233,8 +245,9 @@ bool MonitorWindow::store_geometry(GdkRectangle& geometry,
     const WindowGeometry stored = m_geometry->load(m_horizontal);
     if (!WindowWay::instance().geometry_to_store(m_window, stored, geometry, configured))
         return false;
-    m_geometry->save(geometry.x, geometry.y, geometry.width, geometry.height, m_columns,
-                     m_horizontal);
+    if (m_keeps_geometry)
+        m_geometry->save(geometry.x, geometry.y, geometry.width, geometry.height, m_columns,
+                         m_horizontal);
     return true;
 }
 

@@ -97,6 +97,14 @@ public:
     // Where its geometry is kept; this machine's file unless another is given. Before open().
     void set_geometry_store(GeometryStore& store) { m_geometry = &store; }
     GeometryStore& geometry_store() const { return *m_geometry; }
+    // Whether moves and resizes go to the store; a window of a host that never answered
+    // leaves no file behind.
+    void keep_geometry(bool keep) { m_keeps_geometry = keep; }
+    // The count of windows opened before it that it would cover: placed without a stored
+    // place, it is moved that many steps down and to the end. Before place().
+    void set_cascade(int steps) { m_cascade = steps; }
+    // Where it goes in `area` without a stored place: the middle, cascaded.
+    void default_position(const GdkRectangle& area, int width, int height, int& x, int& y) const;
     // Called when the window is gone; by default the program ends.
     void set_close_handler(std::function<void()> handler) { m_on_close = std::move(handler); }
     // The gear was pressed.
@@ -239,6 +247,8 @@ private:
     std::function<void()> m_on_gear;
     std::function<void()> m_on_refresh;
     bool m_on_all_workspaces = true;
+    bool m_keeps_geometry = true;
+    int m_cascade = 0;
     std::string m_host;
     std::function<void()> m_on_close;
     WindowVisibility m_visibility;

@@ -9,5 +9,7 @@ namespace password_dialog {
 
 // What the user typed, or nothing when they cancelled.
 std::optional<std::string> ask(const std::string& host);
+// The dialog that is asking, if any, answered as cancelled: the program is to end.
+void cancel();
 
 } // namespace password_dialog
