@@ -310,7 +310,11 @@ TEST(I18nLookup, KeysWithoutTranslationComeBackUnchanged) {
     EXPECT_EQ(i18n.tr(prefix), prefix);
     // A null pattern must not reach printf or a std::string constructor.
     const char* none = nullptr;
+    // On purpose a pattern that is no literal, which clang warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     EXPECT_EQ(i18n.trf(none), "");
+#pragma GCC diagnostic pop
 }
 
 TEST(I18nLookup, TranslatesAndFormatsInTheLanguageInEffect) {
