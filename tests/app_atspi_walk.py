@@ -144,21 +144,26 @@ def find_tool_tip(pid, name):
     return None
 
 
-class ShowingEvents:
-    """The tool tips announced as shown, by name."""
+class ToolTipEvents:
+    """The tool tips announced as shown, by name, and what was given to be said."""
 
     def __init__(self):
         self.names = []
+        self.said = []
         self.listener = Atspi.EventListener.new(self.on_event)
         self.listener.register("object:state-changed:showing")
+        self.listener.register("object:announcement")
 
     def on_event(self, event):
-        if event.detail1 == 1 and event.source is not None and \
+        if event.type.startswith("object:announcement"):
+            self.said.append(str(event.any_data))
+        elif event.detail1 == 1 and event.source is not None and \
                 role(event.source) == Atspi.Role.TOOL_TIP:
             self.names.append(event.source.get_name())
 
     def close(self):
         self.listener.deregister("object:state-changed:showing")
+        self.listener.deregister("object:announcement")
 
 
 def check_card_window(pid, card, number, words, tag):
@@ -167,7 +172,7 @@ def check_card_window(pid, card, number, words, tag):
     letters and digits only (a process's) left to right; Escape closes it. The card's CPU is
     kept busy, so that a process line shows."""
     name = words["core"] % number
-    shown = ShowingEvents()
+    shown = ToolTipEvents()
     check(Atspi.Component.grab_focus(card) and
           wait_for(lambda: states(card).contains(Atspi.StateType.FOCUSED), 5),
           tag + f"{name} has the focus")
@@ -183,6 +188,9 @@ def check_card_window(pid, card, number, words, tag):
         lines = [n for n, _ in walk(tip) if role(n) == Atspi.Role.LABEL and
                  states(n).contains(Atspi.StateType.SHOWING) and text_of(n)]
         kernel = words["kernel"] % (number - 1)
+        check(wait_for(lambda: any(name in said and kernel in said.replace(MARKS[1], "")
+                                   for said in shown.said), 5),
+              tag + f"what it shows is given to be said: {shown.said}")
         line = next((n for n in lines if text_of(n).strip(MARKS) == kernel), None)
         if check(line is not None, tag + f"a line reads {kernel!r}: "
                  f"{[text_of(n) for n in lines]}"):

@@ -201,12 +201,20 @@ void CpuPopover::open(int cpu) {
     if (!m_window)
         build_window();
     gtk_widget_set_direction(m_window, gtk_widget_get_direction(m_monitor_window));
+    const bool news = m_cpu != cpu || !gtk_widget_get_visible(m_window);
     m_cpu = cpu;
     if (m_watch)
         m_watch->start(cpu);
     refresh();
     place();
     gtk_widget_show(m_window);
+    // A tool tip is read out only where the user asked for tool tips; this one was asked for.
+    if (news) {
+        std::string said;
+        for (const std::string& line : lines())
+            said += (said.empty() ? "" : "\n") + line;
+        accessible::announce(m_content, said);
+    }
 }
 
 void CpuPopover::close() {
