@@ -203,7 +203,7 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
     EXPECT_EQ(read, expected);
     // The window is among the application's that a screen reader walks, a tool tip in it.
     AtkObject* shown = gtk_widget_get_accessible(popover.window());
-    EXPECT_EQ(atk_object_get_name(shown), std::string("Core 4"));
+    EXPECT_STREQ(atk_object_get_name(shown), "Core 4");
     bool listed = false;
     AtkObject* application = atk_get_root();
     for (int i = 0; i < atk_object_get_n_accessible_children(application); ++i) {
@@ -215,7 +215,7 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
     ASSERT_EQ(atk_object_get_n_accessible_children(shown), 1);
     AtkObject* tip = atk_object_ref_accessible_child(shown, 0);
     EXPECT_EQ(atk_object_get_role(tip), ATK_ROLE_TOOL_TIP);
-    EXPECT_EQ(atk_object_get_name(tip), std::string("Core 4"));
+    EXPECT_STREQ(atk_object_get_name(tip), "Core 4");
     g_object_unref(tip);
 
     send_key(GDK_KEY_Escape);
