@@ -10,6 +10,7 @@ keyboard paths: focus to the gear, Tab to the cards, Ctrl+Q closing as the close
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -22,9 +23,9 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 LANGUAGES = {
     "en": {"core": "Core %d", "total": "Total", "settings": "Settings", "colors": "Colors",
-           "apply": "Apply", "rtl": False},
+           "apply": "Apply", "kernel": "Kernel CPU %d (counted from 0)", "rtl": False},
     "he": {"core": "ליבה %d", "total": "סה״כ", "settings": "הגדרות", "colors": "צבעים",
-           "apply": "החלה", "rtl": True},
+           "apply": "החלה", "kernel": "CPU %d לפי הקרנל (ספירה מ-0)", "rtl": True},
 }
 COLUMNS = 4
 KEY_TAB = 0xFF09
@@ -32,6 +33,8 @@ KEY_Q = 0x71
 KEY_SPACE = 0x20
 KEY_RETURN = 0xFF0D
 KEY_ESCAPE = 0xFF1B
+# Invisible marks that set a line's direction; the eye does not see them, nor a listener.
+MARKS = "\u200e\u200f\u061c"
 CONTROL_MASK = 1 << 2
 
 failures = []
@@ -113,6 +116,101 @@ def windows_of(pid):
             window = app.get_child_at_index(k)
             if window is not None:
                 yield window
+
+
+def text_of(node):
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+
+def drawn_right_to_left(node):
+    """Whether the line's first letter is drawn right of its last: how its direction shows."""
+    text = text_of(node)
+    shown = [i for i, c in enumerate(text) if c not in MARKS and not c.isspace()]
+    if len(shown) < 2:
+        return None
+    first, last = (Atspi.Text.get_character_extents(node, i, Atspi.CoordType.SCREEN)
+                   for i in (shown[0], shown[-1]))
+    return first.x > last.x
+
+
+def find_tool_tip(pid, name):
+    """The card's window, while it shows, and the tool tip inside it."""
+    for window in windows_of(pid):
+        if window.get_name() != name or not states(window).contains(Atspi.StateType.SHOWING):
+            continue
+        tip = next((n for n, _ in walk(window) if role(n) == Atspi.Role.TOOL_TIP), None)
+        if tip is not None:
+            return window, tip
+    return None
+
+
+class ToolTipEvents:
+    """The tool tips announced as shown, by name, and what was given to be said."""
+
+    def __init__(self):
+        self.names = []
+        self.said = []
+        self.listener = Atspi.EventListener.new(self.on_event)
+        self.listener.register("object:state-changed:showing")
+        self.listener.register("object:announcement")
+
+    def on_event(self, event):
+        if event.type.startswith("object:announcement"):
+            self.said.append(str(event.any_data))
+        elif event.detail1 == 1 and event.source is not None and \
+                role(event.source) == Atspi.Role.TOOL_TIP:
+            self.names.append(event.source.get_name())
+
+    def close(self):
+        self.listener.deregister("object:state-changed:showing")
+        self.listener.deregister("object:announcement")
+
+
+def check_card_window(pid, card, number, words, tag):
+    """Enter on a card opens its window of facts: among the application's windows, named,
+    announced as a tool tip, its lines in the interface's direction, but a line of Latin
+    letters and digits only (a process's) left to right; Escape closes it. The card's CPU is
+    kept busy, so that a process line shows."""
+    name = words["core"] % number
+    shown = ToolTipEvents()
+    check(Atspi.Component.grab_focus(card) and
+          wait_for(lambda: states(card).contains(Atspi.StateType.FOCUSED), 5),
+          tag + f"{name} has the focus")
+    burner = burn(number - 1, 6)
+    keystroke(KEY_RETURN)
+    found = wait_for(lambda: find_tool_tip(pid, name), 5)
+    if check(found is not None, tag + f"Enter on {name} opens a window named {name} that the "
+             "application's tree holds, with a tool tip in it"):
+        window, tip = found
+        check(tip.get_name() == name, tag + f"the tool tip is named {name}: {tip.get_name()!r}")
+        check(wait_for(lambda: name in shown.names, 5),
+              tag + f"its showing is announced: {shown.names}")
+        lines = [n for n, _ in walk(tip) if role(n) == Atspi.Role.LABEL and
+                 states(n).contains(Atspi.StateType.SHOWING) and text_of(n)]
+        kernel = words["kernel"] % (number - 1)
+        check(wait_for(lambda: any(name in said and kernel in said.replace(MARKS[1], "")
+                                   for said in shown.said), 5),
+              tag + f"what it shows is given to be said: {shown.said}")
+        line = next((n for n in lines if text_of(n).strip(MARKS) == kernel), None)
+        if check(line is not None, tag + f"a line reads {kernel!r}: "
+                 f"{[text_of(n) for n in lines]}"):
+            check(drawn_right_to_left(line) == words["rtl"],
+                  tag + f"{kernel!r} is drawn in the interface's direction")
+
+        def process_line():
+            return next((n for n, _ in walk(tip) if role(n) == Atspi.Role.LABEL and
+                         re.match(r"\S+ \(PID \d+\): ", text_of(n))), None)
+
+        process = wait_for(process_line, 8)
+        if check(process is not None, tag + "a process line shows"):
+            check(drawn_right_to_left(process) is False,
+                  tag + f"{text_of(process)!r} is not turned around")
+    burner.kill()
+    burner.wait()
+    keystroke(KEY_ESCAPE)
+    check(wait_for(lambda: find_tool_tip(pid, name) is None, 5),
+          tag + "Escape closes the card's window")
+    shown.close()
 
 
 def find_frame(pid):
@@ -364,6 +462,9 @@ def check_language(binary, code):
                   tag + f"only the focused card announces its changes {sorted(readings)}: "
                   f"{events.by_name}")
         events.close()
+
+        if busy_card is not None:
+            check_card_window(program.pid, busy_card, cpu + 1, words, tag)
 
         # The settings window from the keyboard: the gear opens it, Tab reaches every control
         # (the colours once their expander is opened with Space), a button works with Space,

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+
+#include <X11/Xlib.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -920,5 +925,64 @@ TEST_F(WindowPixelsTest, RightToLeftPutsTheTotalsPercentageWhereTheCardsPutTheir
         }
     }
 }
+
+#ifdef GDK_WINDOWING_X11
+// A window that a user or a window manager resizes is refreshed before its new layout, and
+// its charts may still reach past it: no frame may then ask the display server for what it
+// refuses. An X error would end the program, and this test with it.
+TEST_F(WindowPixelsTest, ARefreshBetweenAResizeAndItsLayoutRaisesNoXError) {
+    show(false, false, 4);
+    GdkWindow* surface = gtk_widget_get_window(window());
+    ASSERT_TRUE(GDK_IS_X11_WINDOW(surface));
+    Display* display = GDK_WINDOW_XDISPLAY(surface);
+    const int width = gdk_window_get_width(surface);
+    const int height = gdk_window_get_height(surface);
+    // Each a grown size that is laid out, then a smaller one the window is given from outside.
+    const std::pair<GdkRectangle, GdkRectangle> storm[] = {
+        {{0, 0, width * 2, height + 300}, {0, 0, width + 40, height / 2}},
+        {{0, 0, width * 3, height + 350}, {0, 0, width * 2 + 10, height / 3}},
+        {{0, 0, width, height * 2}, {0, 0, width / 2, height + 20}},
+    };
+    // The window's new size arrives; its layout has not been made yet.
+    auto resized_from_outside = [&](int w, int h) {
+        XResizeWindow(display, GDK_WINDOW_XID(surface), w, h);
+        XSync(display, False);
+        for (int i = 0; i < 200 && gdk_window_get_width(surface) != w; ++i) {
+            while (GdkEvent* event = gdk_event_get()) {
+                gtk_main_do_event(event);
+                gdk_event_free(event);
+            }
+            XSync(display, False);
+        }
+        return gdk_window_get_width(surface) == w;
+    };
+    for (const auto& [grown, shrunk] : storm) {
+        gtk_window_resize(GTK_WINDOW(window()), grown.width, grown.height);
+        settle();
+        ASSERT_TRUE(resized_from_outside(shrunk.width, shrunk.height));
+        refresh();
+        gdk_display_sync(gdk_display_get_default());
+    }
+    // Orientations and column counts changed, each refreshed before and after its layout
+    // while the window is resized and moved.
+    int step = 0;
+    for (const bool horizontal : {true, false}) {
+        for (const int columns : {1, 8, 3}) {
+            ++step;
+            monitor().set_layout(horizontal, columns);
+            monitor().rebuild_content();
+            refresh();
+            monitor().apply_columns(columns % 5 + 1);
+            ASSERT_TRUE(resized_from_outside(width / 2 + step * 37 % width,
+                                             height / 3 + step * 53 % height));
+            XMoveWindow(display, GDK_WINDOW_XID(surface), step * 29 % 300, step * 17 % 200);
+            m_machine->advance();
+            monitor().update();
+            gdk_display_sync(gdk_display_get_default());
+        }
+    }
+    settle();
+}
+#endif
 
 } // namespace

@@ -240,7 +240,22 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
     std::vector<std::string> read;
     accessible_texts(gtk_widget_get_accessible(popover.window()), read);
     EXPECT_EQ(read, expected);
-    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(popover.window())), ATK_ROLE_TOOL_TIP);
+    // The window is among the application's that a screen reader walks, a tool tip in it.
+    AtkObject* shown = gtk_widget_get_accessible(popover.window());
+    EXPECT_STREQ(atk_object_get_name(shown), "Core 4");
+    bool listed = false;
+    AtkObject* application = atk_get_root();
+    for (int i = 0; i < atk_object_get_n_accessible_children(application); ++i) {
+        AtkObject* window = atk_object_ref_accessible_child(application, i);
+        listed = listed || window == shown;
+        g_object_unref(window);
+    }
+    EXPECT_TRUE(listed);
+    ASSERT_EQ(atk_object_get_n_accessible_children(shown), 1);
+    AtkObject* tip = atk_object_ref_accessible_child(shown, 0);
+    EXPECT_EQ(atk_object_get_role(tip), ATK_ROLE_TOOL_TIP);
+    EXPECT_STREQ(atk_object_get_name(tip), "Core 4");
+    g_object_unref(tip);
 
     send_key(GDK_KEY_Escape);
     EXPECT_FALSE(popover.is_open());

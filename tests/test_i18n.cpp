@@ -1,5 +1,6 @@
 #include "look/i18n.h"
 #include "look/i18n_data.h"
+#include "look/i18n_direction.h"
 #include "machine/cpu_topology.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -399,6 +401,80 @@ TEST(I18nLanguage, DirectionAndFontFamily) {
         EXPECT_EQ(i18n.is_rtl(), c.rtl) << c.code;
         EXPECT_STREQ(i18n.ui_font_family(), c.font) << c.code;
     }
+}
+
+// Where a paragraph's direction comes from, as the toolkit finds it.
+TEST(I18nDirection, FirstStrongLetter) {
+    using i18n_direction::Strong;
+    const std::pair<const char*, Strong> cases[] = {
+        {"", Strong::NONE},
+        {"12.5% (3) – :", Strong::NONE},
+        {"CPU 3", Strong::LEFT_TO_RIGHT},
+        {"3 CPU", Strong::LEFT_TO_RIGHT},
+        {"(0) ליבה", Strong::RIGHT_TO_LEFT},
+        {"build کا پاس ورڈ:", Strong::LEFT_TO_RIGHT},
+        {"کا پاس ورڈ: build", Strong::RIGHT_TO_LEFT},
+        {"\u200F"
+         "CPU 3",
+         Strong::RIGHT_TO_LEFT},
+        {"\u200E"
+         "ليبة",
+         Strong::LEFT_TO_RIGHT},
+        {"٣ ٤ CPU", Strong::LEFT_TO_RIGHT},
+        {"\xff\xfe CPU", Strong::LEFT_TO_RIGHT},
+        {"Ω", Strong::LEFT_TO_RIGHT},
+    };
+    for (const auto& [text, strong] : cases)
+        EXPECT_EQ(i18n_direction::first_strong(text), strong) << text;
+}
+
+// Every value of every language as the program shows it, filled with a Latin host name and
+// numbers: a right-to-left translation reads right to left even where a Latin word or
+// argument leads it, and a value of Latin letters and digits only, or any value of a
+// left-to-right language, is exactly as written.
+TEST(I18nDirection, TranslatedLinesReadInTheInterfacesDirection) {
+    const char* host = "build.example:9";
+    I18n& i18n = I18n::instance();
+    for (const auto& lang : i18n_data::LANGS) {
+        i18n.set_language(lang.code);
+        for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
+            const char* key = i18n_data::KEYS[i];
+            const char* value = lang.values[i];
+            const std::vector<std::string> kinds = conversions(key);
+            std::string shown;
+            char written[4096];
+            if (kinds.empty()) {
+                shown = i18n.tr(key);
+                std::snprintf(written, sizeof written, "%s", value);
+            } else if (kinds == std::vector<std::string>{"s"} ||
+                       kinds == std::vector<std::string>{"s", "s"}) {
+                shown = i18n.trf(key, host, host);
+                std::snprintf(written, sizeof written, value, host, host);
+            } else if (kinds == std::vector<std::string>{"d"} ||
+                       kinds == std::vector<std::string>{"d", "d"}) {
+                shown = i18n.trf(key, 3, 4);
+                std::snprintf(written, sizeof written, value, 3, 4);
+            } else if (kinds == std::vector<std::string>{"s", "d", "s"}) {
+                shown = i18n.trf(key, "bash", 12, "5.0%");
+                std::snprintf(written, sizeof written, value, "bash", 12, "5.0%");
+            } else {
+                ADD_FAILURE() << "no arguments for " << key;
+                continue;
+            }
+            const std::string where = std::string(lang.code) + " " + key + ": " + shown;
+            if (lang.rtl && i18n_direction::has_right_to_left(value)) {
+                EXPECT_EQ(i18n_direction::first_strong(shown),
+                          i18n_direction::Strong::RIGHT_TO_LEFT)
+                    << where;
+                // The mark leads it, or nothing was added.
+                const std::string mark(i18n_direction::RIGHT_TO_LEFT_MARK);
+                EXPECT_TRUE(shown == written || shown == mark + written) << where;
+            } else {
+                EXPECT_EQ(shown, written) << where;
+            }
+        }
+    }
+    i18n.set_language("en");
 }
 
 TEST(I18nLanguage, UnknownCodeIsKeptButEnglishIsUsed) {

@@ -1,12 +1,15 @@
 #include "look/i18n.h"
 
 #include "look/i18n_data.h"
+#include "look/i18n_direction.h"
 
 #include <glib.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,23 @@ int index_of_code(const std::string& code) {
         }
     }
     return -1;
+}
+
+// The value in the interface's direction. Made once per language and kept, so that the
+// pointers handed out stay valid as long as the tables' own.
+const char* in_direction(int lang, int key) {
+    static std::vector<std::string> led[i18n_data::LANG_COUNT];
+    const char* const* values = i18n_data::LANGS[lang].values;
+    std::vector<std::string>& table = led[lang];
+    if (table.empty()) {
+        table.resize(i18n_data::KEY_COUNT);
+        for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
+            std::string shown = i18n_direction::in_right_to_left(values[i], values[i]);
+            if (shown != values[i])
+                table[i] = std::move(shown);
+        }
+    }
+    return table[key].empty() ? values[key] : table[key].c_str();
 }
 
 } // namespace
@@ -58,7 +78,7 @@ const char* I18n::tr(const char* key) const {
         }
     }
     if (lo < i18n_data::KEY_COUNT && std::strcmp(i18n_data::KEYS[lo], key) == 0) {
-        return i18n_data::LANGS[m_lang_index].values[lo];
+        return m_rtl ? in_direction(m_lang_index, lo) : i18n_data::LANGS[m_lang_index].values[lo];
     }
     return key;
 }
@@ -82,6 +102,9 @@ std::string I18n::trf(const char* key, ...) const {
     std::vsnprintf(out.data(), out.size(), pattern, args);
     va_end(args);
     out.resize(static_cast<size_t>(length));
+    // A Latin argument (a host name) may lead the line now.
+    if (m_rtl)
+        return i18n_direction::in_right_to_left(std::move(out), pattern);
     return out;
 }
 

@@ -21,9 +21,11 @@ public:
     const std::string& effective_language() const { return m_code; }
     bool is_rtl() const { return m_rtl; }
 
-    // Points into constant tables, or is `key` itself when the catalogue lacks it.
+    // Points into constant tables, or is `key` itself when the catalogue lacks it. In a
+    // right-to-left language, a translated line that would begin left to right (with a
+    // Latin word) is led by an invisible right-to-left mark; Latin-only values are as they are.
     const char* tr(const char* key) const;
-    // The translated pattern filled with printf arguments.
+    // The translated pattern filled with printf arguments, in the same direction.
     std::string trf(const char* key, ...) const __attribute__((format(printf, 2, 3)));
     const char* ui_font_family() const;
 

@@ -374,6 +374,16 @@ void set_load(GtkWidget* readout, double fraction, bool offline) {
         g_object_notify(G_OBJECT(state->accessible), "accessible-value");
 }
 
+void announce(GtkWidget* widget, const std::string& text) {
+    if (!widget)
+        return;
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    // Older accessibility toolkits have no such signal.
+    const guint signal = g_signal_lookup("announcement", G_OBJECT_TYPE(accessible));
+    if (signal != 0)
+        g_signal_emit(accessible, signal, 0, text.c_str());
+}
+
 void hide(GtkWidget* child) {
     g_object_set_data(G_OBJECT(child), HIDDEN_KEY, GINT_TO_POINTER(1));
 }

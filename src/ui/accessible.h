@@ -26,6 +26,10 @@ void set_load(GtkWidget* readout, double fraction, bool offline);
 // The percentage as the readout shows it: the value text of the value interface.
 std::string load_text(double fraction, bool offline);
 
+// Has a screen reader say `text` now, as from `widget`; nothing where the accessibility
+// toolkit cannot pass announcements on.
+void announce(GtkWidget* widget, const std::string& text);
+
 // Leaves `child` and everything in it out of what assistive technologies see of its box.
 void hide(GtkWidget* child);
 // `chart` inside `box` is seen as a chart that bears the box's name.

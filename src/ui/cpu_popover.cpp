@@ -161,18 +161,22 @@ void CpuPopover::build_window() {
     gtk_window_set_type_hint(GTK_WINDOW(m_window), GDK_WINDOW_TYPE_HINT_TOOLTIP);
     gtk_window_set_transient_for(GTK_WINDOW(m_window), GTK_WINDOW(m_monitor_window));
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
-    atk_object_set_role(gtk_widget_get_accessible(m_window), ATK_ROLE_TOOL_TIP);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* self = static_cast<CpuPopover*>(data);
                          self->m_window = nullptr;
                          self->m_facts.clear();
                          self->m_processes.clear();
                          self->m_title = nullptr;
+                         self->m_content = nullptr;
                          self->m_process_heading = nullptr;
                      }),
                      this);
 
-    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    // The toolkit leaves a window of the tool-tip role out of the application's windows that
+    // assistive technologies walk; as a window inside which a tool tip shows, it is reached,
+    // and the tool tip's showing is announced as screen readers expect of one.
+    GtkWidget* content = accessible::box_new(GTK_ORIENTATION_VERTICAL, 2, ATK_ROLE_TOOL_TIP);
+    m_content = content;
     gtk_style_context_add_class(gtk_widget_get_style_context(content), "popover-box");
     GtkBox* box = GTK_BOX(content);
     m_title = line_label(box, "group-name");
@@ -187,6 +191,8 @@ void CpuPopover::build_window() {
     }
     gtk_container_add(GTK_CONTAINER(m_window), content);
     gtk_widget_show_all(content);
+    // Built before its first showing, so that the first is announced as every later one.
+    gtk_widget_get_accessible(content);
 }
 
 void CpuPopover::open(int cpu) {
@@ -196,12 +202,20 @@ void CpuPopover::open(int cpu) {
     if (!m_window)
         build_window();
     gtk_widget_set_direction(m_window, gtk_widget_get_direction(m_monitor_window));
+    const bool news = m_cpu != cpu || !gtk_widget_get_visible(m_window);
     m_cpu = cpu;
     if (m_watch)
         m_watch->start(cpu);
     refresh();
     place();
     gtk_widget_show(m_window);
+    // A tool tip is read out only where the user asked for tool tips; this one was asked for.
+    if (news) {
+        std::string said;
+        for (const std::string& line : lines())
+            said += (said.empty() ? "" : "\n") + line;
+        accessible::announce(m_content, said);
+    }
 }
 
 void CpuPopover::close() {
@@ -281,7 +295,12 @@ void CpuPopover::refresh() {
     const I18n& i18n = I18n::instance();
     const Snapshot& snapshot = m_monitor.snapshot();
     const int cpu = m_cpu;
-    set_text(m_title, i18n.trf("Core %d", cpu + 1));
+    const std::string title = i18n.trf("Core %d", cpu + 1);
+    set_text(m_title, title);
+    accessible::set_name(m_content, title);
+    const char* shown_title = gtk_window_get_title(GTK_WINDOW(m_window));
+    if (!shown_title || title != shown_title)
+        gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
 
     std::string cluster = accessible::NO_VALUE;
     for (const CpuCluster& c : m_monitor.clusters()) {

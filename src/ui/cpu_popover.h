@@ -69,6 +69,8 @@ private:
     GtkWidget* m_monitor_window = nullptr;
     std::unique_ptr<CpuProcessWatch> m_watch;
     GtkWidget* m_window = nullptr;
+    // What assistive technologies see as the tool tip: the lines' box.
+    GtkWidget* m_content = nullptr;
     GtkWidget* m_title = nullptr;
     std::vector<GtkWidget*> m_facts;
     GtkWidget* m_process_heading = nullptr;

@@ -9,6 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <vector>
 #endif
 
@@ -174,13 +175,20 @@ void put(GdkWindow* window, const cairo_region_t* region, int x, int y, int scal
     }
     cairo_rectangle_int_t extents;
     cairo_region_get_extents(region, &extents);
+    // Refreshed between a resize and its layout, the charts may reach past the image, which
+    // the server refuses with an error that ends the program. What lies past it lies past
+    // the window as well (the image is as large as the window, its corner at the region's),
+    // so none of it could be seen.
+    const int width = std::min(extents.width * scale, shared->ximage->width);
+    const int height = std::min(extents.height * scale, shared->ximage->height);
+    if (width <= 0 || height <= 0)
+        return;
     cairo_surface_flush(shared->image);
     XSetClipRectangles(shared->display, shared->gc, 0, 0, clip.data(), count, YXBanded);
     // The server says when it has copied the pixels: the toolkit reads that event with the
     // others and drops it, and the next frame knows it need not ask.
     XShmPutImage(shared->display, GDK_WINDOW_XID(window), shared->gc, shared->ximage, 0, 0, x, y,
-                 static_cast<unsigned>(extents.width * scale),
-                 static_cast<unsigned>(extents.height * scale), True);
+                 static_cast<unsigned>(width), static_cast<unsigned>(height), True);
     shared->put_request = NextRequest(shared->display) - 1;
     XFlush(shared->display);
 }
