@@ -307,7 +307,9 @@ TEST_F(CpuPopoverTest, AProcessNameIsShownAsData) {
 
         const std::vector<std::string> lines = popover.lines();
         ASSERT_GE(lines.size(), shown.size());
-        const std::string mark = rtl ? "\u200F" : "\u200E";
+        // The line's own words are Latin: it reads left to right in either window, however
+        // the names in it run.
+        const std::string mark = "\u200E";
         for (size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ(lines[lines.size() - shown.size() + i], mark + shown[i]);
         std::vector<std::string> read;
@@ -320,8 +322,7 @@ TEST_F(CpuPopoverTest, AProcessNameIsShownAsData) {
         for (size_t i = labels.size() - shown.size(); i < labels.size(); ++i) {
             PangoLayout* layout = gtk_label_get_layout(labels[i]);
             EXPECT_EQ(pango_layout_get_line_count(layout), 1) << lines[i];
-            EXPECT_EQ(pango_layout_get_line_readonly(layout, 0)->resolved_dir,
-                      rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR)
+            EXPECT_EQ(pango_layout_get_line_readonly(layout, 0)->resolved_dir, PANGO_DIRECTION_LTR)
                 << lines[i];
         }
         popover.close();

@@ -1,6 +1,7 @@
 #include "ui/cpu_popover.h"
 
 #include "look/i18n.h"
+#include "look/i18n_direction.h"
 #include "ui/accessible.h"
 #include "ui/display.h"
 #include "ui/monitor_window.h"
@@ -335,7 +336,11 @@ void CpuPopover::refresh() {
         return;
     set_text(m_process_heading, i18n.tr("Processes here in the last second"));
     const std::optional<CpuProcesses> found = m_watch->latest();
-    const bool rtl = gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL;
+    // A line made of Latin letters and digits reads left to right in every interface, whatever
+    // the name in it; one whose words are right-to-left writing reads as the window does.
+    const char* process_line = "%s (PID %d): %s";
+    const bool rtl = gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL &&
+                     i18n_direction::has_right_to_left(i18n.tr(process_line));
     for (size_t i = 0; i < m_processes.size(); ++i) {
         GtkWidget* label = m_processes[i];
         std::string text;
@@ -345,8 +350,8 @@ void CpuPopover::refresh() {
             const CpuProcess& process = found->top[i];
             // The name is the process's choice: data, which must not turn or break the line.
             text = std::string(outside_text::line_start(rtl)) +
-                   i18n.trf("%s (PID %d): %s", outside_text::isolated(process.comm).c_str(),
-                            process.pid, percent(found->share(process)).c_str());
+                   i18n.trf(process_line, outside_text::isolated(process.comm).c_str(), process.pid,
+                            percent(found->share(process)).c_str());
         } else if (i == 0) {
             text = i18n.tr("None");
         }
