@@ -4,7 +4,10 @@
 #include "look/theme.h"
 #include "store/settings_file.h"
 
+#include <chrono>
 #include <cstddef>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -18,6 +21,9 @@ constexpr const char* WAYLAND_WINDOW = "wayland_window";
 constexpr const char* GROUP = "group";
 // "on" or "off".
 constexpr const char* ALL_WORKSPACES = "all_workspaces";
+// Whole seconds.
+constexpr const char* ALERT_PEGGED_SECONDS = "alert_pegged_seconds";
+constexpr const char* ALERT_BUSY_SECONDS = "alert_busy_seconds";
 } // namespace keys
 
 constexpr const char* ON = "on";
@@ -37,6 +43,28 @@ constexpr ColourKey COLOUR_KEYS[] = {
     {"bg_dark", &Settings::bg_dark},       {"panel_dark", &Settings::panel_dark},
     {"text_dark", &Settings::text_dark},   {"gear_dark", &Settings::gear_dark},
     {"total", &Settings::total},
+};
+
+struct AlertSwitchKey {
+    const char* key;
+    bool AlertChoices::*field;
+};
+
+// File order, after the members that came before the alerts; each "on" or "off".
+constexpr AlertSwitchKey ALERT_SWITCH_KEYS[] = {
+    {"alert_hot", &AlertChoices::hot},       {"alert_throttled", &AlertChoices::throttled},
+    {"alert_pegged", &AlertChoices::pegged}, {"alert_busy", &AlertChoices::busy},
+    {"alert_lost", &AlertChoices::lost},
+};
+
+struct AlertHoldKey {
+    const char* key;
+    std::chrono::seconds AlertChoices::*field;
+};
+
+constexpr AlertHoldKey ALERT_HOLD_KEYS[] = {
+    {keys::ALERT_PEGGED_SECONDS, &AlertChoices::pegged_hold},
+    {keys::ALERT_BUSY_SECONDS, &AlertChoices::busy_hold},
 };
 
 std::string group_key(std::size_t index) {
@@ -72,12 +100,16 @@ void read_color(const JsonMembers& members, const std::string& key, std::string&
         field = value;
 }
 
-void write_pair(std::string& out, std::string_view key, const std::string& value, bool last) {
+void write_member(std::string& out, std::string_view key, const std::string& json, bool last) {
     out += "  \"";
     out += key;
-    out += "\": \"";
-    out += value;
-    out += last ? "\"\n" : "\",\n";
+    out += "\": ";
+    out += json;
+    out += last ? "\n" : ",\n";
+}
+
+void write_pair(std::string& out, std::string_view key, const std::string& value, bool last) {
+    write_member(out, key, "\"" + value + "\"", last);
 }
 
 } // namespace
@@ -131,6 +163,15 @@ void SettingsStore::load() {
         read_color(content, group_key(i), s.groups[i]);
     if (std::string value = read_string(content, keys::ALL_WORKSPACES); value == ON || value == OFF)
         s.on_all_workspaces = value == ON;
+    for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS) {
+        if (std::string value = read_string(content, alert.key); value == ON || value == OFF)
+            s.alerts.*alert.field = value == ON;
+    }
+    for (const AlertHoldKey& hold : ALERT_HOLD_KEYS) {
+        if (std::optional<int> value = find_int(content, hold.key);
+            value && *value >= 1 && *value <= ALERT_HOLD_MAX_S)
+            s.alerts.*hold.field = std::chrono::seconds(*value);
+    }
 }
 
 void SettingsStore::save() const {
@@ -144,7 +185,12 @@ void SettingsStore::save() const {
         write_pair(out, colour.key, s.*colour.field, false);
     for (std::size_t i = 0; i < s.groups.size(); ++i)
         write_pair(out, group_key(i), s.groups[i], false);
-    write_pair(out, keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF, true);
+    write_pair(out, keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF, false);
+    for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS)
+        write_pair(out, alert.key, s.alerts.*alert.field ? ON : OFF, false);
+    for (const AlertHoldKey& hold : ALERT_HOLD_KEYS)
+        write_member(out, hold.key, std::to_string((s.alerts.*hold.field).count()),
+                     &hold == &ALERT_HOLD_KEYS[std::size(ALERT_HOLD_KEYS) - 1]);
     out += "}\n";
     const std::string file_path = path();
     if (file_path != m_kept_path)
