@@ -2,6 +2,7 @@
 #include "machine/cpu_reader.h"
 #include "machine/system_metrics.h"
 #include "machine_fixtures.h"
+#include "pinned_spinner.h"
 #include "private_bus.h"
 #include "private_dunst.h"
 #include "store/settings.h"
@@ -30,47 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace mf = machine_fixtures;
-
-// A process that keeps one CPU busy, under a name of its own.
-class Spinner {
-public:
-    static constexpr const char* NAME = "vantorel-spin";
-    explicit Spinner(int cpu) {
-        m_pid = fork();
-        if (m_pid != 0)
-            return;
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof set, &set);
-        prctl(PR_SET_NAME, NAME);
-        for (;;)
-            __asm__ volatile("" ::: "memory");
-    }
-    ~Spinner() {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    Spinner(const Spinner&) = delete;
-    Spinner& operator=(const Spinner&) = delete;
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
-
-// The last CPU this process may run on.
-int last_allowed_cpu() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return -1;
-    int last = -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            last = cpu;
-    return last;
-}
 
 // A machine of `cpus` CPUs at 97 °C against a limit of 95 °C whose counters a thread moves
 // on as time passes: the busy CPUs' /proc/stat ticks all busy, the others' all idle, and
@@ -242,13 +202,13 @@ std::vector<std::string> AlertNotifications::m_shown;
 // it: each kind alerts once, as the settings file asks, and the second pegged CPU's alert
 // replaces the first's; a window whose switches are off sends nothing.
 TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesItsKind) {
-    const int spun = last_allowed_cpu();
+    const int spun = PinnedSpinner::last_allowed_cpu();
     ASSERT_GE(spun, 0);
     const int cpus = std::max(spun + 1, 2);
     // The others alert together once they are busy: the last of them is the one sent.
     const int last_other = spun == cpus - 1 ? cpus - 2 : cpus - 1;
     MovingMachine machine(cpus, 1);
-    Spinner spinner(spun);
+    PinnedSpinner spinner(spun);
     machine.show_process(spinner.pid());
     machine.set_busy(spun, true);
 
@@ -296,7 +256,7 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
     ASSERT_TRUE(arrived) << told;
 
     const std::string process =
-        std::string(Spinner::NAME) + " (PID " + std::to_string(spinner.pid()) + "): ";
+        std::string(PinnedSpinner::NAME) + " (PID " + std::to_string(spinner.pid()) + "): ";
     bool named = false;
     for (const PrivateDunst::Shown& shown : received) {
         EXPECT_EQ(shown.body.find("elsewhere"), std::string::npos) << shown.summary;
