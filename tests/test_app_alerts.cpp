@@ -72,16 +72,6 @@ protected:
             std::chrono::steady_clock::now() - asked);
     }
 
-    static bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return done();
-    }
-
     // A notification that arrived with this summary, and the body it had.
     std::optional<std::string> received(const std::string& summary) const {
         for (const PrivateDunst::Shown& shown : m_dunst.received())
