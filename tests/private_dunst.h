@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/prctl.h>
@@ -34,10 +35,13 @@ public:
     struct Shown {
         std::string summary;
         std::string body;
+        // When the daemon had it, on the system clock; logged ones only.
+        std::chrono::system_clock::time_point arrived{};
     };
 
     explicit PrivateDunst(std::string bus_address) : m_bus(std::move(bus_address)) {
-        m_dir.write("log.sh", "#!/bin/sh\nprintf '%s\\037%s\\036' \"$2\" \"$3\" >> '" +
+        m_dir.write("log.sh", "#!/bin/sh\nprintf '%s\\037%s\\037%s\\036' \"$2\" \"$3\" "
+                              "\"$(date +%s%N)\" >> '" +
                                   m_dir.path("log") + "'\n");
         std::filesystem::permissions(m_dir.path("log.sh"), std::filesystem::perms(0755));
         m_dir.write("dunstrc", "[global]\n"
@@ -102,8 +106,12 @@ public:
                 break;
             const std::string record = log.substr(start, end - start);
             const size_t split = record.find('\037');
-            out.push_back({record.substr(0, split),
-                           split == std::string::npos ? "" : record.substr(split + 1)});
+            const size_t time = record.find('\037', split + 1);
+            Shown shown{record.substr(0, split), record.substr(split + 1, time - split - 1)};
+            if (time != std::string::npos)
+                shown.arrived += std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::nanoseconds(std::atoll(record.c_str() + time + 1)));
+            out.push_back(shown);
             start = end + 1;
         }
         return out;

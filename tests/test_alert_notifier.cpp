@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,9 +232,16 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
     const std::string hot = "CPU at 97 °C (limit 95 °C)";
     const std::string busy = "The whole machine has been busy for 1 second";
     bool all_busy = false;
+    // When each value was first seen past its threshold, for the delay figure.
+    std::optional<std::chrono::system_clock::time_point> hot_seen;
+    std::optional<std::chrono::system_clock::time_point> busy_seen;
     const bool arrived = run_until(
         [&] {
             const Snapshot snapshot = take_snapshot(reader, metrics);
+            if (!hot_seen && snapshot.temperature >= 95.0)
+                hot_seen = std::chrono::system_clock::now();
+            if (!busy_seen && snapshot.total >= 0.9)
+                busy_seen = std::chrono::system_clock::now();
             notifier.check(snapshot);
             silent.check(snapshot);
             // The rest of the machine joins in once the first CPU's alert is there.
@@ -267,6 +276,18 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
         }
     }
     EXPECT_TRUE(named) << "no pegged alert names " << process;
+    // From the moment the threshold had been held to the daemon's log, as a figure.
+    for (const PrivateDunst::Shown& shown : received) {
+        const auto held = shown.summary == hot    ? hot_seen.value() + AlertRules::HOT_HOLD
+                          : shown.summary == busy ? busy_seen.value() + std::chrono::seconds(1)
+                                                  : std::chrono::system_clock::time_point{};
+        if (held != std::chrono::system_clock::time_point{})
+            std::printf(
+                "%s: in the daemon %lld ms after the threshold was held\n", shown.summary.c_str(),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(shown.arrived - held)
+                        .count()));
+    }
 
     std::vector<std::string> summaries;
     for (const PrivateDunst::Shown& shown : m_dunst->history())
