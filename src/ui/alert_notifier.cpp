@@ -51,6 +51,9 @@ std::string AlertNotifier::id_of(AlertKind kind) const {
 }
 
 void AlertNotifier::check(const Snapshot& snapshot) {
+    // Nowhere to send to: no scan either.
+    if (!m_application)
+        return;
     for (const Alert& alert : m_rules.check(snapshot, AlertRules::Clock::now())) {
         if (alert.kind == AlertKind::PEGGED && m_process_root)
             scan_for(alert);
