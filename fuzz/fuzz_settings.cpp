@@ -67,6 +67,13 @@ std::string stored_file() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsStore& store = SettingsStore::instance();
+    // The members a save of the defaults writes, before any input is there to be kept.
+    static const JsonMembers known = [&] {
+        home();
+        store.mutable_get() = Settings{};
+        store.save();
+        return parse_json_object(stored_file()).value_or(JsonMembers{});
+    }();
     home().write_config("settings.json",
                         std::string_view(reinterpret_cast<const char*>(data), size));
     store.mutable_get() = Settings{};
@@ -81,6 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Nothing was saved that could load again.
         fuzz_check(stored_file() == input, "a file that is no JSON object is kept");
         return 0;
+    }
+    // Members it does not know stay as they were; the known ones are written anew.
+    if (const std::optional<JsonMembers> given = parse_json_object(input)) {
+        const std::optional<JsonMembers> saved = parse_json_object(stored_file());
+        fuzz_check(saved.has_value(), "a save writes a JSON object");
+        for (const auto& [name, value] : *given) {
+            const auto kept = saved->find(name);
+            fuzz_check(kept != saved->end(), "a save keeps every member");
+            if (!known.contains(name))
+                fuzz_check(kept->second.raw == value.raw, "a member it does not know stays");
+        }
     }
     store.mutable_get() = blank();
     store.load();

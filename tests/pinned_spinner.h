@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ public:
         CPU_SET(cpu, &set);
         sched_setaffinity(0, sizeof set, &set);
         prctl(PR_SET_NAME, NAME);
+        // Ahead of whatever else a loaded machine puts on that CPU, where it may (as root).
+        setpriority(PRIO_PROCESS, 0, -10);
         for (;;)
             __asm__ volatile("" ::: "memory");
     }

@@ -8,6 +8,7 @@
 #include "store/settings.h"
 #include "temp_tree.h"
 #include "ui/alert_notifier.h"
+#include "ui/outside_text.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,8 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
         told += "\n" + shown.summary + " | " + shown.body;
     ASSERT_TRUE(arrived) << told;
 
-    const std::string process =
-        std::string(PinnedSpinner::NAME) + " (PID " + std::to_string(spinner.pid()) + "): ";
+    const std::string process = outside_text::isolated(PinnedSpinner::NAME) + " (PID " +
+                                std::to_string(spinner.pid()) + "): ";
     bool named = false;
     for (const PrivateDunst::Shown& shown : received) {
         EXPECT_EQ(shown.body.find("elsewhere"), std::string::npos) << shown.summary;

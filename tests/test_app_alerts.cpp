@@ -4,6 +4,7 @@
 #include "private_pmcd.h"
 #include "served_machine.h"
 #include "temp_tree.h"
+#include "ui/outside_text.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,8 @@ TEST_F(ProgramAlerts, APeggedCpuNamesItsProcessAndTheNotificationOpensItsCard) {
     const std::string summary = "Core " + std::to_string(cpu + 1) + " has been busy for 1 second";
     ASSERT_TRUE(eventually([&] { return received(summary).has_value(); }, 30s))
         << m_dunst.received().size() << " other notifications";
-    const std::string process =
-        std::string(PinnedSpinner::NAME) + " (PID " + std::to_string(spinner.pid()) + "): ";
+    const std::string process = outside_text::isolated(PinnedSpinner::NAME) + " (PID " +
+                                std::to_string(spinner.pid()) + "): ";
     EXPECT_EQ(received(summary)->rfind(process, 0), 0u) << *received(summary);
 
     // The one pegged CPU notification shown, whichever CPU it names now: its card's window

@@ -1,4 +1,5 @@
 #include "app_widget_test.h"
+#include "machine/cpu_process_scan.h"
 #include "process_fixtures.h"
 #include "ui/cpu_popover.h"
 #include "ui/display.h"
@@ -7,8 +8,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
@@ -27,6 +31,41 @@ std::string proc_stat(const std::vector<int>& cpu3, int others) {
     for (int cpu = 0; cpu < 3; ++cpu)
         text += stat_line(cpu, {others, 0, 0, others, 0, 0, 0, 0});
     return text + stat_line(3, cpu3) + "intr 0\n";
+}
+
+// CPU 3 after `step` seconds of 200 ticks each since the fixture's second sample.
+std::string proc_stat_after(int step) {
+    return proc_stat({1100 + 50 * step, 120 + 10 * step, 560 + 30 * step, 8150 + 80 * step,
+                      140 + 20 * step, 60 + 5 * step, 60 + 5 * step, 10},
+                     200 + 100 * step);
+}
+
+// The names a thread gets from the kernel when it names itself each of `wanted`, as its stat
+// line shows them.
+std::vector<std::string> names_threads_give_themselves(const std::vector<std::string>& wanted) {
+    std::vector<std::string> names;
+    std::thread([&] {
+        for (const std::string& name : wanted) {
+            prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
+            std::ifstream in("/proc/thread-self/stat", std::ios::binary);
+            const std::string line(std::istreambuf_iterator<char>(in), {});
+            const std::optional<TaskStat> stat = CpuProcessScan::parse_task_stat(line);
+            names.push_back(stat ? stat->comm : "");
+        }
+    }).join();
+    return names;
+}
+
+void collect_labels(GtkWidget* widget, std::vector<GtkLabel*>& out) {
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+        out.push_back(GTK_LABEL(widget));
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_foreach(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer labels) {
+                collect_labels(child, *static_cast<std::vector<GtkLabel*>*>(labels));
+            },
+            &out);
 }
 
 class CpuPopoverTest : public AppWidgetTest {
@@ -193,8 +232,8 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
         "IRQ and softirq: 5.0%",
         "Steal: 2.5%",
         "Processes here in the last second",
-        "make (PID 10): 25.0%",
-        "my (odd) app (PID 20): 15.0%",
+        "\u200E\u2068make\u2069 (PID 10): 25.0%",
+        "\u200E\u2068my (odd) app\u2069 (PID 20): 15.0%",
     };
     EXPECT_EQ(popover.lines(), expected);
     // What a screen reader reads: the same lines, as labels.
@@ -211,6 +250,68 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
     std::this_thread::sleep_for(CpuProcessWatch::PERIOD + std::chrono::milliseconds(100));
     EXPECT_EQ(popover.watch()->passes(), passes);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window())), card(3)) << "the focus stays";
+}
+
+// A process names itself as it likes: its line shows the name as data, one line that runs in
+// the window's direction, however the name would turn or break it, and screen readers read that.
+TEST_F(CpuPopoverTest, AProcessNameIsShownAsData) {
+    const std::vector<std::string> names = names_threads_give_themselves({
+        "\u202E"
+        "evil.txt",
+        "two\nlines",
+        "bad\xFF\xFE"
+        "name",
+        "\x1B[31mred\x7F",
+        "\u05E9\u05DC\u05D5\u05DD",
+    });
+    const std::vector<std::string> shown = {
+        "\u2068\\u202Eevil.txt\u2069 (PID 20): 50.0%",
+        "\u2068two\\u000Alines\u2069 (PID 21): 40.0%",
+        "\u2068bad\uFFFD\uFFFDname\u2069 (PID 22): 30.0%",
+        "\u2068\\u001B[31mred\\u007F\u2069 (PID 23): 20.0%",
+        "\u2068\u05E9\u05DC\u05D5\u05DD\u2069 (PID 24): 10.0%",
+    };
+    int step = 1;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        gtk_widget_set_direction(window(), rtl ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+        std::vector<process_fixture::Thread> threads;
+        for (int i = 0; i < 5; ++i)
+            threads.push_back({20 + i, 20 + i, names[static_cast<size_t>(i)].c_str(), 0, 3});
+        write_threads(threads);
+        m_machine.write("proc/stat", proc_stat_after(step++));
+        CpuPopover popover(monitor(), m_machine.root());
+        popover.open(3);
+        ASSERT_TRUE(run_until([&] { return popover.watch()->passes() >= 1; }));
+        for (int i = 0; i < 5; ++i)
+            threads[static_cast<size_t>(i)].ticks = static_cast<uint64_t>(100 - 20 * i);
+        write_threads(threads);
+        m_machine.write("proc/stat", proc_stat_after(step++));
+        ASSERT_TRUE(run_until([&] { return popover.watch()->latest().has_value(); }));
+        monitor().update();
+
+        const std::vector<std::string> lines = popover.lines();
+        ASSERT_GE(lines.size(), shown.size());
+        const std::string mark = rtl ? "\u200F" : "\u200E";
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(lines[lines.size() - shown.size() + i], mark + shown[i]);
+        std::vector<std::string> read;
+        accessible_texts(gtk_widget_get_accessible(popover.window()), read);
+        EXPECT_EQ(read, lines);
+
+        std::vector<GtkLabel*> labels;
+        collect_labels(popover.window(), labels);
+        ASSERT_EQ(labels.size(), lines.size());
+        for (size_t i = labels.size() - shown.size(); i < labels.size(); ++i) {
+            PangoLayout* layout = gtk_label_get_layout(labels[i]);
+            EXPECT_EQ(pango_layout_get_line_count(layout), 1) << lines[i];
+            EXPECT_EQ(pango_layout_get_line_readonly(layout, 0)->resolved_dir,
+                      rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR)
+                << lines[i];
+        }
+        popover.close();
+    }
+    gtk_widget_set_direction(window(), GTK_TEXT_DIR_LTR);
 }
 
 // Pointer: resting on a card opens its popover after the hover delay, leaving the cards

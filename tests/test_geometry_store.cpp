@@ -167,6 +167,21 @@ TEST_F(GeometryFile, MembersInAnyOrderAndTheLastOfTwinsWins) {
     expect_geometry(g, 1, -7, 640, 0, 3, true);
 }
 
+// Members the user added by hand, which this version does not know, survive its saves.
+TEST_F(GeometryFile, ASaveKeepsMembersItDoesNotKnow) {
+    m_home.write(FILE_PATH, R"({"x":5,"note":"by \"hand\" \u00e9","monitor":{"name":"DP-1",)"
+                            R"("scale":[1,1.5]},"h_x":"left","w":-2e3,"on":false,"x":6})");
+    expect_geometry(wm().load(false), 6, 0, 0, 0, 4, false);
+    save_now(10, 20, 300, 400, 2, false);
+    const std::string expected = R"({"x":10,"y":20,"width":300,"height":400,"num_columns":2,)"
+                                 R"("h_x":0,"h_y":0,"h_width":0,"h_height":0,"h_num_columns":4,)"
+                                 R"("monitor":{"name":"DP-1","scale":[1,1.5]},)"
+                                 R"("note":"by \"hand\" \u00e9","on":false,"w":-2e3})";
+    EXPECT_EQ(m_home.read(FILE_PATH), expected);
+    save_now(10, 20, 300, 400, 2, false);
+    EXPECT_EQ(m_home.read(FILE_PATH), expected) << "kept again";
+}
+
 // Nothing but window positions is lost, and a file torn by an older version heals.
 TEST_F(GeometryFile, AFileThatIsNoJsonIsReplacedBySaves) {
     for (const char* text :
@@ -281,6 +296,37 @@ TEST_F(GeometryFile, HeldSetsStayWithTheDirectoryTheyWereSavedFor) {
     EXPECT_FALSE(wm().load(false).valid);
     setenv("HOME", m_home.root().c_str(), 1);
     expect_geometry(wm().load(false), 42, 43, 310, 710, 3, true);
+}
+
+// A host's file and its temporary file fit in a directory whatever the host string; a name too
+// long keeps its start and ends in a hash, so every host keeps a file of its own.
+TEST_F(GeometryFile, EveryHostsFileFitsWithItsTemporaryAndIsItsOwn) {
+    const std::string long_host(300, 'a');
+    const std::string hosts[] = {
+        std::string(230, 'a'), std::string(231, 'a'),  std::string(236, 'a'), std::string(241, 'a'),
+        std::string(242, 'a'), std::string(80, ':'),   std::string(81, ':'),  long_host + "1",
+        long_host + "2",       std::string(4096, '/'),
+    };
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < std::size(hosts); ++i) {
+        GeometryStore& host = GeometryStore::for_host(hosts[i]);
+        host.save(static_cast<int>(i), 1, 300, 400, 2, false);
+        host.flush();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
+    for (std::size_t i = 0; i < std::size(hosts); ++i) {
+        SCOPED_TRACE(hosts[i].size());
+        expect_geometry(GeometryStore::for_host(hosts[i]).load(false), static_cast<int>(i), 1, 300,
+                        400, 2, true);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(m_home.path(".config/Vantorel"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size() + std::string(".tmp-XXXXXX").size(), std::size_t{NAME_MAX}) << name;
+    }
+    // A name that fits is the one older versions wrote.
+    EXPECT_TRUE(std::filesystem::exists(
+        m_home.path(".config/Vantorel/geometry-" + std::string(230, 'a') + ".json")));
 }
 
 // Another machine's store also keeps the layout chosen for it: held and written with the

@@ -94,6 +94,39 @@ TEST_F(SettingsFile, EveryFieldSurvivesASaveAndALoad) {
     EXPECT_EQ(store().get(), changed);
 }
 
+// Members the user added by hand, which this version does not know, survive its saves as
+// they stand; a known member of a value it does not take is written anew.
+TEST_F(SettingsFile, ASaveKeepsMembersItDoesNotKnow) {
+    load_text(R"({"theme": "dark", "note": "keep \"me\" \u00e9\n", "panel": {"opacity": 0.9,
+                  "list": [1, "x", null]}, "n": -1.5e3, "flag": true, "none": null,
+                  "g\u00fcnter": [], "language": 7, "n": 2})");
+    EXPECT_EQ(store().get().theme, "dark");
+    store().mutable_get().theme = "light";
+    std::string expected = DEFAULT_FILE;
+    expected.replace(expected.find("\"auto\",\n  \"orientation\""), 6, "\"light\"");
+    expected.replace(expected.rfind("120\n}"), std::string::npos,
+                     "120,\n"
+                     "  \"flag\": true,\n"
+                     "  \"g\u00fcnter\": [],\n"
+                     "  \"n\": 2,\n"
+                     "  \"none\": null,\n"
+                     "  \"note\": \"keep \\\"me\\\" \\u00e9\\n\",\n"
+                     "  \"panel\": {\"opacity\": 0.9,\n"
+                     "                  \"list\": [1, \"x\", null]}\n"
+                     "}\n");
+    for (int save = 0; save < 2; ++save) {
+        store().save();
+        EXPECT_EQ(m_home.read(FILE_PATH), expected) << "save " << save;
+        store().load();
+    }
+    EXPECT_EQ(store().get().theme, "light");
+    // Names that need escapes stay the same names.
+    load_text(R"({"a\"b\\c\u0001": 1})");
+    store().save();
+    EXPECT_NE(m_home.read(FILE_PATH).find(R"(  "a\"b\\c\u0001": 1)"), std::string::npos)
+        << m_home.read(FILE_PATH);
+}
+
 TEST_F(SettingsFile, InvalidValuesKeepTheCurrentOnes) {
     store().mutable_get().theme = "light";
     store().mutable_get().orientation = "horizontal";

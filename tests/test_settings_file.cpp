@@ -173,6 +173,49 @@ TEST_F(ReplaceFile, BothStoresFlushBeforeRenaming) {
     EXPECT_EQ(g_calls, expected);
 }
 
+// ---- a save that fails says so ----
+
+// Once for each file, naming it, however often the window saves.
+TEST_F(HomeTest, AFailedSaveSaysSoOnceOnStandardError) {
+    struct Case {
+        const char* name;
+        void (*before)(const TempTree& home);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the directory is a regular file",
+         [](const TempTree& home) { home.write(CONFIG_DIR, "not a directory"); },
+         "Not a directory"},
+        {"the rename fails", [](const TempTree&) { g_failing = "rename"; }, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree home;
+        setenv("HOME", home.root().c_str(), 1);
+        g_failing.clear();
+        c.before(home);
+        testing::internal::CaptureStderr();
+        {
+            const ScopedFileCalls recording(RECORDING);
+            for (int i = 0; i < 3; ++i) {
+                SettingsStore::instance().save();
+                GeometryStore::instance().save(i, 20, 300, 400, 2, false);
+                GeometryStore::instance().flush();
+            }
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        for (const char* name : FILE_NAMES) {
+            const std::string line =
+                "vantorel: " + home.path(std::string(CONFIG_DIR) + "/" + name) +
+                " cannot be written (" + c.reason + ")";
+            EXPECT_NE(said.find(line), std::string::npos) << said;
+        }
+        EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+    }
+    g_failing.clear();
+}
+
 // ---- the kernel failing the write ----
 
 TEST_F(HomeTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {

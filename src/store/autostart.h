@@ -13,11 +13,13 @@ public:
     static std::string user_dir();
     const std::string& path() const { return m_path; }
 
-    // The entry is there and not turned off (Hidden=true or X-GNOME-Autostart-enabled=false,
-    // as a desktop's own settings may leave it).
+    // A desktop entry is there, read as the stores read their files, and not turned off
+    // (Hidden=true or X-GNOME-Autostart-enabled=false, as a desktop's own settings may leave
+    // it). Anything else there counts as off, and is said once on standard error.
     bool enabled() const;
-    // Writes the entry whole through a temporary file, or removes it; false when the
-    // directory or file would not change, which then stays as it was.
+    // Writes the entry whole through a temporary file, in place of a link there, or removes the
+    // entry or link; nothing outside the directory changes. False when the directory or file
+    // would not change, which then stays as it was.
     bool set_enabled(bool enabled) const;
 
     // What the entry holds.

@@ -6,6 +6,8 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -75,20 +77,52 @@ void write_set(std::string& out, const WindowGeometry& g, bool horizontal) {
     member(keys::NUM_COLUMNS, g.num_columns);
 }
 
+bool is_known_key(std::string_view name) {
+    if (name == keys::LAYOUT)
+        return true;
+    for (bool horizontal : {false, true}) {
+        const std::string p = prefix_for(horizontal);
+        for (const char* key : {keys::X, keys::Y, keys::WIDTH, keys::HEIGHT, keys::NUM_COLUMNS})
+            if (name == p + key)
+                return true;
+    }
+    return false;
+}
+
 // "geometry-" and the host with every character but letters, digits, '.', '-' and '_' as %XX:
-// one file per host, and no name that leaves the directory.
+// one file per host, and no name that leaves the directory. A name too long for the directory
+// keeps the start of that and ends in "~" and a hash of the whole host: escaping never makes a
+// "~", so it names no shorter host's file.
 std::string host_file_name(const std::string& host) {
-    std::string name = "geometry-";
+    constexpr std::string_view PREFIX = "geometry-";
+    constexpr std::string_view SUFFIX = ".json";
+    std::string name(PREFIX);
+    std::vector<std::size_t> ends;
     for (unsigned char c : host) {
-        if (g_ascii_isalnum(c) || c == '-' || c == '_' || (c == '.' && name.size() > 9)) {
+        if (g_ascii_isalnum(c) || c == '-' || c == '_' ||
+            (c == '.' && name.size() > PREFIX.size())) {
             name += static_cast<char>(c);
         } else {
             char escaped[4];
             g_snprintf(escaped, sizeof escaped, "%%%02X", c);
             name += escaped;
         }
+        ends.push_back(name.size());
     }
-    return name + ".json";
+    if (name.size() + SUFFIX.size() <= MAX_FILE_NAME)
+        return name + std::string(SUFFIX);
+    gchar* hash = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(host.data()), host.size());
+    const std::string tail = "~" + std::string(hash) + std::string(SUFFIX);
+    g_free(hash);
+    // Cut after a whole character of the host, never inside an escape.
+    std::size_t keep = PREFIX.size();
+    for (std::size_t end : ends) {
+        if (end + tail.size() > MAX_FILE_NAME)
+            break;
+        keep = end;
+    }
+    return name.substr(0, keep) + tail;
 }
 
 } // namespace
@@ -196,6 +230,9 @@ std::string GeometryStore::with_held_sets(const JsonMembers& content) const {
     if (const std::optional<bool> layout = m_held_layout ? m_held_layout : parse_layout(content))
         out +=
             std::string(",\"") + keys::LAYOUT + "\":\"" + Settings::orientation_name(*layout) + '"';
+    // What the user added by hand stays.
+    for (const auto& [name, value] : other_members(content, is_known_key))
+        out += ',' + name + ':' + value;
     out += '}';
     return out;
 }

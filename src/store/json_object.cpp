@@ -69,10 +69,13 @@ private:
             if (!take(':'))
                 return false;
             skip_space();
+            const std::size_t start = m_at;
             if (!any_value(value, depth))
                 return false;
-            if (members)
+            if (members) {
+                value.raw = m_text.substr(start, m_at - start);
                 (*members)[name] = std::move(value);
+            }
             skip_space();
             if (take('}'))
                 return true;
@@ -169,15 +172,15 @@ private:
         std::uint32_t code = 0;
         if (!hex4(code))
             return false;
-        if (code >= 0xD800 && code <= 0xDBFF && take_word("\\u")) {
-            std::uint32_t low = 0;
-            if (!hex4(low))
-                return false;
-            code = low >= 0xDC00 && low <= 0xDFFF
-                       ? 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)
-                       : 0xFFFD;
+        const std::size_t after = m_at;
+        std::uint32_t low = 0;
+        if (code >= 0xD800 && code <= 0xDBFF && take_word("\\u") && hex4(low) && low >= 0xDC00 &&
+            low <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         } else if (code >= 0xD800 && code <= 0xDFFF) {
-            // A lone surrogate is valid JSON but no character.
+            // A lone surrogate is valid JSON but no character; what follows it is read on its
+            // own, as JSON readers do.
+            m_at = after;
             code = 0xFFFD;
         }
         char utf8[6];
@@ -246,6 +249,33 @@ std::optional<JsonMembers> parse_json_object(std::string_view text) {
     if (!g_utf8_validate_len(text.data(), text.size(), nullptr))
         return std::nullopt;
     return Parser(text).object_document();
+}
+
+std::string json_quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            g_snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::vector<std::pair<std::string, std::string>>
+other_members(const JsonMembers& members, const std::function<bool(std::string_view)>& known) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, value] : members) {
+        if (!known(name))
+            out.emplace_back(json_quoted(name), value.raw);
+    }
+    return out;
 }
 
 const std::string* find_string(const JsonMembers& members, std::string_view name) {

@@ -4,11 +4,13 @@
 #include "look/theme.h"
 #include "store/settings_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,16 +102,28 @@ void read_color(const JsonMembers& members, const std::string& key, std::string&
         field = value;
 }
 
-void write_member(std::string& out, std::string_view key, const std::string& json, bool last) {
-    out += "  \"";
-    out += key;
-    out += "\": ";
-    out += json;
-    out += last ? "\n" : ",\n";
-}
+// A member's name and value as JSON texts, in file order.
+using Member = std::pair<std::string, std::string>;
 
-void write_pair(std::string& out, std::string_view key, const std::string& value, bool last) {
-    write_member(out, key, "\"" + value + "\"", last);
+std::vector<Member> known_members(const Settings& s) {
+    std::vector<Member> out;
+    auto add = [&](std::string_view key, const std::string& value) {
+        out.emplace_back(json_quoted(key), json_quoted(value));
+    };
+    add(keys::LANGUAGE, s.language);
+    add(keys::THEME, s.theme);
+    add(keys::ORIENTATION, s.orientation);
+    add(keys::WAYLAND_WINDOW, s.wayland_window);
+    for (const ColourKey& colour : COLOUR_KEYS)
+        add(colour.key, s.*colour.field);
+    for (std::size_t i = 0; i < s.groups.size(); ++i)
+        add(group_key(i), s.groups[i]);
+    add(keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF);
+    for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS)
+        add(alert.key, s.alerts.*alert.field ? ON : OFF);
+    for (const AlertHoldKey& hold : ALERT_HOLD_KEYS)
+        out.emplace_back(json_quoted(hold.key), std::to_string((s.alerts.*hold.field).count()));
+    return out;
 }
 
 } // namespace
@@ -175,24 +189,26 @@ void SettingsStore::load() {
 }
 
 void SettingsStore::save() const {
-    const Settings& s = m_settings;
-    std::string out = "{\n";
-    write_pair(out, keys::LANGUAGE, s.language, false);
-    write_pair(out, keys::THEME, s.theme, false);
-    write_pair(out, keys::ORIENTATION, s.orientation, false);
-    write_pair(out, keys::WAYLAND_WINDOW, s.wayland_window, false);
-    for (const ColourKey& colour : COLOUR_KEYS)
-        write_pair(out, colour.key, s.*colour.field, false);
-    for (std::size_t i = 0; i < s.groups.size(); ++i)
-        write_pair(out, group_key(i), s.groups[i], false);
-    write_pair(out, keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF, false);
-    for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS)
-        write_pair(out, alert.key, s.alerts.*alert.field ? ON : OFF, false);
-    for (const AlertHoldKey& hold : ALERT_HOLD_KEYS)
-        write_member(out, hold.key, std::to_string((s.alerts.*hold.field).count()),
-                     &hold == &ALERT_HOLD_KEYS[std::size(ALERT_HOLD_KEYS) - 1]);
-    out += "}\n";
     const std::string file_path = path();
-    if (file_path != m_kept_path)
-        replace_config_file(file_path, out);
+    if (file_path == m_kept_path)
+        return;
+    // Members the user added by hand stay; a file that is no longer one to replace stays too.
+    const ConfigFile file = read_config_file(file_path, Unparsable::KEEP);
+    if (!file.replaceable)
+        return;
+    std::vector<Member> members = known_members(m_settings);
+    const std::size_t known = members.size();
+    const auto is_known = [&](std::string_view name) {
+        const std::string quoted = json_quoted(name);
+        return std::any_of(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(known),
+                           [&](const Member& m) { return m.first == quoted; });
+    };
+    for (Member& other : other_members(file.members, is_known))
+        members.push_back(std::move(other));
+    std::string out = "{\n";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        out += "  " + members[i].first + ": " + members[i].second +
+               (i + 1 < members.size() ? ",\n" : "\n");
+    out += "}\n";
+    replace_config_file(file_path, out);
 }

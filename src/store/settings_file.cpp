@@ -21,9 +21,9 @@ namespace {
 
 // Far above the few hundred bytes either store writes, far below what harms a start.
 constexpr std::size_t MAX_FILE_SIZE = 1 << 20;
-constexpr const char* TEMPORARY_SUFFIX = ".tmp-XXXXXX";
 
 constexpr const char* LEFT_ALONE = "it is left as it is and changes are not saved to it";
+constexpr const char* NOT_SAVED = "changes are not saved to it";
 
 const FileCalls SYSTEM_CALLS = {
     g_mkstemp_full, ::write, ::fsync, ::close, ::rename, ::unlink,
@@ -31,7 +31,8 @@ const FileCalls SYSTEM_CALLS = {
 
 const FileCalls* g_calls = &SYSTEM_CALLS;
 
-// A file's trouble is told once per run, however often the store looks at it.
+} // namespace
+
 void say_once(const std::string& path, const std::string& what, const char* consequence) {
     static std::mutex mutex;
     static std::set<std::string> said;
@@ -40,6 +41,8 @@ void say_once(const std::string& path, const std::string& what, const char* cons
     if (said.insert(line).second)
         std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+namespace {
 
 std::string because(const char* what, int error) {
     return std::string(what) + " (" + std::strerror(error) + ")";
@@ -181,24 +184,24 @@ std::string config_path(const std::string& file_name) {
     return dir.empty() ? dir : dir + "/" + file_name;
 }
 
-ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
-    ConfigFile file;
+UserFile read_user_file(const std::string& path, const char* consequence) {
+    UserFile file;
     if (path.empty())
         return file;
     // Some devices act on being opened: look before opening. Without O_NONBLOCK a named pipe
     // put there meanwhile would hold the start until something writes to it.
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        say_once(path, kind_of(status.st_mode), LEFT_ALONE);
-        file.replaceable = false;
+        say_once(path, kind_of(status.st_mode), consequence);
+        file.refused = true;
         return file;
     }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const std::string why = open_failure(path, errno);
         if (!why.empty()) {
-            say_once(path, why, LEFT_ALONE);
-            file.replaceable = false;
+            say_once(path, why, consequence);
+            file.refused = true;
         }
         return file;
     }
@@ -215,12 +218,25 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
         why = "is larger than any file of this program";
     close(fd);
     if (!why.empty()) {
-        say_once(path, why, LEFT_ALONE);
-        file.replaceable = false;
+        say_once(path, why, consequence);
+        file.refused = true;
         return file;
     }
-    if (is_read_only(status, path)) {
-        say_once(path, "is read-only", "changes are not saved to it");
+    file.text = std::move(content);
+    file.read_only = is_read_only(status, path);
+    return file;
+}
+
+ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
+    ConfigFile file;
+    UserFile read = read_user_file(path, LEFT_ALONE);
+    if (read.refused)
+        file.replaceable = false;
+    if (!read.text)
+        return file;
+    const std::string& content = *read.text;
+    if (read.read_only) {
+        say_once(path, "is read-only", NOT_SAVED);
         file.replaceable = false;
     }
     file.found = !content.empty();
@@ -237,28 +253,49 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable) {
     return file;
 }
 
-bool replace_config_file(const std::string& path, const std::string& content) {
+bool replace_config_file(const std::string& path, const std::string& content, AtLink at_link) {
+    if (path.empty())
+        return false;
     const FileCalls& calls = *g_calls;
-    const std::string target = path.empty() ? path : write_target(path);
-    if (target.empty())
+    const std::string target = at_link == AtLink::FOLLOW ? write_target(path) : path;
+    if (target.empty()) {
+        const int error = errno;
+        // Most often a file where the directory should be.
+        say_once(path, because("cannot be written", error), NOT_SAVED);
         return false;
+    }
     struct stat old;
-    const bool exists = stat(target.c_str(), &old) == 0;
+    // A link that is replaced is no file whose mode the new one takes.
+    const bool exists = at_link == AtLink::FOLLOW
+                            ? stat(target.c_str(), &old) == 0
+                            : lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
     if (exists && (!S_ISREG(old.st_mode) || is_read_only(old, target))) {
-        say_once(path, S_ISREG(old.st_mode) ? "is read-only" : kind_of(old.st_mode),
-                 "changes are not saved to it");
+        say_once(path, S_ISREG(old.st_mode) ? "is read-only" : kind_of(old.st_mode), NOT_SAVED);
         return false;
     }
-    std::string temporary = target + TEMPORARY_SUFFIX;
+    std::string temporary = target + std::string(TEMPORARY_SUFFIX);
     const int fd = calls.make_temporary(temporary.data(), O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    // Without the fsync a power cut after the rename can leave the new name on an empty file.
-    const bool written = (!exists || fchmod(fd, old.st_mode & 07777) == 0) &&
-                         write_all(calls, fd, content) && calls.fsync(fd) == 0;
-    if (calls.close(fd) != 0 || !written || calls.rename(temporary.c_str(), target.c_str()) != 0) {
-        calls.unlink(temporary.c_str());
+    if (fd < 0) {
+        const int error = errno;
+        say_once(path, because("cannot be written", error), NOT_SAVED);
         return false;
     }
-    return true;
+    // Without the fsync a power cut after the rename can leave the new name on an empty file.
+    bool replaced = (!exists || fchmod(fd, old.st_mode & 07777) == 0) &&
+                    write_all(calls, fd, content) && calls.fsync(fd) == 0;
+    int error = replaced ? 0 : errno;
+    if (calls.close(fd) != 0 && replaced) {
+        replaced = false;
+        error = errno;
+    }
+    if (replaced && calls.rename(temporary.c_str(), target.c_str()) != 0) {
+        replaced = false;
+        error = errno;
+    }
+    if (!replaced) {
+        calls.unlink(temporary.c_str());
+        // A short write without an error is a full disk.
+        say_once(path, because("cannot be written", error != 0 ? error : ENOSPC), NOT_SAVED);
+    }
+    return replaced;
 }

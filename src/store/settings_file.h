@@ -2,15 +2,43 @@
 
 #include "store/json_object.h"
 
+#include <climits>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // The user's home: $HOME, else the one the password database names; "" when there is none.
 std::string home_dir();
 
+// What a store's temporary file adds to the name of its file.
+inline constexpr std::string_view TEMPORARY_SUFFIX = ".tmp-XXXXXX";
+// The longest name a store's file can have, so that its temporary file's name fits too.
+inline constexpr std::size_t MAX_FILE_NAME = NAME_MAX - TEMPORARY_SUFFIX.size();
+
 // The full path of one of the stores' files in their directory, which is created (with its
 // parents) on every call, failures ignored. "" when the user has no home at all.
 std::string config_path(const std::string& file_name);
+
+// Tells the user on standard error that `path` `what`; `consequence` says what the program does
+// about it. Once per run, however often the program looks at the path.
+void say_once(const std::string& path, const std::string& what, const char* consequence);
+
+// What stood at the path of a file of the user's.
+struct UserFile {
+    // A regular file's content; nothing when there is no file or it was refused.
+    std::optional<std::string> text;
+    // Something stands there that is no file to read, which standard error was told.
+    bool refused = false;
+    // The user made the file read-only (root ignores the mode, the program does not).
+    bool read_only = false;
+};
+
+// Reads a file of the user's without ever blocking or reading without end: anything but a
+// regular file of sensible size that may be read is refused, and said once on standard error
+// followed by `consequence`.
+UserFile read_user_file(const std::string& path, const char* consequence);
 
 // What a store found at its file's path.
 struct ConfigFile {
@@ -32,9 +60,13 @@ ConfigFile read_config_file(const std::string& path, Unparsable unparsable);
 
 // Writes `content` to a new temporary file beside `path` (beside the final target when `path`
 // is a link, which stays), flushes it to the disk, then renames it over the old file, whose
-// permissions it takes. Returns false when nothing was replaced; the old file is then untouched
-// and no temporary file remains. A read-only file, or anything but a regular file, is refused.
-bool replace_config_file(const std::string& path, const std::string& content);
+// permissions it takes. Returns false when nothing was replaced; the old file is then untouched,
+// no temporary file remains, and standard error has said why, once for each path and reason.
+// A read-only file, or anything but a regular file, is refused. With AtLink::REPLACE a link at
+// the path is replaced by the new file, and nothing outside the path's directory is written.
+enum class AtLink { FOLLOW, REPLACE };
+bool replace_config_file(const std::string& path, const std::string& content,
+                         AtLink at_link = AtLink::FOLLOW);
 
 // The system calls that replace_config_file makes, so that a test can watch their order.
 struct FileCalls {

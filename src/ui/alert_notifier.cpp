@@ -2,6 +2,7 @@
 
 #include "look/i18n.h"
 #include "machine/cpu_process_watch.h"
+#include "ui/outside_text.h"
 #include "ui/readout_format.h"
 
 #include <utility>
@@ -118,8 +119,9 @@ AlertNotifier::Texts AlertNotifier::texts_of(const Alert& alert,
                                readout_format::duration_text(alert.held).c_str());
         if (scan && !scan->top.empty()) {
             const CpuProcess& top = scan->top.front();
-            texts.body = i18n.trf("%s (PID %d): %s", top.comm.c_str(), top.pid,
-                                  readout_format::share_text(scan->share(top)).c_str());
+            // The name is the process's own choice: shown as data, as in the card's window.
+            texts.body = i18n.trf("%s (PID %d): %s", outside_text::isolated(top.comm).c_str(),
+                                  top.pid, readout_format::share_text(scan->share(top)).c_str());
         }
         break;
     case AlertKind::BUSY:

@@ -4,6 +4,7 @@
 #include "ui/accessible.h"
 #include "ui/display.h"
 #include "ui/monitor_window.h"
+#include "ui/outside_text.h"
 #include "ui/readout_format.h"
 
 #include <algorithm>
@@ -309,6 +310,7 @@ void CpuPopover::refresh() {
         return;
     set_text(m_process_heading, i18n.tr("Processes here in the last second"));
     const std::optional<CpuProcesses> found = m_watch->latest();
+    const bool rtl = gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL;
     for (size_t i = 0; i < m_processes.size(); ++i) {
         GtkWidget* label = m_processes[i];
         std::string text;
@@ -316,8 +318,10 @@ void CpuPopover::refresh() {
             text = i == 0 ? i18n.tr("Measuring…") : "";
         } else if (i < found->top.size()) {
             const CpuProcess& process = found->top[i];
-            text = i18n.trf("%s (PID %d): %s", process.comm.c_str(), process.pid,
-                            readout_format::share_text(found->share(process)).c_str());
+            // The name is the process's choice: data, which must not turn or break the line.
+            text = std::string(outside_text::line_start(rtl)) +
+                   i18n.trf("%s (PID %d): %s", outside_text::isolated(process.comm).c_str(),
+                            process.pid, readout_format::share_text(found->share(process)).c_str());
         } else if (i == 0) {
             text = i18n.tr("None");
         }
