@@ -317,4 +317,35 @@ TEST_F(AlertNotifications, ActivatingTheNotificationCallsTheShowAction) {
     EXPECT_EQ(m_shown, std::vector<std::string>{"/2"});
 }
 
+// A daemon that holds the bus name but never answers holds nothing up: the refreshes go on
+// while each of several windows sends to it, and what they sent arrives once it answers.
+TEST_F(AlertNotifications, ASilentDaemonHoldsUpNoRefresh) {
+    AlertChoices pegged;
+    pegged.pegged = true;
+    pegged.pegged_hold = 1s;
+    std::vector<std::unique_ptr<AlertNotifier>> windows;
+    for (const char* host : {"a", "b", "c"}) {
+        windows.push_back(std::make_unique<AlertNotifier>(m_application, host, std::nullopt));
+        windows.back()->set_choices(pegged);
+    }
+    Snapshot snapshot;
+    snapshot.cores.resize(2);
+    snapshot.cores[1].usage = 1.0;
+    m_dunst->pause();
+    int refreshes = 0;
+    run_until(
+        [&] {
+            ++refreshes;
+            for (const auto& window : windows)
+                window->check(snapshot);
+        },
+        [] { return false; }, 3s);
+    m_dunst->resume();
+    // A quarter-second tick for three seconds; a refresh that waited for the daemon would
+    // have lost most of them.
+    EXPECT_GE(refreshes, 6);
+    EXPECT_TRUE(run_until([] {}, [&] { return m_dunst->received().size() == 3; }, 20s))
+        << m_dunst->received().size();
+}
+
 } // namespace
