@@ -8,6 +8,7 @@
 #include "machine/pcp_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "ui/alert_notifier.h"
 #include "ui/cpu_popover.h"
 #include "ui/main_loop.h"
 #include "ui/monitor_window.h"
@@ -73,6 +74,7 @@ App::~App() {
     // The settings window is transient for a monitor window; it goes first.
     m_settings.reset();
     m_cpu_popover.reset();
+    m_alerts.reset();
     m_hosts.clear();
     m_switch.reset();
     m_monitor.reset();
@@ -119,6 +121,7 @@ void App::open_window() {
     const WindowGeometry geometry = GeometryStore::instance().load(horizontal);
 
     m_cpu_popover.reset();
+    m_alerts.reset();
     m_monitor = std::make_unique<MonitorWindow>(m_theme, m_machine->clusters(),
                                                 [this] { return m_machine->snapshot(); });
     m_monitor->set_gear_handler([this] { open_settings(); });
@@ -127,6 +130,10 @@ void App::open_window() {
     m_monitor->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
     m_monitor->open(m_application);
     m_cpu_popover = std::make_unique<CpuPopover>(*m_monitor, m_machine->local_root());
+    m_alerts = std::make_unique<AlertNotifier>(
+        m_application ? G_APPLICATION(m_application) : nullptr, "", m_machine->local_root());
+    m_alerts->set_choices(SettingsStore::instance().get().alerts);
+    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); });
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor);
 }
@@ -309,6 +316,31 @@ void App::language_changed() {
             host->monitor().retranslate();
     if (m_settings)
         m_settings->retranslate();
+}
+
+void App::alerts_changed() {
+    const AlertChoices& choices = SettingsStore::instance().get().alerts;
+    if (m_alerts)
+        m_alerts->set_choices(choices);
+    for (const auto& host : m_hosts)
+        if (host->alerts())
+            host->alerts()->set_choices(choices);
+}
+
+void App::show_alert(const std::string& host, int cpu) {
+    MonitorWindow* monitor = host.empty() ? m_monitor.get() : nullptr;
+    CpuPopover* popover = host.empty() ? m_cpu_popover.get() : nullptr;
+    for (const auto& window : m_hosts) {
+        if (!host.empty() && window->is_open() && window->host() == host) {
+            monitor = &window->monitor();
+            popover = window->popover();
+        }
+    }
+    if (!monitor || !monitor->window())
+        return;
+    gtk_window_present(GTK_WINDOW(monitor->window()));
+    if (cpu >= 0 && popover)
+        popover->open(cpu);
 }
 
 void App::look_changed() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class AlertNotifier;
 class HostWindow;
 
 class CpuPopover;
@@ -66,6 +67,7 @@ private:
     void language_changed() override;
     void look_changed() override;
     void workspaces_changed() override;
+    void alerts_changed() override;
 
     // The application id on the session bus and the main loop: the first start opens the
     // window, a later one raises it from its own process, which then ends with 0, or hands
@@ -79,6 +81,10 @@ private:
     static void on_activate(GApplication* application, gpointer app);
     // A later start's --host, handed over on the session bus.
     static void on_watch(GSimpleAction* action, GVariant* host, gpointer app);
+    // An alert's notification or its "Show" button: the window of its host to the front,
+    // and a pegged CPU's card window opened.
+    static void on_show_alert(GSimpleAction* action, GVariant* target, gpointer app);
+    void show_alert(const std::string& host, int cpu);
     // Settings, language and look, once, before the first window.
     void prepare_look();
     void open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation);
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<MonitorWindow> m_monitor;
     std::unique_ptr<OrientationSwitch> m_switch;
     std::unique_ptr<CpuPopover> m_cpu_popover;
+    std::unique_ptr<AlertNotifier> m_alerts;
     std::unique_ptr<SettingsWindow> m_settings;
     // The window whose gear opened the settings, which its columns and layout change.
     MonitorWindow* m_settings_monitor = nullptr;

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "host_window.h"
 #include "machine/pcp_host.h"
+#include "ui/alert_notifier.h"
 #include "ui/monitor_window.h"
 
 #include <algorithm>
@@ -61,6 +62,11 @@ int App::run_instance(int argc, char** argv) {
     g_signal_connect(watch, "activate", G_CALLBACK(on_watch), this);
     g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(watch));
     g_object_unref(watch);
+    GSimpleAction* show = g_simple_action_new(AlertNotifier::SHOW_ACTION,
+                                              G_VARIANT_TYPE(AlertNotifier::SHOW_TARGET_TYPE));
+    g_signal_connect(show, "activate", G_CALLBACK(on_show_alert), this);
+    g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(show));
+    g_object_unref(show);
     if (!m_start_hosts.empty() &&
         g_application_register(G_APPLICATION(m_application), nullptr, nullptr) &&
         g_application_get_is_remote(G_APPLICATION(m_application)))
@@ -127,6 +133,13 @@ void App::on_watch(GSimpleAction*, GVariant* host, gpointer data) {
     app->watch(host_string, [app, host_string](int status, const std::string& message) {
         app->announce_watch(host_string, status, message);
     });
+}
+
+void App::on_show_alert(GSimpleAction*, GVariant* target, gpointer data) {
+    const gchar* host = nullptr;
+    gint32 cpu = -1;
+    g_variant_get(target, "(&si)", &host, &cpu);
+    static_cast<App*>(data)->show_alert(host ? host : "", cpu);
 }
 
 void App::on_activate(GApplication* application, gpointer data) {

@@ -2,6 +2,7 @@
 
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "ui/alert_notifier.h"
 #include "ui/cpu_popover.h"
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
@@ -36,6 +37,7 @@ HostWindow::~HostWindow() {
     m_machine->stop();
     // The popover and the switch hold the window; they go first.
     m_popover.reset();
+    m_alerts.reset();
     m_switch.reset();
     m_monitor.reset();
 }
@@ -55,6 +57,10 @@ void HostWindow::open(GtkApplication* application, int cascade) {
     // Another machine's processes are not to be seen from here.
     m_popover = std::make_unique<CpuPopover>(*m_monitor, std::nullopt);
     m_monitor->set_cascade(cascade);
+    m_alerts = std::make_unique<AlertNotifier>(application ? G_APPLICATION(application) : nullptr,
+                                               m_host, std::nullopt);
+    m_alerts->set_choices(SettingsStore::instance().get().alerts);
+    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); });
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor, choice);
     gtk_widget_show_all(m_monitor->window());

@@ -9,6 +9,7 @@
 #include <string>
 
 class ActiveTheme;
+class AlertNotifier;
 class CpuPopover;
 class MonitorWindow;
 class OrientationSwitch;
@@ -49,6 +50,9 @@ public:
     bool is_open() const;
     MonitorWindow& monitor() { return *m_monitor; }
     OrientationSwitch& orientation_switch() { return *m_switch; }
+    // Null before open().
+    CpuPopover* popover() const { return m_popover.get(); }
+    AlertNotifier* alerts() const { return m_alerts.get(); }
 
 private:
     static gboolean on_watch(gpointer self);
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<MonitorWindow> m_monitor;
     std::unique_ptr<OrientationSwitch> m_switch;
     std::unique_ptr<CpuPopover> m_popover;
+    std::unique_ptr<AlertNotifier> m_alerts;
     guint m_watch_timer = 0;
     bool m_settled = false;
 };

@@ -154,6 +154,7 @@ struct RecordingActions : SettingsActions {
     int language_changes = 0;
     int look_changes = 0;
     int workspaces_changes = 0;
+    int alerts_changes = 0;
 
     int columns() const override { return monitor_columns; }
     void apply_columns(int columns) override { applied.push_back(columns); }
@@ -162,4 +163,5 @@ struct RecordingActions : SettingsActions {
     void language_changed() override { ++language_changes; }
     void look_changed() override { ++look_changes; }
     void workspaces_changed() override { ++workspaces_changes; }
+    void alerts_changed() override { ++alerts_changes; }
 };

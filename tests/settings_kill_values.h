@@ -22,6 +22,11 @@ inline Settings kill_settings(int variant) {
         group = "#" + digit + "AB" + digit + "C" + std::to_string(n++ % 10);
     // A choice of two: the variants differ, the second one not the default.
     s.on_all_workspaces = variant == 0;
+    s.alerts.hot = variant == 0;
+    s.alerts.throttled = variant == 0;
+    s.alerts.pegged = s.alerts.busy = s.alerts.lost = true;
+    s.alerts.pegged_hold = std::chrono::seconds(variant ? 300 : 5);
+    s.alerts.busy_hold = std::chrono::seconds(variant ? 600 : 30);
     return s;
 }
 

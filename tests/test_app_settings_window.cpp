@@ -245,7 +245,7 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_EQ(w, 280);
 
     std::vector<GtkWidget*> rows = children(box());
-    ASSERT_EQ(rows.size(), 12u);
+    ASSERT_EQ(rows.size(), 13u);
     EXPECT_EQ(GTK_WIDGET(combo("Orientation")), children(rows[0])[1]);
     ASSERT_TRUE(GTK_IS_FRAME(rows[1]));
     EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(rows[1])), "Columns");
@@ -258,12 +258,15 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(rows[6])), "Colors");
     EXPECT_TRUE(has_class(rows[6], "settings-expander"));
     EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rows[6])));
-    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[7]));
-    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[9]));
-    EXPECT_TRUE(has_class(rows[10], "disclaimer-box"));
+    EXPECT_EQ(rows[7], settings_window().alerts_expander());
+    EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(rows[7])), "Alerts");
+    EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rows[7])));
+    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[8]));
+    EXPECT_TRUE(GTK_IS_SEPARATOR(rows[10]));
+    EXPECT_TRUE(has_class(rows[11], "disclaimer-box"));
     // On X11 the only desktop row is Quit.
-    ASSERT_EQ(children(rows[11]).size(), 1u);
-    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(children(rows[11])[0])), "Quit");
+    ASSERT_EQ(children(rows[12]).size(), 1u);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(children(rows[12])[0])), "Quit");
 
     for (const char* label : {"Orientation", "Language", "Theme"}) {
         SCOPED_TRACE(label);
@@ -280,7 +283,7 @@ TEST_F(SettingsWindowTest, GearOpensADialogOverTheMainWindowWithTheRowsInOrder) 
     EXPECT_EQ(text_of(settings_window().columns_label()), "2");
 
     // The disclaimer in the language in effect.
-    std::vector<GtkWidget*> disclaimer = children(rows[10]);
+    std::vector<GtkWidget*> disclaimer = children(rows[11]);
     ASSERT_EQ(disclaimer.size(), 2u);
     EXPECT_EQ(text_of(disclaimer[0]), "Disclaimer");
     EXPECT_EQ(text_of(disclaimer[1]).rfind("This software is provided \"as is\"", 0), 0u);
@@ -728,6 +731,63 @@ TEST_F(SettingsWindowTest, TheLayoutIsAskedForAndToldToTheActions) {
     EXPECT_EQ(writes.take(), 0);
 }
 
+// A switch per kind, hot and throttled on at first, and the durations of the pegged CPU and
+// the busy machine; each change is saved and told to the program. A hold the file has that
+// the window does not offer is shown as it is.
+TEST_F(SettingsWindowTest, TheAlertsSectionSwitchesEachKindAndSetsTheDurations) {
+    settings().alerts.busy_hold = std::chrono::seconds(2);
+    open();
+    RecordingActions actions;
+    SettingsWindow own(actions, m_app->theme(), monitor().clusters(), window());
+    ASSERT_NE(own.alerts_expander(), nullptr);
+    std::vector<GtkWidget*> switches =
+        find_all(own.alerts_expander(), [](GtkWidget* w) { return GTK_IS_SWITCH(w); });
+    ASSERT_EQ(switches.size(), 5u);
+    std::vector<std::string> labels;
+    std::vector<bool> states;
+    for (GtkWidget* control : switches) {
+        labels.push_back(text_of(children(gtk_widget_get_parent(control))[0]));
+        states.push_back(gtk_switch_get_active(GTK_SWITCH(control)));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Hot CPU", "CPU throttled", "One CPU busy",
+                                                "Whole machine busy", "Host not answering"}));
+    EXPECT_EQ(states, (std::vector<bool>{true, true, false, false, false}));
+
+    std::vector<GtkWidget*> holds =
+        find_all(own.alerts_expander(), [](GtkWidget* w) { return GTK_IS_COMBO_BOX(w); });
+    ASSERT_EQ(holds.size(), 2u);
+    auto entries = [](GtkWidget* combo) {
+        std::vector<std::string> texts;
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+        GtkTreeIter it;
+        for (bool more = gtk_tree_model_get_iter_first(model, &it); more;
+             more = gtk_tree_model_iter_next(model, &it)) {
+            gchar* text = nullptr;
+            gtk_tree_model_get(model, &it, 0, &text, -1);
+            texts.push_back(text ? text : "");
+            g_free(text);
+        }
+        return texts;
+    };
+    EXPECT_EQ(entries(holds[0]), (std::vector<std::string>{"30 seconds", "1 minute", "2 minutes",
+                                                           "5 minutes", "10 minutes"}));
+    EXPECT_STREQ(gtk_combo_box_get_active_id(GTK_COMBO_BOX(holds[0])), "60");
+    EXPECT_EQ(entries(holds[1]).front(), "2 seconds");
+    EXPECT_STREQ(gtk_combo_box_get_active_id(GTK_COMBO_BOX(holds[1])), "2");
+
+    gtk_switch_set_active(GTK_SWITCH(switches[0]), FALSE);
+    gtk_switch_set_active(GTK_SWITCH(switches[4]), TRUE);
+    gtk_combo_box_set_active_id(GTK_COMBO_BOX(holds[0]), "300");
+    fixture::pump_events();
+    EXPECT_EQ(actions.alerts_changes, 3);
+    settings() = Settings{};
+    SettingsStore::instance().load();
+    EXPECT_FALSE(settings().alerts.hot);
+    EXPECT_TRUE(settings().alerts.lost);
+    EXPECT_EQ(settings().alerts.pegged_hold, std::chrono::minutes(5));
+    EXPECT_EQ(settings().alerts.busy_hold, std::chrono::seconds(2));
+}
+
 TEST_F(SettingsWindowTest, AboutBlockShowsTheBuildValuesAndTheSnapRevision) {
     struct Case {
         const char* revision; // null: unset
@@ -740,7 +800,7 @@ TEST_F(SettingsWindowTest, AboutBlockShowsTheBuildValuesAndTheSnapRevision) {
         else
             unsetenv("SNAP_REVISION");
         open();
-        GtkWidget* about = children(box())[8];
+        GtkWidget* about = children(box())[9];
         std::vector<GtkWidget*> parts = children(about);
         ASSERT_EQ(parts.size(), 8u);
         const std::vector<std::string> texts = {"Vantorel",       c.version,
@@ -913,11 +973,14 @@ TEST_F(SettingsWindowTest, TheColoursArrowPointsAlongTheText) {
         fixture::pump_events();
         std::vector<GtkWidget*> expanders =
             find_all(box(), [](GtkWidget* w) { return GTK_IS_EXPANDER(w); });
-        ASSERT_EQ(expanders.size(), 1u);
-        ASSERT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(expanders[0])));
-        EXPECT_EQ(gtk_widget_get_direction(expanders[0]),
-                  c.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
-        EXPECT_EQ(arrow_of(expanders[0], c.right_to_left), c.points);
+        // The colours' and the alerts'.
+        ASSERT_EQ(expanders.size(), 2u);
+        for (GtkWidget* expander : expanders) {
+            ASSERT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(expander)));
+            EXPECT_EQ(gtk_widget_get_direction(expander),
+                      c.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+            EXPECT_EQ(arrow_of(expander, c.right_to_left), c.points);
+        }
     }
 }
 
@@ -1119,7 +1182,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         fixture::pump_events();
         EXPECT_EQ(I18n::instance().effective_language(), "de");
         EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(children(box())[1])), "Spalten");
-        EXPECT_EQ(text_of(children(children(box())[10])[1]).rfind("Diese Software", 0), 0u);
+        EXPECT_EQ(text_of(children(children(box())[11])[1]).rfind("Diese Software", 0), 0u);
         gchar* tooltip = gtk_widget_get_tooltip_text(panel().gear);
         EXPECT_STREQ(tooltip, "Einstellungen");
         g_free(tooltip);

@@ -1,6 +1,7 @@
 #include "look/i18n.h"
 #include "look/i18n_data.h"
 #include "look/i18n_direction.h"
+#include "look/plural_rules.h"
 #include "machine/cpu_topology.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ std::vector<std::string> conversions(const char* pattern) {
         out.push_back(specifier + *p);
     }
     return out;
+}
+
+// A value's plural forms; a value without them is its one form.
+std::vector<std::string> forms(const std::string& value) {
+    std::vector<std::string> out;
+    for (size_t start = 0;;) {
+        const size_t end = value.find('|', start);
+        out.push_back(value.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            return out;
+        start = end + 1;
+    }
 }
 
 int key_index(const char* key) {
@@ -222,7 +235,7 @@ std::string joined(const std::set<std::string>& texts) {
 } // namespace
 
 TEST(I18nCatalogue, KeysAreSortedForBinarySearch) {
-    ASSERT_EQ(i18n_data::KEY_COUNT, 58);
+    ASSERT_EQ(i18n_data::KEY_COUNT, 73);
     for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
         ASSERT_NE(i18n_data::KEYS[i], nullptr) << i;
         if (i > 0) {
@@ -264,8 +277,17 @@ TEST(I18nCatalogue, EveryValueIsCompleteAndKeepsItsSpecifiers) {
             const char* value = lang.values[i];
             ASSERT_NE(value, nullptr) << lang.code << " [" << i << "]";
             EXPECT_NE(value[0], '\0') << lang.code << " [" << i << "]";
-            EXPECT_EQ(conversions(value), conversions(i18n_data::KEYS[i]))
+            const std::vector<std::string> key_forms = forms(i18n_data::KEYS[i]);
+            const std::vector<std::string> value_forms = forms(value);
+            // A key with plural forms has the language's own number of them.
+            const size_t expected = key_forms.size() == 1
+                                        ? 1u
+                                        : static_cast<size_t>(plural_rules::form_count(lang.code));
+            EXPECT_EQ(value_forms.size(), expected)
                 << lang.code << " [" << i << "] \"" << value << "\"";
+            for (const std::string& form : value_forms)
+                EXPECT_EQ(conversions(form.c_str()), conversions(key_forms.front().c_str()))
+                    << lang.code << " [" << i << "] \"" << value << "\"";
         }
         EXPECT_TRUE(ends_with(lang.values[balanced_h], " (H)")) << lang.code;
         EXPECT_TRUE(ends_with(lang.values[balanced_l], " (L)")) << lang.code;
@@ -363,6 +385,59 @@ TEST(I18nPlurals, CountsReadRightForEveryNumber) {
                 << grammar.code;
         }
     }
+}
+
+// A duration as the alerts and their settings show it: the minute's form that follows each
+// number in the languages whose nouns change with it.
+TEST(I18nPlurals, DurationsTakeTheFormOfTheirNumber) {
+    struct Minutes {
+        const char* code;
+        Plural (*plural)(int n);
+        std::vector<std::pair<Plural, std::string>> forms;
+    };
+    const Minutes table[] = {
+        {"ar",
+         arabic,
+         {{ZERO, "دقيقة"},
+          {ONE, "دقيقة"},
+          {TWO, "دقيقتان"},
+          {FEW, "دقائق"},
+          {MANY, "دقيقة"},
+          {OTHER, "دقيقة"}}},
+        {"cs", west_slavic, {{ONE, "minuta"}, {FEW, "minuty"}, {OTHER, "minut"}}},
+        {"de", [](int n) { return n == 1 ? ONE : OTHER; }, {{ONE, "Minute"}, {OTHER, "Minuten"}}},
+        {"en", [](int n) { return n == 1 ? ONE : OTHER; }, {{ONE, "minute"}, {OTHER, "minutes"}}},
+        {"fr", [](int n) { return n <= 1 ? ONE : OTHER; }, {{ONE, "minute"}, {OTHER, "minutes"}}},
+        {"hr", serbo_croatian, {{ONE, "minuta"}, {FEW, "minute"}, {OTHER, "minuta"}}},
+        {"lt", lithuanian, {{ONE, "minutė"}, {FEW, "minutės"}, {OTHER, "minučių"}}},
+        {"lv", latvian, {{ZERO, "minūšu"}, {ONE, "minūte"}, {OTHER, "minūtes"}}},
+        {"pl", polish, {{ONE, "minuta"}, {FEW, "minuty"}, {MANY, "minut"}}},
+        {"ro", romanian, {{ONE, "minut"}, {FEW, "minute"}, {OTHER, "de minute"}}},
+        {"ru", east_slavic, {{ONE, "минута"}, {FEW, "минуты"}, {MANY, "минут"}}},
+        {"sk", west_slavic, {{ONE, "minúta"}, {FEW, "minúty"}, {OTHER, "minút"}}},
+        {"sl", slovenian, {{ONE, "minuta"}, {TWO, "minuti"}, {FEW, "minute"}, {OTHER, "minut"}}},
+        {"sr", serbo_croatian, {{ONE, "минут"}, {FEW, "минута"}, {OTHER, "минута"}}},
+        {"uk", east_slavic, {{ONE, "хвилина"}, {FEW, "хвилини"}, {MANY, "хвилин"}}},
+        {"ja", [](int) { return OTHER; }, {{OTHER, ""}}},
+    };
+    I18n& i18n = I18n::instance();
+    for (const Minutes& language : table) {
+        i18n.set_language(language.code);
+        for (int n : {0, 1, 2, 3, 4, 5, 10, 11, 12, 14, 19, 21, 22, 25, 100, 101, 102, 111}) {
+            const Plural category = language.plural(n);
+            std::string expected = "?";
+            for (const auto& [form_category, form] : language.forms)
+                if (form_category == category)
+                    expected =
+                        form.empty() ? std::to_string(n) + "分" : std::to_string(n) + " " + form;
+            EXPECT_EQ(i18n.trn("%d minute|%d minutes", n), expected) << language.code << " " << n;
+        }
+    }
+    // A key the catalogue lacks has the English forms, whatever the language.
+    i18n.set_language("ru");
+    EXPECT_EQ(i18n.trn("%d hour|%d hours", 1), "1 hour");
+    EXPECT_EQ(i18n.trn("%d hour|%d hours", 5), "5 hours");
+    i18n.set_language("en");
 }
 
 // Each language's own row must be the one in effect, not a neighbour's.

@@ -48,7 +48,14 @@ const char* const DEFAULT_FILE = "{\n"
                                  "  \"group1\": \"#0080D9\",\n"
                                  "  \"group2\": \"#00A659\",\n"
                                  "  \"group3\": \"#8066D9\",\n"
-                                 "  \"all_workspaces\": \"on\"\n"
+                                 "  \"all_workspaces\": \"on\",\n"
+                                 "  \"alert_hot\": \"on\",\n"
+                                 "  \"alert_throttled\": \"on\",\n"
+                                 "  \"alert_pegged\": \"off\",\n"
+                                 "  \"alert_busy\": \"off\",\n"
+                                 "  \"alert_lost\": \"off\",\n"
+                                 "  \"alert_pegged_seconds\": 60,\n"
+                                 "  \"alert_busy_seconds\": 120\n"
                                  "}\n";
 
 // Each test gets a fresh HOME and a store holding defaults.
@@ -97,8 +104,8 @@ TEST_F(SettingsFile, ASaveKeepsMembersItDoesNotKnow) {
     store().mutable_get().theme = "light";
     std::string expected = DEFAULT_FILE;
     expected.replace(expected.find("\"auto\",\n  \"orientation\""), 6, "\"light\"");
-    expected.replace(expected.rfind("\"on\"\n}"), std::string::npos,
-                     "\"on\",\n"
+    expected.replace(expected.rfind("120\n}"), std::string::npos,
+                     "120,\n"
                      "  \"flag\": true,\n"
                      "  \"g\u00fcnter\": [],\n"
                      "  \"n\": 2,\n"
@@ -157,7 +164,33 @@ TEST_F(SettingsFile, AllWorkspacesIsOnUnlessTheFileSaysOff) {
     }
     store().mutable_get().on_all_workspaces = false;
     store().save();
-    EXPECT_NE(m_home.read(FILE_PATH).find("\"all_workspaces\": \"off\"\n}"), std::string::npos);
+    EXPECT_NE(m_home.read(FILE_PATH).find("\"all_workspaces\": \"off\""), std::string::npos);
+}
+
+// A file from before the alerts reads as their defaults; a hold is whole seconds up to an
+// hour, also those the settings window does not offer.
+TEST_F(SettingsFile, AlertsReadAsTheirDefaultsUnlessTheFileSaysOtherwise) {
+    const AlertChoices defaults;
+    EXPECT_EQ(load_text(R"({"theme": "dark", "all_workspaces": "off"})").alerts, defaults);
+    const Settings& s = load_text(R"({"alert_hot": "off", "alert_throttled": "on",
+        "alert_pegged": "on", "alert_busy": "Off", "alert_lost": true,
+        "alert_pegged_seconds": 2, "alert_busy_seconds": "30"})");
+    EXPECT_FALSE(s.alerts.hot);
+    EXPECT_TRUE(s.alerts.throttled);
+    EXPECT_TRUE(s.alerts.pegged);
+    EXPECT_FALSE(s.alerts.busy);
+    EXPECT_FALSE(s.alerts.lost);
+    EXPECT_EQ(s.alerts.pegged_hold, std::chrono::seconds(2));
+    EXPECT_EQ(s.alerts.busy_hold, defaults.busy_hold);
+    for (const char* hold : {"0", "-5", "3601", "1e9"}) {
+        store().mutable_get() = Settings{};
+        EXPECT_EQ(
+            load_text(std::string(R"({"alert_busy_seconds": )") + hold + "}").alerts.busy_hold,
+            defaults.busy_hold)
+            << hold;
+    }
+    EXPECT_EQ(load_text(R"({"alert_busy_seconds": 3600})").alerts.busy_hold,
+              std::chrono::seconds(3600));
 }
 
 TEST_F(SettingsFile, ThemeMustMatchExactly) {
@@ -309,6 +342,7 @@ TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
     expected.orientation = "horizontal";
     expected.on_all_workspaces = false;
     expected.wayland_window = "native";
+    expected.alerts = kill_settings(1).alerts;
     EXPECT_EQ(store().get(), expected);
 }
 

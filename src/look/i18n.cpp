@@ -2,6 +2,7 @@
 
 #include "look/i18n_data.h"
 #include "look/i18n_direction.h"
+#include "look/plural_rules.h"
 
 #include <glib.h>
 
@@ -9,9 +10,23 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+constexpr char FORM_SEPARATOR = '|';
+
+std::vector<std::string_view> forms_of(std::string_view value) {
+    std::vector<std::string_view> forms;
+    for (size_t start = 0;;) {
+        const size_t end = value.find(FORM_SEPARATOR, start);
+        forms.push_back(value.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return forms;
+        start = end + 1;
+    }
+}
 
 int index_of_code(const std::string& code) {
     for (int i = 0; i < i18n_data::LANG_COUNT; ++i) {
@@ -105,6 +120,26 @@ std::string I18n::trf(const char* key, ...) const {
     // A Latin argument (a host name) may lead the line now.
     if (m_rtl)
         return i18n_direction::in_right_to_left(std::move(out), pattern);
+    return out;
+}
+
+std::string I18n::trn(const char* key, int count) const {
+    if (key == nullptr)
+        return {};
+    const char* value = tr(key);
+    std::vector<std::string_view> forms = forms_of(value);
+    int form = plural_rules::form_of(m_code, count);
+    // A key without its translation has the English forms.
+    if (static_cast<int>(forms.size()) != plural_rules::form_count(m_code))
+        form = plural_rules::form_of("en", count);
+    const std::string pattern(forms[static_cast<size_t>(form) < forms.size() ? form : 0]);
+    // Its one conversion is the count's %d, as the catalogue test holds every value to.
+    const int length = std::snprintf(nullptr, 0, pattern.c_str(), count);
+    if (length < 0)
+        return pattern;
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern.c_str(), count);
+    out.resize(static_cast<size_t>(length));
     return out;
 }
 

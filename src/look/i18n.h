@@ -27,6 +27,9 @@ public:
     const char* tr(const char* key) const;
     // The translated pattern filled with printf arguments, in the same direction.
     std::string trf(const char* key, ...) const __attribute__((format(printf, 2, 3)));
+    // A key with plural forms ("%d minute|%d minutes", its only conversion the count) in the
+    // form that `count` takes in the language in effect, filled with it.
+    std::string trn(const char* key, int count) const;
     const char* ui_font_family() const;
 
     static std::vector<LanguageInfo> available();

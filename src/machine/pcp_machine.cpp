@@ -51,6 +51,8 @@ public:
         s.thermal_throttling =
             metrics::thermal_throttling(m_has_throttle_counter, m_prev_throttle,
                                         readings.throttle_counts, s.temperature, s.temp_limit);
+        if (m_has_throttle_counter)
+            s.throttled_cpus = metrics::throttled_cpus(m_prev_throttle, readings.throttle_counts);
         m_prev_throttle = readings.throttle_counts;
         s.cpu_name = readings.model_name.empty() ? metrics::UNKNOWN_CPU_NAME
                                                  : metrics::tidy_cpu_name(readings.model_name);

@@ -29,6 +29,7 @@ Snapshot take_snapshot(const CPUReader& reader, const SystemMetrics& metrics) {
     s.temp_limit = metrics.get_temp_limit();
     s.power = metrics.get_power();
     s.thermal_throttling = metrics.is_thermal_throttling();
+    s.throttled_cpus = metrics.get_throttled_cpus();
     s.cpu_name = metrics.get_cpu_name();
     s.logical_count = metrics.get_core_count();
     s.physical_count = metrics.get_physical_core_count();

@@ -23,6 +23,8 @@ struct Snapshot {
     double temp_limit = -1.0;
     double power = -1.0;
     bool thermal_throttling = false;
+    // The CPUs whose throttle counters moved; empty where the machine does not say.
+    std::vector<int> throttled_cpus;
     std::string cpu_name;
     int logical_count = 0;
     int physical_count = 0;

@@ -58,6 +58,7 @@ void SystemMetrics::sample_once() {
     std::vector<int64_t> counts = read_throttle_counts();
     const bool thermal = metrics::thermal_throttling(m_has_throttle_counter, m_prev_throttle_counts,
                                                      counts, temp, m_temp_limit);
+    std::vector<int> throttled = metrics::throttled_cpus(m_prev_throttle_counts, counts);
     m_prev_throttle_counts = std::move(counts);
 
     std::lock_guard lock(m_mutex);
@@ -65,6 +66,7 @@ void SystemMetrics::sample_once() {
     m_power = power;
     m_frequencies = std::move(freqs);
     m_thermal_throttling = thermal;
+    m_throttled_cpus = std::move(throttled);
     m_mem_used_gb = mem_used;
     m_mem_total_gb = mem_total;
 }
@@ -122,6 +124,11 @@ double SystemMetrics::get_memory_total_gb() const {
 bool SystemMetrics::is_thermal_throttling() const {
     std::lock_guard lock(m_mutex);
     return m_thermal_throttling;
+}
+
+std::vector<int> SystemMetrics::get_throttled_cpus() const {
+    std::lock_guard lock(m_mutex);
+    return m_throttled_cpus;
 }
 
 double SystemMetrics::get_temp_limit() const {

@@ -48,6 +48,8 @@ public:
     double get_memory_used_gb() const;
     double get_memory_total_gb() const;
     bool is_thermal_throttling() const;
+    // The CPUs whose throttle counters moved in the last pass, by kernel number.
+    std::vector<int> get_throttled_cpus() const;
     // The directory it reads proc/ and sys/ under.
     const std::string& root() const { return m_root; }
     double get_temp_limit() const;
@@ -83,6 +85,7 @@ private:
     bool m_has_rapl = false;
     bool m_has_cpufreq = false;
     bool m_thermal_throttling = false;
+    std::vector<int> m_throttled_cpus;
     double m_temp_limit = -1.0;
     bool m_has_throttle_counter = false;
     std::vector<int64_t> m_prev_throttle_counts; // per CPU, as read by the previous pass

@@ -92,13 +92,19 @@ std::vector<int64_t> read_throttle_counts(kernel_files::HeldFiles& files,
     return counts;
 }
 
-bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr) {
+std::vector<int> throttled_cpus(const std::vector<int64_t>& prev,
+                                const std::vector<int64_t>& curr) {
+    std::vector<int> rose;
     const size_t n = std::min(prev.size(), curr.size());
     for (size_t cpu = 0; cpu < n; ++cpu) {
         if (prev[cpu] >= 0 && curr[cpu] > prev[cpu])
-            return true;
+            rose.push_back(static_cast<int>(cpu));
     }
-    return false;
+    return rose;
+}
+
+bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr) {
+    return !throttled_cpus(prev, curr).empty();
 }
 
 bool thermal_throttling(bool has_counters, const std::vector<int64_t>& prev,

@@ -43,6 +43,8 @@ std::vector<int64_t> read_throttle_counts(kernel_files::HeldFiles& files,
 // Whether a CPU's counter rose since the previous reading. A CPU is compared only with
 // its own last value, and one whose counter has just appeared is not compared at all.
 bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr);
+// The CPUs (the lists' indices) whose counters rose, in the same sense.
+std::vector<int> throttled_cpus(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr);
 
 // Below its limit by at most this much, a processor without throttle counters counts as
 // throttling.

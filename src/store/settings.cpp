@@ -5,7 +5,9 @@
 #include "store/settings_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +23,9 @@ constexpr const char* WAYLAND_WINDOW = "wayland_window";
 constexpr const char* GROUP = "group";
 // "on" or "off".
 constexpr const char* ALL_WORKSPACES = "all_workspaces";
+// Whole seconds.
+constexpr const char* ALERT_PEGGED_SECONDS = "alert_pegged_seconds";
+constexpr const char* ALERT_BUSY_SECONDS = "alert_busy_seconds";
 } // namespace keys
 
 constexpr const char* ON = "on";
@@ -40,6 +45,28 @@ constexpr ColourKey COLOUR_KEYS[] = {
     {"bg_dark", &Settings::bg_dark},       {"panel_dark", &Settings::panel_dark},
     {"text_dark", &Settings::text_dark},   {"gear_dark", &Settings::gear_dark},
     {"total", &Settings::total},
+};
+
+struct AlertSwitchKey {
+    const char* key;
+    bool AlertChoices::*field;
+};
+
+// File order, after the members that came before the alerts; each "on" or "off".
+constexpr AlertSwitchKey ALERT_SWITCH_KEYS[] = {
+    {"alert_hot", &AlertChoices::hot},       {"alert_throttled", &AlertChoices::throttled},
+    {"alert_pegged", &AlertChoices::pegged}, {"alert_busy", &AlertChoices::busy},
+    {"alert_lost", &AlertChoices::lost},
+};
+
+struct AlertHoldKey {
+    const char* key;
+    std::chrono::seconds AlertChoices::*field;
+};
+
+constexpr AlertHoldKey ALERT_HOLD_KEYS[] = {
+    {keys::ALERT_PEGGED_SECONDS, &AlertChoices::pegged_hold},
+    {keys::ALERT_BUSY_SECONDS, &AlertChoices::busy_hold},
 };
 
 std::string group_key(std::size_t index) {
@@ -92,6 +119,10 @@ std::vector<Member> known_members(const Settings& s) {
     for (std::size_t i = 0; i < s.groups.size(); ++i)
         add(group_key(i), s.groups[i]);
     add(keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF);
+    for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS)
+        add(alert.key, s.alerts.*alert.field ? ON : OFF);
+    for (const AlertHoldKey& hold : ALERT_HOLD_KEYS)
+        out.emplace_back(json_quoted(hold.key), std::to_string((s.alerts.*hold.field).count()));
     return out;
 }
 
@@ -146,6 +177,15 @@ void SettingsStore::load() {
         read_color(content, group_key(i), s.groups[i]);
     if (std::string value = read_string(content, keys::ALL_WORKSPACES); value == ON || value == OFF)
         s.on_all_workspaces = value == ON;
+    for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS) {
+        if (std::string value = read_string(content, alert.key); value == ON || value == OFF)
+            s.alerts.*alert.field = value == ON;
+    }
+    for (const AlertHoldKey& hold : ALERT_HOLD_KEYS) {
+        if (std::optional<int> value = find_int(content, hold.key);
+            value && *value >= 1 && *value <= ALERT_HOLD_MAX_S)
+            s.alerts.*hold.field = std::chrono::seconds(*value);
+    }
 }
 
 void SettingsStore::save() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machine/alert_rules.h"
 #include "machine/cpu_topology.h"
 
 #include <array>
@@ -32,6 +33,8 @@ struct Settings {
     std::array<std::string, COLOUR_GROUPS> groups;
     // The monitor on every workspace (X11); a file from before the choice means yes.
     bool on_all_workspaces = true;
+    // Which alerts are sent; a file from before them reads as the defaults.
+    AlertChoices alerts;
 
     Settings() { reset_colors(); }
 
@@ -55,6 +58,11 @@ struct Settings {
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// The holds the settings window offers for the pegged CPU and the busy machine. The file
+// takes any whole number of seconds from 1 to an hour, so that a short one can be tried.
+inline constexpr int ALERT_HOLDS_S[] = {30, 60, 120, 300, 600};
+inline constexpr int ALERT_HOLD_MAX_S = 3600;
 
 // The process's one settings record and its file "settings.json".
 class SettingsStore {

@@ -16,12 +16,6 @@ namespace {
 // Between the monitor's frame and the popover.
 constexpr int GAP = 4;
 
-std::string percent(double fraction) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", fraction * 100.0);
-    return text;
-}
-
 std::string clock_text(const std::vector<double>& clocks, int cpu) {
     const auto index = static_cast<size_t>(cpu);
     const std::vector<std::string> texts = index < clocks.size()
@@ -312,7 +306,7 @@ void CpuPopover::refresh() {
     const auto index = static_cast<size_t>(cpu);
     const CoreStats stats = index < snapshot.cores.size() ? snapshot.cores[index] : CoreStats{};
     const auto value = [&](double fraction) {
-        return offline ? std::string(accessible::NO_VALUE) : percent(fraction);
+        return offline ? std::string(accessible::NO_VALUE) : readout_format::share_text(fraction);
     };
     const LoadSplit split =
         index < snapshot.cores.size() ? snapshot.cores[index].split : LoadSplit{};
@@ -351,7 +345,7 @@ void CpuPopover::refresh() {
             // The name is the process's choice: data, which must not turn or break the line.
             text = std::string(outside_text::line_start(rtl)) +
                    i18n.trf(process_line, outside_text::isolated(process.comm).c_str(), process.pid,
-                            percent(found->share(process)).c_str());
+                            readout_format::share_text(found->share(process)).c_str());
         } else if (i == 0) {
             text = i18n.tr("None");
         }

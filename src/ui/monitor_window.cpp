@@ -203,12 +203,17 @@ void MonitorWindow::update() {
         return;
     if (!can_be_seen()) {
         m_refresh_skipped = true;
+        // A window that cannot be seen is where its alerts matter most.
+        if (m_on_sample && m_source)
+            m_on_sample(m_source());
         return;
     }
     // Taken in place: a machine of many CPUs carries a minute of history for each.
     if (m_source)
         m_snapshot = m_source();
     update(m_snapshot);
+    if (m_on_sample)
+        m_on_sample(m_snapshot);
 }
 
 void MonitorWindow::became_visible() {

@@ -111,6 +111,9 @@ public:
     void set_gear_handler(std::function<void()> handler) { m_on_gear = std::move(handler); }
     // After each refresh that reached the readouts, with the snapshot they show.
     void set_refresh_handler(std::function<void()> handler) { m_on_refresh = std::move(handler); }
+    using SampleHandler = std::function<void(const Snapshot&)>;
+    // At every refresh tick with the machine's snapshot, also while the window cannot be seen.
+    void set_sample_handler(SampleHandler handler) { m_on_sample = std::move(handler); }
     // On every workspace of the window manager (X11), now and when the window is opened.
     void set_on_all_workspaces(bool all);
     // The layout the content is built for.
@@ -246,6 +249,7 @@ private:
     GeometryStore* m_geometry;
     std::function<void()> m_on_gear;
     std::function<void()> m_on_refresh;
+    SampleHandler m_on_sample;
     bool m_on_all_workspaces = true;
     bool m_keeps_geometry = true;
     int m_cascade = 0;

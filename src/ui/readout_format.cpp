@@ -1,5 +1,7 @@
 #include "ui/readout_format.h"
 
+#include "look/i18n.h"
+
 #include <cstdio>
 
 namespace readout_format {
@@ -59,6 +61,26 @@ Rgb legible_in(const Rgb& colour, const Palette& pal) {
     if (!hex_to_rgb(pal.panel, panel) || !hex_to_rgb(pal.chart_bg, chart))
         return colour;
     return legible_on(legible_on(colour, panel), chart);
+}
+
+std::string share_text(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", fraction * 100.0);
+    return text;
+}
+
+std::string celsius_text(double celsius) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f °C", celsius);
+    return text;
+}
+
+std::string duration_text(std::chrono::seconds length) {
+    const I18n& i18n = I18n::instance();
+    const auto seconds = length.count();
+    if (seconds > 0 && seconds % 60 == 0)
+        return i18n.trn("%d minute|%d minutes", static_cast<int>(seconds / 60));
+    return i18n.trn("%d second|%d seconds", static_cast<int>(seconds));
 }
 
 } // namespace readout_format

@@ -2,12 +2,19 @@
 
 #include "look/theme.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 // How a load and a clock are written on the window.
 namespace readout_format {
 
+// A share of a CPU to a tenth of a percent ("97.3%"), as a process's line tells it.
+std::string share_text(double fraction);
+// A temperature in whole degrees ("97 °C").
+std::string celsius_text(double celsius);
+// A length of time in whole minutes, or else in seconds ("2 minutes", "30 seconds").
+std::string duration_text(std::chrono::seconds length);
 // A clock as texts of decreasing length ("3.200 GHz" … "3.2"); none for no clock.
 std::vector<std::string> freq_texts(double mhz);
 // The three-band colour of a busy fraction, in the light or the dark look.

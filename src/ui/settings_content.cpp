@@ -5,9 +5,12 @@
 #include "store/settings.h"
 #include "ui/desktop_rows.h"
 #include "ui/focus_role.h"
+#include "ui/readout_format.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,11 +173,131 @@ void point_arrow_along_the_text(GtkWidget* expander) {
     gtk_widget_unset_state_flags(expander, GTK_STATE_FLAG_PRELIGHT);
 }
 
+// The box of an expanding section's rows.
+GtkWidget* section_rows() {
+    GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
+    gtk_widget_set_margin_top(rows, 4);
+    gtk_widget_set_margin_start(rows, 4);
+    return rows;
+}
+
+// A section that opens to show its rows, closed.
+GtkWidget* section_expander(const char* title, const char* role, GtkWidget* rows) {
+    GtkWidget* expander = gtk_expander_new(title);
+    add_class(expander, "settings-expander");
+    focus_role::set(expander, role);
+    point_arrow_along_the_text(expander);
+    gtk_container_add(GTK_CONTAINER(expander), rows);
+    // A closed expander still lets Tab into its hidden rows; kept insensitive while
+    // closed, they take no focus.
+    gtk_widget_set_sensitive(rows, FALSE);
+    g_signal_connect(expander, "notify::expanded",
+                     G_CALLBACK(+[](GObject* self, GParamSpec*, gpointer box) {
+                         gtk_widget_set_sensitive(GTK_WIDGET(box),
+                                                  gtk_expander_get_expanded(GTK_EXPANDER(self)));
+                     }),
+                     rows);
+    return expander;
+}
+
 GtkWidget* separator() {
     return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
 }
 
+// The alerts' rows in the order shown; those with a hold have a duration beside the switch.
+struct AlertRow {
+    const char* role;
+    const char* label;
+    bool AlertChoices::*on;
+    std::chrono::seconds AlertChoices::*hold;
+};
+
+constexpr AlertRow ALERT_ROWS[] = {
+    {"alert-hot", "Hot CPU", &AlertChoices::hot, nullptr},
+    {"alert-throttled", "CPU throttled", &AlertChoices::throttled, nullptr},
+    {"alert-pegged", "One CPU busy", &AlertChoices::pegged, &AlertChoices::pegged_hold},
+    {"alert-busy", "Whole machine busy", &AlertChoices::busy, &AlertChoices::busy_hold},
+    {"alert-lost", "Host not answering", &AlertChoices::lost, nullptr},
+};
+
+constexpr const char* ALERT_ROW = "alert-row";
+
+const AlertRow* alert_row_of(gpointer control) {
+    const int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(control), ALERT_ROW)) - 1;
+    return index >= 0 && index < static_cast<int>(std::size(ALERT_ROWS)) ? &ALERT_ROWS[index]
+                                                                         : nullptr;
+}
+
+// The offered durations, and the file's own where it is none of them.
+std::vector<std::pair<std::string, std::string>> hold_entries(std::chrono::seconds current) {
+    std::vector<int> holds(std::begin(ALERT_HOLDS_S), std::end(ALERT_HOLDS_S));
+    if (std::find(holds.begin(), holds.end(), current.count()) == holds.end())
+        holds.insert(std::upper_bound(holds.begin(), holds.end(), current.count()),
+                     static_cast<int>(current.count()));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int hold : holds)
+        entries.emplace_back(std::to_string(hold),
+                             readout_format::duration_text(std::chrono::seconds(hold)));
+    return entries;
+}
+
 } // namespace
+
+GtkWidget* SettingsWindow::alerts_section() {
+    const I18n& i18n = I18n::instance();
+    const AlertChoices& choices = SettingsStore::instance().get().alerts;
+    GtkWidget* rows = section_rows();
+    for (const AlertRow& alert : ALERT_ROWS) {
+        const gpointer index = GINT_TO_POINTER(&alert - ALERT_ROWS + 1);
+        GtkWidget* control = nullptr;
+        GtkWidget* row = switch_row(alert.role, i18n.tr(alert.label), choices.*alert.on,
+                                    G_CALLBACK(on_alert_toggled), this, control);
+        g_object_set_data(G_OBJECT(control), ALERT_ROW, index);
+        if (alert.hold) {
+            GtkWidget* combo = gtk_combo_box_text_new();
+            add_class(combo, "settings-combo");
+            focus_role::set(combo, std::string(alert.role) + "-hold");
+            for (const auto& [id, text] : hold_entries(choices.*alert.hold))
+                gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(combo), id.c_str(), text.c_str());
+            gtk_combo_box_set_active_id(GTK_COMBO_BOX(combo),
+                                        std::to_string((choices.*alert.hold).count()).c_str());
+            g_object_set_data(G_OBJECT(combo), ALERT_ROW, index);
+            g_signal_connect(combo, "changed", G_CALLBACK(on_alert_hold_changed), this);
+            atk_object_set_name(gtk_widget_get_accessible(combo), i18n.tr(alert.label));
+            gtk_box_pack_end(GTK_BOX(row), combo, FALSE, FALSE, 0);
+        }
+        gtk_box_pack_start(GTK_BOX(rows), row, FALSE, FALSE, 0);
+    }
+    m_alerts_expander = section_expander(i18n.tr("Alerts"), "alerts", rows);
+    return m_alerts_expander;
+}
+
+void SettingsWindow::on_alert_toggled(GObject* control, GParamSpec*, gpointer data) {
+    const AlertRow* alert = alert_row_of(control);
+    if (!alert)
+        return;
+    bool& on = SettingsStore::instance().mutable_get().alerts.*alert->on;
+    const bool wanted = gtk_switch_get_active(GTK_SWITCH(control));
+    if (wanted == on)
+        return;
+    on = wanted;
+    SettingsStore::instance().save();
+    static_cast<SettingsWindow*>(data)->m_actions.alerts_changed();
+}
+
+void SettingsWindow::on_alert_hold_changed(GtkComboBox* combo, gpointer data) {
+    const AlertRow* alert = alert_row_of(combo);
+    const char* id = gtk_combo_box_get_active_id(combo);
+    if (!alert || !alert->hold || !id)
+        return;
+    std::chrono::seconds& hold = SettingsStore::instance().mutable_get().alerts.*alert->hold;
+    const std::chrono::seconds wanted(std::atoi(id));
+    if (wanted == hold)
+        return;
+    hold = wanted;
+    SettingsStore::instance().save();
+    static_cast<SettingsWindow*>(data)->m_actions.alerts_changed();
+}
 
 GtkWidget* SettingsWindow::color_row(const char* label, const char* hex, GCallback on_set,
                                      gpointer data) {
@@ -261,13 +384,7 @@ void SettingsWindow::build_content() {
                                   m_launch_switch),
                        FALSE, FALSE, 0);
 
-    m_colours_expander = gtk_expander_new(i18n.tr("Colors"));
-    add_class(m_colours_expander, "settings-expander");
-    focus_role::set(m_colours_expander, "colours");
-    point_arrow_along_the_text(m_colours_expander);
-    GtkWidget* colours = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
-    gtk_widget_set_margin_top(colours, 4);
-    gtk_widget_set_margin_start(colours, 4);
+    GtkWidget* colours = section_rows();
     // The rows edit the variant in effect now; "dark" remembers which one.
     auto add_row = [&](const std::string& label, const std::string& hex, const std::string& slot) {
         GtkWidget* row = color_row(label.c_str(), hex.c_str(), G_CALLBACK(on_color_set), this);
@@ -296,17 +413,9 @@ void SettingsWindow::build_content() {
     gtk_widget_set_margin_top(reset, 4);
     g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_colors), this);
     gtk_box_pack_start(GTK_BOX(colours), reset, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(m_colours_expander), colours);
-    // A closed expander still lets Tab into its hidden rows; kept insensitive while
-    // closed, they take no focus.
-    gtk_widget_set_sensitive(colours, FALSE);
-    g_signal_connect(m_colours_expander, "notify::expanded",
-                     G_CALLBACK(+[](GObject* expander, GParamSpec*, gpointer rows) {
-                         gtk_widget_set_sensitive(
-                             GTK_WIDGET(rows), gtk_expander_get_expanded(GTK_EXPANDER(expander)));
-                     }),
-                     colours);
+    m_colours_expander = section_expander(i18n.tr("Colors"), "colours", colours);
     gtk_box_pack_start(content, m_colours_expander, FALSE, FALSE, 0);
+    gtk_box_pack_start(content, alerts_section(), FALSE, FALSE, 0);
 
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
     gtk_box_pack_start(content, about_block(), FALSE, FALSE, 0);

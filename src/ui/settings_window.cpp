@@ -39,6 +39,7 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& them
                          self->m_window = nullptr;
                          self->m_content = nullptr;
                          self->m_colours_expander = nullptr;
+                         self->m_alerts_expander = nullptr;
                          self->m_columns_label = nullptr;
                          self->m_launch_switch = nullptr;
                          self->m_workspaces_switch = nullptr;
@@ -106,6 +107,8 @@ void SettingsWindow::rebuild_now() {
         return;
     const bool expanded =
         m_colours_expander && gtk_expander_get_expanded(GTK_EXPANDER(m_colours_expander));
+    const bool alerts_expanded =
+        m_alerts_expander && gtk_expander_get_expanded(GTK_EXPANDER(m_alerts_expander));
     // The new controls take the focus back, so the next key acts where the last one did.
     const std::string focused = focused_role();
     GList* children = gtk_container_get_children(GTK_CONTAINER(m_content));
@@ -113,6 +116,7 @@ void SettingsWindow::rebuild_now() {
         gtk_widget_destroy(GTK_WIDGET(it->data));
     g_list_free(children);
     m_colours_expander = nullptr;
+    m_alerts_expander = nullptr;
     m_columns_label = nullptr;
     m_launch_switch = nullptr;
     m_workspaces_switch = nullptr;
@@ -124,6 +128,8 @@ void SettingsWindow::rebuild_now() {
     gtk_widget_show_all(m_content);
     if (m_colours_expander)
         gtk_expander_set_expanded(GTK_EXPANDER(m_colours_expander), expanded);
+    if (m_alerts_expander)
+        gtk_expander_set_expanded(GTK_EXPANDER(m_alerts_expander), alerts_expanded);
     focus_role(focused);
     if (m_window)
         gtk_window_set_title(GTK_WINDOW(m_window), I18n::instance().tr("Settings"));

@@ -29,6 +29,8 @@ public:
     virtual void look_changed() = 0;
     // On every workspace, or only on one.
     virtual void workspaces_changed() = 0;
+    // An alert switched on or off, or its duration changed.
+    virtual void alerts_changed() = 0;
 };
 
 // The settings window the gear opens, centred over the monitor: orientation, columns,
@@ -59,6 +61,7 @@ public:
     GtkWidget* columns_label() const { return m_columns_label; }
     GtkWidget* launch_switch() const { return m_launch_switch; }
     GtkWidget* workspaces_switch() const { return m_workspaces_switch; }
+    GtkWidget* alerts_expander() const { return m_alerts_expander; }
 
     // A colour button's row: its label names the button.
     static GtkWidget* color_row(const char* label, const char* hex, GCallback on_set,
@@ -83,6 +86,11 @@ private:
     static void on_reset_colors(GtkWidget* button, gpointer self);
     static void on_workspaces_toggled(GObject* control, GParamSpec* property, gpointer self);
     static void on_launch_toggled(GObject* control, GParamSpec* property, gpointer self);
+    static void on_alert_toggled(GObject* control, GParamSpec* property, gpointer self);
+    static void on_alert_hold_changed(GtkComboBox* combo, gpointer self);
+    // The "Alerts" section: a switch per kind, a duration for the pegged CPU and the busy
+    // machine.
+    GtkWidget* alerts_section();
     // The switch as the entry is now: a user may have removed it by hand.
     void show_launch_state();
 
@@ -96,6 +104,7 @@ private:
     GtkWidget* m_columns_label = nullptr;
     GtkWidget* m_launch_switch = nullptr;
     GtkWidget* m_workspaces_switch = nullptr;
+    GtkWidget* m_alerts_expander = nullptr;
     const AutostartEntry m_autostart;
     int m_pending_columns = 1;
     // After a switch of layout the next content shows the new layout's count.
