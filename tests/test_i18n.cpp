@@ -515,6 +515,9 @@ TEST(I18nDirection, TranslatedLinesReadInTheInterfacesDirection) {
         for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
             const char* key = i18n_data::KEYS[i];
             const char* value = lang.values[i];
+            // Counted texts are shown one form at a time, as their own test checks.
+            if (std::strchr(key, '|') != nullptr)
+                continue;
             const std::vector<std::string> kinds = conversions(key);
             std::string shown;
             char written[4096];

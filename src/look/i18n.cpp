@@ -78,9 +78,9 @@ void I18n::set_language(const std::string& code) {
     m_rtl = i18n_data::LANGS[idx].rtl;
 }
 
-const char* I18n::tr(const char* key) const {
+int I18n::index_of(const char* key) const {
     if (key == nullptr || key[0] == '\0') {
-        return key;
+        return -1;
     }
     int lo = 0;
     int hi = i18n_data::KEY_COUNT;
@@ -93,9 +93,16 @@ const char* I18n::tr(const char* key) const {
         }
     }
     if (lo < i18n_data::KEY_COUNT && std::strcmp(i18n_data::KEYS[lo], key) == 0) {
-        return m_rtl ? in_direction(m_lang_index, lo) : i18n_data::LANGS[m_lang_index].values[lo];
+        return lo;
     }
-    return key;
+    return -1;
+}
+
+const char* I18n::tr(const char* key) const {
+    const int index = index_of(key);
+    if (index < 0)
+        return key;
+    return m_rtl ? in_direction(m_lang_index, index) : i18n_data::LANGS[m_lang_index].values[index];
 }
 
 std::string I18n::trf(const char* key, ...) const {
@@ -126,7 +133,9 @@ std::string I18n::trf(const char* key, ...) const {
 std::string I18n::trn(const char* key, int count) const {
     if (key == nullptr)
         return {};
-    const char* value = tr(key);
+    // The forms as written: the direction is settled on the form shown.
+    const int index = index_of(key);
+    const char* value = index < 0 ? key : i18n_data::LANGS[m_lang_index].values[index];
     std::vector<std::string_view> forms = forms_of(value);
     int form = plural_rules::form_of(m_code, count);
     // A key without its translation has the English forms.
@@ -140,6 +149,8 @@ std::string I18n::trn(const char* key, int count) const {
     std::string out(static_cast<size_t>(length) + 1, '\0');
     std::snprintf(out.data(), out.size(), pattern.c_str(), count);
     out.resize(static_cast<size_t>(length));
+    if (m_rtl)
+        return i18n_direction::in_right_to_left(std::move(out), pattern);
     return out;
 }
 

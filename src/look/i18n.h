@@ -41,6 +41,9 @@ public:
 private:
     I18n();
 
+    // The catalogue's value as written, or -1 when the catalogue lacks `key`.
+    int index_of(const char* key) const;
+
     std::string m_setting = "auto";
     std::string m_code = "en";
     bool m_rtl = false;
