@@ -13,6 +13,7 @@
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
 #include "ui/password_dialog.h"
+#include "ui/toolkit_environment.h"
 #include "ui/window_way.h"
 
 #include <glib-unix.h>
@@ -83,6 +84,7 @@ int App::run(int argc, char** argv) {
     // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
     // and also without --host: a later start may hand this one a host to watch.
     pcp_host::prepare_library();
+    toolkit_environment::before_toolkit();
     // The toolkit's options are parsed with the program's own, before a display is opened.
     command_line::Options options;
     const int status = command_line::parse(argc, argv, &options);
@@ -97,6 +99,7 @@ int App::run(int argc, char** argv) {
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
+    toolkit_environment::after_toolkit();
     // Before the settings are read: a start handed over writes nothing.
     return run_instance(argc, argv);
 }

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "child_test.h"
 #include "file_writes.h"
+#include "fresh_x_server.h"
 #include "look/i18n.h"
 #include "machine/cpu_topology.h"
 #include "machine_fixtures.h"
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -577,6 +580,61 @@ TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_NE(home.read(".config/Vantorel/geometry.json").find("\"width\":"), std::string::npos);
+}
+
+// The shared objects mapped into process `pid`, by file name.
+std::vector<std::string> mapped_libraries(pid_t pid) {
+    std::vector<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.push_back(line.substr(slash + 1));
+    }
+    return names;
+}
+
+bool maps_gl_driver(const std::vector<std::string>& libraries) {
+    return std::any_of(libraries.begin(), libraries.end(), [](const std::string& name) {
+        return name.rfind("libGL", 0) == 0 || name.rfind("libEGL", 0) == 0;
+    });
+}
+
+// The program never draws with OpenGL, so the toolkit does not load the GL drivers to probe
+// for it as the first client of an X server (later ones find its findings on the root
+// window); a user who sets GDK_GL still gets what they asked for.
+TEST(AppProgram, LoadsTheGlDriversOnlyWhenTheUserAsksTheToolkitForThem) {
+    if (access(program_runner::PROGRAM.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs the built program";
+    const struct {
+        std::optional<std::string> gdk_gl;
+        bool loaded;
+    } cases[] = {{std::nullopt, false}, {"legacy", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gdk_gl.value_or("(unset)"));
+        const fresh_x_server::Server server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(display, nullptr);
+        TempTree home;
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        const pid_t pid = program_runner::start({}, {{"HOME", home.root()},
+                                                     {"SNAP_USER_COMMON", std::nullopt},
+                                                     {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                                     {"NO_AT_BRIDGE", "1"},
+                                                     {"DISPLAY", server.display()},
+                                                     {"GDK_BACKEND", "x11"},
+                                                     {"GDK_GL", c.gdk_gl}});
+        ASSERT_GT(pid, 0);
+        const Window window = program_runner::wait_for_window(display, pid);
+        XCloseDisplay(display);
+        const std::vector<std::string> libraries = mapped_libraries(pid);
+        program_runner::kill_and_reap(pid);
+        ASSERT_NE(window, 0UL);
+        EXPECT_EQ(maps_gl_driver(libraries), c.loaded);
+    }
 }
 
 } // namespace

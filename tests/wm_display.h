@@ -6,6 +6,7 @@
 // display see no window manager.
 
 #include "child_output.h"
+#include "fresh_x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@
 
 class WmDisplay : public ::testing::Environment {
 public:
-    static constexpr int WIDTH = 1920;
-    static constexpr int HEIGHT = 1080;
+    static constexpr int WIDTH = fresh_x_server::WIDTH;
+    static constexpr int HEIGHT = fresh_x_server::HEIGHT;
 
     // Why the display could not be set up; empty when it is ready.
     static const std::string& failure() { return s_failure; }
@@ -45,31 +46,11 @@ private:
     static inline std::string s_failure = "not started";
 
     std::string start() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "no pipe";
-        m_server = fork();
-        if (m_server == 0) {
-            // A test program that dies takes its display along.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_server < 0) {
-            close(fds[0]);
+        const std::string display = fresh_x_server::start(m_server);
+        if (m_server < 0)
             return "no fork";
-        }
-        // The server writes its display number once it accepts clients.
-        const std::string number = read_first_line(fds[0], std::chrono::seconds(10));
-        close(fds[0]);
-        if (number.empty())
+        if (display.empty())
             return "Xvfb did not start";
-        const std::string display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");
