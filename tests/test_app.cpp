@@ -544,6 +544,16 @@ TEST_F(ShownWindowTest, ChangingTheTextDirectionPrintsNothing) {
     EXPECT_EQ(printed, "");
 }
 
+// The real program with a HOME and session bus of its own, and `more` in its environment.
+pid_t start_as_a_user(const TempTree& home, const PrivateBus& bus,
+                      std::vector<program_runner::EnvChange> more = {}) {
+    more.insert(more.begin(), {{"HOME", home.root()},
+                               {"SNAP_USER_COMMON", std::nullopt},
+                               {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                               {"NO_AT_BRIDGE", "1"}});
+    return program_runner::start({}, more);
+}
+
 // The real program, as a user starts it: it maps its window, and SIGTERM saves
 // the geometry and ends it normally once both samplers are joined.
 TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
@@ -555,10 +565,7 @@ TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address().empty());
 
-    const pid_t pid = program_runner::start({}, {{"HOME", home.root()},
-                                                 {"SNAP_USER_COMMON", std::nullopt},
-                                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                                                 {"NO_AT_BRIDGE", "1"}});
+    const pid_t pid = start_as_a_user(home, bus);
     ASSERT_GT(pid, 0);
     const Window window = program_runner::wait_for_window(display, pid);
     char* name = nullptr;
@@ -620,13 +627,9 @@ TEST(AppProgram, LoadsTheGlDriversOnlyWhenTheUserAsksTheToolkitForThem) {
         TempTree home;
         PrivateBus bus;
         ASSERT_FALSE(bus.address().empty());
-        const pid_t pid = program_runner::start({}, {{"HOME", home.root()},
-                                                     {"SNAP_USER_COMMON", std::nullopt},
-                                                     {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                                                     {"NO_AT_BRIDGE", "1"},
-                                                     {"DISPLAY", server.display()},
-                                                     {"GDK_BACKEND", "x11"},
-                                                     {"GDK_GL", c.gdk_gl}});
+        const pid_t pid = start_as_a_user(
+            home, bus,
+            {{"DISPLAY", server.display()}, {"GDK_BACKEND", "x11"}, {"GDK_GL", c.gdk_gl}});
         ASSERT_GT(pid, 0);
         const Window window = program_runner::wait_for_window(display, pid);
         XCloseDisplay(display);
