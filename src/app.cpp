@@ -5,7 +5,7 @@
 #include "look/i18n.h"
 #include "machine/local_machine.h"
 #include "machine/pcp_host.h"
-#include "machine/pcp_machine.h"
+#include "machine/remote_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/cpu_popover.h"
@@ -205,8 +205,8 @@ void App::watch(const std::string& host) {
     handlers.failed = [this](HostWindow& window, const std::string& why) {
         host_failed(window, why);
     };
-    auto window = std::make_unique<HostWindow>(
-        m_theme, std::make_unique<PcpMachine>(host, std::move(password)), std::move(handlers));
+    auto window = std::make_unique<HostWindow>(m_theme, remote_machine::open(host, password),
+                                               std::move(handlers));
     password.clear();
     HostWindow& opened = *window;
     m_hosts.push_back(std::move(window));

@@ -602,15 +602,15 @@ std::vector<std::string> mapped_libraries(pid_t pid) {
     return names;
 }
 
-bool maps_gl_driver(const std::vector<std::string>& libraries) {
-    return std::any_of(libraries.begin(), libraries.end(), [](const std::string& name) {
-        return name.rfind("libGL", 0) == 0 || name.rfind("libEGL", 0) == 0;
-    });
+bool maps(const std::vector<std::string>& libraries, const std::string& prefix) {
+    return std::any_of(libraries.begin(), libraries.end(),
+                       [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
 }
 
 // The program never draws with OpenGL, so the toolkit does not load the GL drivers to probe
 // for it as the first client of an X server (later ones find its findings on the root
-// window); a user who sets GDK_GL still gets what they asked for.
+// window); a user who sets GDK_GL still gets what they asked for. Watching only this
+// machine, it maps nothing of the PCP client either.
 TEST(AppProgram, LoadsTheGlDriversOnlyWhenTheUserAsksTheToolkitForThem) {
     if (access(program_runner::PROGRAM.c_str(), X_OK) != 0)
         GTEST_SKIP() << "needs the built program";
@@ -636,7 +636,9 @@ TEST(AppProgram, LoadsTheGlDriversOnlyWhenTheUserAsksTheToolkitForThem) {
         const std::vector<std::string> libraries = mapped_libraries(pid);
         program_runner::kill_and_reap(pid);
         ASSERT_NE(window, 0UL);
-        EXPECT_EQ(maps_gl_driver(libraries), c.loaded);
+        EXPECT_EQ(maps(libraries, "libGL") || maps(libraries, "libEGL"), c.loaded);
+        EXPECT_FALSE(maps(libraries, "libpcp"));
+        EXPECT_FALSE(maps(libraries, "vantorel-pcp"));
     }
 }
 
