@@ -36,7 +36,7 @@ TEST(SamplerThreadDue, TheNextPointOfThePeriodsGridAtLeastHalfAPeriodAway) {
 
 // Two samplers started apart pass at the same moments, so the process wakes once for both.
 TEST(SamplerThreadDue, SamplersStartedApartWakeTogether) {
-    constexpr auto PERIOD = 600ms;
+    constexpr auto PERIOD = 900ms;
     std::atomic<Clock::rep> second_pass[2] = {0, 0};
     auto recorder = [&](int i) {
         return [&, i, passes = 0]() mutable {
@@ -47,7 +47,7 @@ TEST(SamplerThreadDue, SamplersStartedApartWakeTogether) {
     SamplerThread first;
     SamplerThread second;
     first.start([] {}, recorder(0), PERIOD);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(450ms);
     second.start([] {}, recorder(1), PERIOD);
     const auto deadline = Clock::now() + 20s;
     while ((second_pass[0] == 0 || second_pass[1] == 0) && Clock::now() < deadline)
@@ -56,10 +56,11 @@ TEST(SamplerThreadDue, SamplersStartedApartWakeTogether) {
     second.stop();
     ASSERT_NE(second_pass[0], 0);
     ASSERT_NE(second_pass[1], 0);
-    // Apart by whole periods at most, each a little late on a loaded machine.
+    // Apart by whole periods, each up to a third of one late on a loaded machine; started
+    // half a period apart, they would otherwise pass half a period apart.
     const auto apart = Clock::duration(second_pass[1] - second_pass[0]);
     const auto off_grid = (apart + Clock::duration(PERIOD) * 10) % Clock::duration(PERIOD);
-    EXPECT_TRUE(off_grid < 150ms || off_grid > PERIOD - 150ms)
+    EXPECT_TRUE(off_grid < PERIOD / 3 || off_grid > PERIOD - PERIOD / 3)
         << std::chrono::duration_cast<std::chrono::milliseconds>(off_grid).count() << " ms";
 }
 
