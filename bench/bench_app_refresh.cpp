@@ -41,6 +41,32 @@ void write_fake_machine(const TempTree& tree, int cpus) {
     tree.write("sys/class/thermal/thermal_zone0/temp", "65000\n");
 }
 
+// A load sampler over a fake /proc/stat whose CPUs each jump by almost half their time from
+// one sample to the next, as under a load that keeps changing: every chart is jagged.
+std::unique_ptr<CPUReader> jagged_reader(const TempTree& tree, int cpus, int samples, int phase) {
+    std::vector<long> user(static_cast<size_t>(cpus), 0);
+    std::vector<long> idle(static_cast<size_t>(cpus), 0);
+    auto write = [&](int round) {
+        std::string text = "cpu  0 0 0 0 0 0 0 0 0 0\n";
+        for (int i = 0; i < cpus; ++i) {
+            const long busy = (i * 37 + round * 450 + phase * 500) % 1000;
+            user[static_cast<size_t>(i)] += busy;
+            idle[static_cast<size_t>(i)] += 1000 - busy;
+            text += "cpu" + std::to_string(i) + " " + std::to_string(user[static_cast<size_t>(i)]) +
+                    " 0 0 " + std::to_string(idle[static_cast<size_t>(i)]) + " 0 0 0 0 0 0\n";
+        }
+        tree.write("proc/stat", text + "intr 0\n");
+    };
+    write(0);
+    auto reader = std::make_unique<CPUReader>(tree.root());
+    reader->take_first_sample();
+    for (int round = 1; round <= samples; ++round) {
+        write(round);
+        reader->sample_once();
+    }
+    return reader;
+}
+
 struct Refresh {
     TempTree tree;
     std::unique_ptr<TestMonitor> test_monitor;
@@ -50,15 +76,18 @@ struct Refresh {
     TempTree other_tree;
     std::unique_ptr<CPUReader> other; // a second load picture, so every label changes
 
-    Refresh(int cpus, int columns) {
+    // Steady loads, or with `jagged` loads that jump at every sample.
+    Refresh(int cpus, int columns, bool jagged = false) {
         write_fake_machine(tree, cpus);
         std::vector<int> busy;
         for (int i = 0; i < cpus; ++i)
             busy.push_back((i * 37) % 1000);
-        std::unique_ptr<CPUReader> reader = fixture::sampled_reader(tree, busy, 60);
+        std::unique_ptr<CPUReader> reader =
+            jagged ? jagged_reader(tree, cpus, 60, 0) : fixture::sampled_reader(tree, busy, 60);
         for (int& b : busy)
             b = 1000 - b;
-        other = fixture::sampled_reader(other_tree, busy, 60);
+        other = jagged ? jagged_reader(other_tree, cpus, 60, 1)
+                       : fixture::sampled_reader(other_tree, busy, 60);
         auto metrics = std::make_unique<SystemMetrics>(tree.root());
         metrics->sample_once();
         test_monitor = std::make_unique<TestMonitor>(
@@ -160,11 +189,12 @@ bool display_ready(benchmark::State& state) {
     return false;
 }
 
+// BM_FullRefresh/N/1: every history jagged, each sample far from the one before.
 void BM_FullRefresh(benchmark::State& state) {
     if (!display_ready(state))
         return;
     const int cpus = static_cast<int>(state.range(0));
-    Refresh refresh(cpus, 16);
+    Refresh refresh(cpus, 16, state.range(1) != 0);
     state.counters["chart_px"] =
         static_cast<double>(gtk_widget_get_allocated_width(refresh.charts.back())) *
         gtk_widget_get_allocated_height(refresh.charts.back());
@@ -278,7 +308,12 @@ void BM_RefreshWithBridge(benchmark::State& state) {
 
 BENCHMARK(BM_PaintOneChart)->ArgsProduct({{0, 1, 2, 3}, {30, 120}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RasterChart)->ArgsProduct({{0, 1, 2}, {28, 60}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullRefresh)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRefresh)
+    ->Args({64, 0})
+    ->Args({256, 0})
+    ->Args({64, 1})
+    ->Args({256, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintOnly)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshWithBridge)->Args({256, 0})->Args({256, 1})->Unit(benchmark::kMillisecond);

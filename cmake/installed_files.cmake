@@ -3,6 +3,7 @@
 function(vantorel_installed_files out app_id icon_sizes)
     set(files
         bin/vantorel
+        lib/vantorel/vantorel-pcp.so
         share/applications/${app_id}.desktop
         share/metainfo/${app_id}.metainfo.xml
         share/icons/hicolor/scalable/apps/${app_id}.svg

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running
-# (setup.sh run) or for building and testing (setup.sh test), or those of a desktop
-# (setup.sh desktop).
+# (setup.sh run), for building and testing (setup.sh test), those of a desktop
+# (setup.sh desktop), or the test packages with the peers and profilers of bench/
+# (setup.sh bench).
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libgtk-3-dev librsvg2-bin libgtk-layer-shell-dev
                 libwayland-dev wayland-protocols libpcp3-dev)
 run_packages=(zenity python3 xdg-utils)
+# The peers bench/overhead measures the program against, and a profiler.
+bench_packages=(conky-std xfce4-panel xfce4-cpugraph-plugin linux-perf valgrind)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-bin
                desktop-file-utils clang-format python3 fonts-dejavu-core openbox xsettingsd appstream
                lintian at-spi2-core python3-gi gir1.2-atspi-2.0
@@ -21,7 +24,8 @@ case "${1:-run}" in
     run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
     desktop) wanted=("${desktop_packages[@]}") ;;
-    *) echo "usage: $0 run|test|desktop" >&2; exit 2 ;;
+    bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 run|test|desktop|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -5,7 +5,7 @@
 #include "look/i18n.h"
 #include "machine/local_machine.h"
 #include "machine/pcp_host.h"
-#include "machine/pcp_machine.h"
+#include "machine/remote_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/alert_notifier.h"
@@ -14,6 +14,7 @@
 #include "ui/monitor_window.h"
 #include "ui/orientation_switch.h"
 #include "ui/password_dialog.h"
+#include "ui/toolkit_environment.h"
 #include "ui/window_way.h"
 
 #include <glib-unix.h>
@@ -85,6 +86,7 @@ int App::run(int argc, char** argv) {
     // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
     // and also without --host: a later start may hand this one a host to watch.
     pcp_host::prepare_library();
+    toolkit_environment::before_toolkit();
     // The toolkit's options are parsed with the program's own, before a display is opened.
     command_line::Options options;
     const int status = command_line::parse(argc, argv, &options);
@@ -99,6 +101,7 @@ int App::run(int argc, char** argv) {
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
+    toolkit_environment::after_toolkit();
     // Before the settings are read: a start handed over writes nothing.
     return run_instance(argc, argv);
 }
@@ -223,8 +226,8 @@ void App::watch(const std::string& host, WatchReply reply) {
         host_failed(window, message);
     };
     handlers.settled = [reply](HostWindow&) { reply(0, {}); };
-    auto window = std::make_unique<HostWindow>(
-        m_theme, std::make_unique<PcpMachine>(host, std::move(password)), std::move(handlers));
+    auto window = std::make_unique<HostWindow>(m_theme, remote_machine::open(host, password),
+                                               std::move(handlers));
     password.reset();
     // Each one after those open now a step further from the middle, where it would hide them.
     int open_windows = m_monitor && m_monitor->window() ? 1 : 0;

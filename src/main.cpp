@@ -1,9 +1,17 @@
 #include "app.h"
 #include "crash/crash_handler.h"
 
+#include <cstdlib>
+#include <malloc.h>
+
 int main(int argc, char** argv) {
     // First, so that a fault anywhere in start-up still leaves a report.
     CrashHandler::install();
+    // One malloc arena for all threads: the toolkit's font threads and the samplers would
+    // each keep one of their own, megabytes for a few small allocations a second. A user's
+    // own MALLOC_ARENA_MAX stands.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 1);
     App app;
     return app.run(argc, argv);
 }

@@ -29,10 +29,11 @@ inline const std::string PROGRAM = VANTOREL_BINARY_DIR "/vantorel";
 // A variable to set, or with no value to remove, in the program's environment.
 using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
-// Starts the program with `args` after its name; standard output and error go to the
-// files named, if any.
+// Starts the program (or a copy of it at `program`) with `args` after its name; standard
+// output and error go to the files named, if any.
 inline pid_t start(const std::vector<std::string>& args, const std::vector<EnvChange>& env,
-                   const std::string& out_file = "", const std::string& err_file = "") {
+                   const std::string& out_file = "", const std::string& err_file = "",
+                   const std::string& program = PROGRAM) {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
@@ -51,11 +52,11 @@ inline pid_t start(const std::vector<std::string>& args, const std::vector<EnvCh
     };
     redirect(out_file, STDOUT_FILENO);
     redirect(err_file, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(PROGRAM.c_str())};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(PROGRAM.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
 }
 

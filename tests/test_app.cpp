@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "child_test.h"
 #include "file_writes.h"
+#include "fresh_x_server.h"
 #include "look/i18n.h"
 #include "machine/cpu_topology.h"
 #include "machine_fixtures.h"
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -604,6 +607,16 @@ TEST_F(ShownWindowTest, ChangingTheTextDirectionPrintsNothing) {
     EXPECT_EQ(printed, "");
 }
 
+// The real program with a HOME and session bus of its own, and `more` in its environment.
+pid_t start_as_a_user(const TempTree& home, const PrivateBus& bus,
+                      std::vector<program_runner::EnvChange> more = {}) {
+    more.insert(more.begin(), {{"HOME", home.root()},
+                               {"SNAP_USER_COMMON", std::nullopt},
+                               {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                               {"NO_AT_BRIDGE", "1"}});
+    return program_runner::start({}, more);
+}
+
 // The real program, as a user starts it: it maps its window, and SIGTERM saves
 // the geometry and ends it normally once both samplers are joined.
 TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
@@ -615,10 +628,7 @@ TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address().empty());
 
-    const pid_t pid = program_runner::start({}, {{"HOME", home.root()},
-                                                 {"SNAP_USER_COMMON", std::nullopt},
-                                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                                                 {"NO_AT_BRIDGE", "1"}});
+    const pid_t pid = start_as_a_user(home, bus);
     ASSERT_GT(pid, 0);
     const Window window = program_runner::wait_for_window(display, pid);
     char* name = nullptr;
@@ -640,6 +650,59 @@ TEST(AppProgram, MapsItsWindowAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_NE(home.read(".config/Vantorel/geometry.json").find("\"width\":"), std::string::npos);
+}
+
+// The shared objects mapped into process `pid`, by file name.
+std::vector<std::string> mapped_libraries(pid_t pid) {
+    std::vector<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.push_back(line.substr(slash + 1));
+    }
+    return names;
+}
+
+bool maps(const std::vector<std::string>& libraries, const std::string& prefix) {
+    return std::any_of(libraries.begin(), libraries.end(),
+                       [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+}
+
+// The program never draws with OpenGL, so the toolkit does not load the GL drivers to probe
+// for it as the first client of an X server (later ones find its findings on the root
+// window); a user who sets GDK_GL still gets what they asked for. Watching only this
+// machine, it maps nothing of the PCP client either.
+TEST(AppProgram, LoadsTheGlDriversOnlyWhenTheUserAsksTheToolkitForThem) {
+    if (access(program_runner::PROGRAM.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs the built program";
+    const struct {
+        std::optional<std::string> gdk_gl;
+        bool loaded;
+    } cases[] = {{std::nullopt, false}, {"legacy", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gdk_gl.value_or("(unset)"));
+        const fresh_x_server::Server server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(display, nullptr);
+        TempTree home;
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        const pid_t pid = start_as_a_user(
+            home, bus,
+            {{"DISPLAY", server.display()}, {"GDK_BACKEND", "x11"}, {"GDK_GL", c.gdk_gl}});
+        ASSERT_GT(pid, 0);
+        const Window window = program_runner::wait_for_window(display, pid);
+        XCloseDisplay(display);
+        const std::vector<std::string> libraries = mapped_libraries(pid);
+        program_runner::kill_and_reap(pid);
+        ASSERT_NE(window, 0UL);
+        EXPECT_EQ(maps(libraries, "libGL") || maps(libraries, "libEGL"), c.loaded);
+        EXPECT_FALSE(maps(libraries, "libpcp"));
+        EXPECT_FALSE(maps(libraries, "vantorel-pcp"));
+    }
 }
 
 } // namespace

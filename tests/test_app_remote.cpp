@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,13 @@ protected:
     }
 
     pid_t start(const std::vector<std::string>& args, const std::string& bus_address,
-                const std::string& err_file = "") {
+                const std::string& err_file = "", const std::string& program = pr::PROGRAM) {
         const pid_t pid = pr::start(args,
                                     {{"HOME", m_home.root()},
                                      {"SNAP_USER_COMMON", std::nullopt},
                                      {"DBUS_SESSION_BUS_ADDRESS", bus_address},
                                      {"NO_AT_BRIDGE", "1"}},
-                                    "", err_file);
+                                    "", err_file, program);
         if (pid > 0)
             m_started.push_back(pid);
         return pid;
@@ -111,25 +112,30 @@ TEST_F(ProgramRemote, QuitsAtOnceWhileItsHostIsStopped) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
-// A name the resolver does not know and a pmcd that refuses the program: a message and
-// status 2, no window left.
+// A name the resolver does not know, a pmcd that refuses the program, and a copy of the
+// program without the module that reads other machines: a message and status 2, no window
+// left.
 TEST_F(ProgramRemote, AHostThatCannotBeWatchedEndsWithStatus2) {
     ServedMachine refused_machine(two_tier_pair, 2);
     PrivatePmcd refusing(refused_machine.tree.root(), "disallow * : all;\n");
     ASSERT_TRUE(refusing.start()) << refusing.reason();
+    const std::string alone = m_nowhere.path("vantorel");
+    std::filesystem::copy_file(pr::PROGRAM, alone);
     const struct {
         std::string host;
         std::string message;
+        std::string program;
     } cases[] = {
         // The message names the host in every language.
-        {"no-such-host.invalid", "no-such-host.invalid"},
-        {refusing.host(), refusing.host()},
+        {"no-such-host.invalid", "no-such-host.invalid", pr::PROGRAM},
+        {refusing.host(), refusing.host(), pr::PROGRAM},
+        {served().pmcd.host(), served().pmcd.host() + ": vantorel-pcp.so not found", alone},
     };
     const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         const std::string err = m_home.path("err.txt");
-        const pid_t pid = start({"--host", c.host}, no_bus, err);
+        const pid_t pid = start({"--host", c.host}, no_bus, err, c.program);
         const std::optional<int> status = wait_exit(pid, 20s);
         ASSERT_TRUE(status.has_value()) << "still running";
         ASSERT_TRUE(WIFEXITED(*status));

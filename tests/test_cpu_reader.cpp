@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -425,18 +426,23 @@ TEST(CpuReaderThread, SamplesOncePerSecondWhileReadersCopy) {
     tree.write("proc/stat", stat_text(4, 1, 1, 1));
     CPUReader reader(tree.root());
     reader.start();
-    // Readers on the main thread copy while the sampler writes.
+    // Readers on the main thread copy while the sampler writes. The first sample falls on
+    // the sampler's grid, half a period to a period and a half after the start.
     size_t seen = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until) {
-        seen = std::max(seen, reader.get_total_history().size());
-        (void)reader.get_cores();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    auto copy_until = [&](std::chrono::steady_clock::time_point until, size_t enough) {
+        while (std::chrono::steady_clock::now() < until && seen < enough) {
+            seen = std::max(seen, reader.get_total_history().size());
+            (void)reader.get_cores();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    copy_until(std::chrono::steady_clock::now() + std::chrono::seconds(10), 1);
+    ASSERT_EQ(seen, 1u);
+    copy_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1500), SIZE_MAX);
     reader.stop();
-    // One sample after a second of sleep; a loaded machine may fit a second one in.
-    EXPECT_GE(seen, 1u);
-    EXPECT_LE(seen, 2u);
+    // One more a second later; a loaded machine may have shown the first late.
+    EXPECT_GE(seen, 2u);
+    EXPECT_LE(seen, 3u);
     EXPECT_EQ(reader.get_cores().size(), 4u);
 }
 

@@ -7,6 +7,7 @@
 // program starts a WmServer of its own.
 
 #include "child_output.h"
+#include "fresh_x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@
 
 class WmServer {
 public:
-    static constexpr int WIDTH = 1920;
-    static constexpr int HEIGHT = 1080;
+    static constexpr int WIDTH = fresh_x_server::WIDTH;
+    static constexpr int HEIGHT = fresh_x_server::HEIGHT;
     enum class Manager { OPENBOX, XFWM4 };
     using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
@@ -66,31 +67,9 @@ public:
 
 private:
     std::string start(Manager manager, const std::vector<EnvChange>& env) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "no pipe";
-        m_server = fork();
-        if (m_server == 0) {
-            // A test program that dies takes its display along.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_server < 0) {
-            close(fds[0]);
-            return "no fork";
-        }
-        // The server writes its display number once it accepts clients.
-        const std::string number = read_first_line(fds[0], std::chrono::seconds(10));
-        close(fds[0]);
-        if (number.empty())
+        m_display = fresh_x_server::start(m_server);
+        if (m_display.empty())
             return "Xvfb did not start";
-        m_display = ":" + number;
 
         m_wm = fork();
         if (m_wm == 0) {

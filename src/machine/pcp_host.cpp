@@ -1,7 +1,8 @@
 #include "machine/pcp_host.h"
 
+#include "machine/pcp_config.h"
+
 #include <glib.h>
-#include <pcp/pmapi.h>
 
 #include <algorithm>
 #include <optional>
@@ -213,9 +214,9 @@ void prepare_library() {
     g_setenv("PMCD_REQUEST_TIMEOUT", REQUEST_TIMEOUT, FALSE);
     g_setenv("PMCD_CONNECT_TIMEOUT", CONNECT_TIMEOUT, FALSE);
     g_setenv("PMCD_RECONNECT_TIMEOUT", RECONNECT_TIMEOUT, FALSE);
-    // Its first look at pcp.conf puts every variable the file names into the environment;
-    // the optional form, as a missing file is no reason for this program to end.
-    pmGetOptionalConfig("PCP_VAR_DIR");
+    // The library, loaded later, puts every variable pcp.conf names into the environment
+    // that it finds missing there.
+    pcp_config::export_missing(pcp_config::path());
 }
 
 } // namespace pcp_host

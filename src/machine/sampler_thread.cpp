@@ -33,11 +33,22 @@ void SamplerThread::run(const Pass& first, const Pass& each,
     while (!m_stopping) {
         // A deadline on the steady clock: a spurious wake-up does not restart the period,
         // and a change of the wall clock does not stretch or cut it.
-        const auto due = std::chrono::steady_clock::now() + period;
+        const auto due = next_due(std::chrono::steady_clock::now(), period);
         if (m_wake.wait_until(lock, due, [this] { return m_stopping; }))
             break;
         lock.unlock();
         each();
         lock.lock();
     }
+}
+
+std::chrono::steady_clock::time_point
+SamplerThread::next_due(std::chrono::steady_clock::time_point now,
+                        std::chrono::steady_clock::duration period) {
+    if (period <= std::chrono::steady_clock::duration::zero())
+        return now;
+    // Half a period at least, so that no pass measures a moment.
+    const auto earliest = (now + period / 2).time_since_epoch();
+    const auto steps = (earliest + period - std::chrono::steady_clock::duration(1)) / period;
+    return std::chrono::steady_clock::time_point(steps * period);
 }

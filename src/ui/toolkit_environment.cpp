@@ -1,0 +1,27 @@
+#include "ui/toolkit_environment.h"
+
+#include <glib.h>
+
+namespace toolkit_environment {
+
+namespace {
+
+constexpr const char* GL_VARIABLE = "GDK_GL";
+bool g_set_here = false;
+
+} // namespace
+
+void before_toolkit() {
+    if (g_getenv(GL_VARIABLE))
+        return;
+    g_setenv(GL_VARIABLE, "disable", TRUE);
+    g_set_here = true;
+}
+
+void after_toolkit() {
+    if (g_set_here)
+        g_unsetenv(GL_VARIABLE);
+    g_set_here = false;
+}
+
+} // namespace toolkit_environment
