@@ -89,12 +89,15 @@ struct Picture {
     }
 };
 
-// Where two pictures of one size differ; empty when they do not.
-GdkRectangle difference(const Picture& a, const Picture& b) {
+// Where two pictures of one size differ outside `inside` (a window whose own drawing
+// changes); empty when they do not.
+GdkRectangle difference_outside(const Picture& a, const Picture& b, const GdkRectangle& inside) {
     int left = a.width, top = a.height, right = -1, bottom = -1;
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
-            if (a.same_at(b, x, y))
+            const bool in = x >= inside.x && x < inside.x + inside.width && y >= inside.y &&
+                            y < inside.y + inside.height;
+            if (in || a.same_at(b, x, y))
                 continue;
             left = std::min(left, x);
             right = std::max(right, x);
@@ -105,6 +108,10 @@ GdkRectangle difference(const Picture& a, const Picture& b) {
     if (right < 0)
         return {};
     return {left, top, right - left + 1, bottom - top + 1};
+}
+
+GdkRectangle difference(const Picture& a, const Picture& b) {
+    return difference_outside(a, b, {});
 }
 
 // The window's edge band, three pixels wide, shows the same in both, in b moved by dx, dy:
@@ -494,14 +501,18 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     })) << "not where it was dragged";
     const Picture dragged = shot;
 
-    // The settings, an ordinary window, can be seen over it while they are open; the gear
-    // is where it is drawn after the move.
+    // The settings open beside it, above the tiled window, and it stays in view meanwhile;
+    // the gear is where it is drawn after the move, and closes them again.
     ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
-    EXPECT_TRUE(eventually([&] { return !same_edges(dragged, screenshot(sway), moved); }))
-        << "the settings are under it";
-    ASSERT_EQ(sway.run("swaymsg -q '[title=\"Settings\"]' kill"), 0);
-    EXPECT_TRUE(eventually([&] { return same_edges(dragged, screenshot(sway), moved); }))
-        << "not above again";
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        return difference_outside(dragged, shot, moved).width > 0;
+    })) << "the settings did not open";
+    EXPECT_TRUE(same_edges(dragged, shot, moved)) << "hidden while the settings are open";
+    ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
+    EXPECT_TRUE(eventually([&] {
+        return difference_outside(dragged, screenshot(sway), moved).width == 0;
+    })) << "the settings did not close";
 
     // The press gave it the keys; they go back to the window the pointer leaves it for.
     ASSERT_EQ(pointer(40, 40, 0, 0, "hover"), 0);

@@ -1,7 +1,8 @@
 // A pointer for a headless compositor's seat, which has none of its own: moves to X Y on the
 // output of W x H, presses the left button, moves by DX DY in steps, releases; with "hover"
-// after them, only moves.
-//   virtual_pointer X Y W H DX DY [hover]
+// after them, only moves; with "rest", only moves and stays there for ten seconds, as a
+// pointer resting on a spot (a seat's last pointer going takes the pointer off every surface).
+//   virtual_pointer X Y W H DX DY [hover|rest]
 
 #include <wayland-client.h>
 #include <wlr-virtual-pointer-unstable-v1.h>
@@ -46,8 +47,9 @@ void settle(wl_display* display, zwlr_virtual_pointer_v1* pointer) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7 && !(argc == 8 && std::strcmp(argv[7], "hover") == 0)) {
-        std::fprintf(stderr, "usage: virtual_pointer X Y W H DX DY [hover]\n");
+    const bool rest = argc == 8 && std::strcmp(argv[7], "rest") == 0;
+    if (argc != 7 && !(argc == 8 && std::strcmp(argv[7], "hover") == 0) && !rest) {
+        std::fprintf(stderr, "usage: virtual_pointer X Y W H DX DY [hover|rest]\n");
         return 2;
     }
     const bool press = argc == 7;
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
                                        WL_POINTER_BUTTON_STATE_RELEASED);
         settle(display, pointer);
     }
+    if (rest)
+        std::this_thread::sleep_for(std::chrono::seconds(10));
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);

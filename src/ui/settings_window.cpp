@@ -8,6 +8,13 @@
 
 #include <utility>
 
+namespace {
+
+// Between the monitor and the settings put beside it.
+constexpr int GAP = 8;
+
+} // namespace
+
 SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
                                std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
                                AutostartEntry autostart)
@@ -71,7 +78,7 @@ void SettingsWindow::present() {
     show_pending_columns();
     show_launch_state();
     GtkWindow* dialog = GTK_WINDOW(m_window);
-    if (m_monitor_window) {
+    if (m_monitor_window && !WindowWay::instance().place_dialog(m_window, m_monitor_window, GAP)) {
         const GdkRectangle monitor_frame = display_info::frame_of(m_monitor_window);
         int sw = 0;
         int sh = 0;
