@@ -11,7 +11,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-b
                desktop-file-utils clang-format python3 fonts-dejavu-core openbox appstream
                lintian at-spi2-core python3-gi gir1.2-atspi-2.0
                clang libclang-rt-14-dev libfontconfig-dev fonts-noto-mono
-               sway mutter xwayland weston wtype grim wayland-utils pcp)
+               sway mutter xwayland weston wtype grim wayland-utils pcp kwin-wayland
+               plasma-wayland-protocols)
 # What a desktop brings that could change what the tests see: the suite must pass with it.
 desktop_packages=(fonts-noto-mono fonts-noto-core fonts-cantarell fonts-urw-base35
                   fonts-droid-fallback xdg-desktop-portal-gtk)

@@ -1,6 +1,7 @@
 #include "app_widget_test.h"
 #include "child_test.h"
 #include "headless_compositor.h"
+#include "kwin_desktop.h"
 #include "machine/cpu_reader.h"
 #include "machine/kernel_files.h"
 #include "private_bus.h"
@@ -521,6 +522,174 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     end();
     EXPECT_EQ(stored(m_home, "x"), moved.x);
     EXPECT_EQ(stored(m_home, "y"), moved.y);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+// KWin 5.27 offers layer surfaces of the protocol's version 3, without keyboard on demand.
+class LayerSurfaceOnKWin : public ProgramOnCompositor {
+protected:
+    static constexpr int GEAR_X = 16;
+    static constexpr int GEAR_Y = 53;
+    // KEY_A, as the kernel numbers it, and what a client makes of it.
+    static constexpr int KEY_A = 30;
+
+    void SetUp() override {
+        if (std::string(FAKE_INPUT).empty())
+            GTEST_SKIP() << "Plasma's fake-input protocol description is not installed";
+        if (std::system("command -v weston-eventdemo >/dev/null") != 0)
+            GTEST_SKIP() << "weston-eventdemo is not installed";
+        if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::KWIN);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_FALSE(m_bus.address().empty());
+    }
+};
+
+std::string listed(const std::vector<KWinDesktop::Shown>& windows) {
+    std::string text;
+    for (const KWinDesktop::Shown& w : windows)
+        text += w.app + " '" + w.caption + "' " + std::to_string(w.x) + "," + std::to_string(w.y) +
+                " " + std::to_string(w.width) + "x" + std::to_string(w.height) + " layer " +
+                std::to_string(w.layer) + (w.active ? " active" : "") + "\n";
+    return text;
+}
+
+bool overlap(const GdkRectangle& a, const GdkRectangle& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// The settings open above the monitor and the ordinary windows, again and again (KWin takes
+// a new layer only at a new map, so a race decides where the step back would have gone); a
+// click on the monitor leaves the keys to the window the pointer goes on to; the card's
+// window opens beside the monitor's real place, on the screen; nothing is warned of.
+TEST_F(LayerSurfaceOnKWin, SettingsAboveKeysLeftAndTheCardWindowOnTheScreen) {
+    HeadlessCompositor kwin(HeadlessCompositor::Kind::KWIN, {1920, 1080, false});
+    ASSERT_TRUE(kwin.ready()) << kwin.log();
+    KWinDesktop desktop(kwin);
+    ASSERT_TRUE(eventually([&] { return desktop.ready(); })) << kwin.log();
+    // One device for the whole test, its steps done once they are listed in `done`.
+    const std::string done = m_home.path("input-done");
+    FILE* device = popen(kwin.client(std::string(FAKE_INPUT) + " " + done).c_str(), "we");
+    ASSERT_NE(device, nullptr);
+    int lines = 0;
+    auto input = [&](const std::string& steps) {
+        std::fprintf(device, "%s\n", steps.c_str());
+        std::fflush(device);
+        ++lines;
+        const bool ran = eventually([&] {
+            const std::string text = read_file(done);
+            return std::count(text.begin(), text.end(), '\n') >= lines;
+        });
+        return ran ? 0 : 1;
+    };
+    auto picture = [&] {
+        Picture shot;
+        EXPECT_TRUE(desktop.picture(shot.width, shot.height, shot.rgb));
+        return shot;
+    };
+    // The window of `app` that is (or is not) of the size, whatever its title: a layer
+    // surface has none.
+    auto find = [&](const std::vector<KWinDesktop::Shown>& windows, const std::string& app,
+                    const GdkRectangle& size, bool of_size = true) -> std::optional<GdkRectangle> {
+        for (const KWinDesktop::Shown& w : windows) {
+            const bool sized = w.width == size.width && w.height == size.height;
+            if (w.app.find(app) != std::string::npos && sized == of_size)
+                return GdkRectangle{w.x, w.y, w.width, w.height};
+        }
+        return std::nullopt;
+    };
+    const std::string keys = m_home.path("keys");
+    ASSERT_EQ(kwin.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
+    std::vector<KWinDesktop::Shown> windows;
+    ASSERT_TRUE(eventually([&] {
+        windows = desktop.windows();
+        return find(windows, "eventdemo", {}, false).has_value();
+    })) << listed(windows);
+    const GdkRectangle demo = *find(windows, "eventdemo", {}, false);
+
+    store_geometry(600, 350, 320, 420);
+    ASSERT_TRUE(start(kwin)) << errors();
+    GdkRectangle place{600, 350, fitting_width(320), 420};
+    ASSERT_TRUE(eventually([&] {
+        windows = desktop.windows();
+        const std::optional<GdkRectangle> found = find(windows, "vantorel", place);
+        return found && found->x == place.x && found->y == place.y;
+    })) << listed(windows);
+    Picture shown;
+    // Drawn once its edges stay.
+    ASSERT_TRUE(eventually([&] {
+        const Picture before = shown;
+        shown = picture();
+        return !before.rgb.empty() && same_edges(before, shown, place);
+    }));
+
+    const std::string gear =
+        "at " + std::to_string(place.x + GEAR_X) + " " + std::to_string(place.y + GEAR_Y);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("opened " + std::to_string(round + 1) + " times");
+        ASSERT_EQ(input(gear + " down up"), 0);
+        std::optional<GdkRectangle> settings;
+        ASSERT_TRUE(eventually([&] {
+            windows = desktop.windows();
+            settings = find(windows, "vantorel", place, false);
+            return settings.has_value();
+        })) << listed(windows);
+        EXPECT_FALSE(overlap(*settings, place)) << listed(windows);
+        EXPECT_GE(settings->x, 0);
+        EXPECT_LE(settings->x + settings->width, kwin.width());
+        Picture shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = picture();
+            return difference_outside(shown, shot, place).width > 0;
+        })) << "the settings are not to be seen";
+        EXPECT_TRUE(same_edges(shown, shot, place)) << "the monitor is hidden";
+        ASSERT_EQ(input(gear + " down up"), 0);
+        EXPECT_TRUE(eventually(
+            [&] { return !find(desktop.windows(), "vantorel", place, false).has_value(); }));
+    }
+
+    // The last click was on the monitor; the pointer goes on to the other window.
+    ASSERT_EQ(input("at " + std::to_string(demo.x + demo.width / 2) + " " +
+                    std::to_string(demo.y + demo.height / 2)),
+              0);
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_EQ(input("key " + std::to_string(KEY_A)), 0);
+        return read_file(keys).find("unicode: 97, state: pressed") != std::string::npos;
+    })) << "the keys stayed with the monitor";
+    windows = desktop.windows();
+    for (const KWinDesktop::Shown& w : windows)
+        EXPECT_FALSE(w.active && w.app.find("vantorel") != std::string::npos) << listed(windows);
+
+    // Dragged by its background against the screen's right edge, the card window opens on
+    // the side there is room on.
+    ASSERT_EQ(input("at " + std::to_string(place.x + 3) + " " + std::to_string(place.y + 3) +
+                    " down by 1100 -50 up"),
+              0);
+    place.x = kwin.width() - place.width;
+    place.y -= 50;
+    ASSERT_TRUE(eventually([&] {
+        windows = desktop.windows();
+        const std::optional<GdkRectangle> found = find(windows, "vantorel", place);
+        return found && found->x == place.x && found->y == place.y;
+    })) << listed(windows);
+    const Picture before = picture();
+    // The first row's right card.
+    ASSERT_EQ(input("at " + std::to_string(place.x + place.width - 40) + " " +
+                    std::to_string(place.y + 170)),
+              0);
+    GdkRectangle card{};
+    EXPECT_TRUE(eventually([&] {
+        card = difference_outside(before, picture(), place);
+        return card.width > 0;
+    })) << "no card window";
+    EXPECT_GE(card.x, 0);
+    EXPECT_LE(card.x + card.width, place.x) << "over the monitor or off the screen";
+
+    pclose(device);
+    end();
+    EXPECT_EQ(stored(m_home, "x"), place.x);
+    EXPECT_EQ(stored(m_home, "y"), place.y);
     EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
 }
 

@@ -4,7 +4,7 @@
 // pointer resting on a spot (a seat's last pointer going takes the pointer off every surface).
 //   virtual_pointer X Y W H DX DY [hover|rest]
 
-#include <wayland-client.h>
+#include "wayland_tool.h"
 #include <wlr-virtual-pointer-unstable-v1.h>
 
 #include <chrono>
@@ -29,8 +29,6 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
         g_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
 }
 
-void on_global_remove(void*, wl_registry*, uint32_t) {}
-
 uint32_t now_ms() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -54,14 +52,8 @@ int main(int argc, char** argv) {
     }
     const bool press = argc == 7;
     const auto arg = [&](int i) { return static_cast<uint32_t>(std::atoi(argv[i])); };
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return 1;
-    wl_registry* registry = wl_display_get_registry(display);
-    static constexpr wl_registry_listener LISTENER = {on_global, on_global_remove};
-    wl_registry_add_listener(registry, &LISTENER, nullptr);
-    wl_display_roundtrip(display);
-    if (!g_manager)
+    wl_display* display = connect_listing(on_global);
+    if (!display || !g_manager)
         return 1;
     zwlr_virtual_pointer_v1* pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
