@@ -64,7 +64,6 @@ public:
                                           "default_border none\n" +
                                           (options.bar ? "bar {\n"
                                                          "    position top\n"
-                                                         "    status_command echo bar\n"
                                                          "}\n"
                                                        : ""));
             // Sway refuses root; its runtime directory must then be its user's.

@@ -91,11 +91,13 @@ struct Picture {
 };
 
 // Where two pictures of one size differ outside `inside` (a window whose own drawing
-// changes); empty when they do not.
-GdkRectangle difference_outside(const Picture& a, const Picture& b, const GdkRectangle& inside) {
+// changes), within `within` where it is given; empty when they do not.
+GdkRectangle difference_outside(const Picture& a, const Picture& b, const GdkRectangle& inside,
+                                std::optional<GdkRectangle> within = std::nullopt) {
+    const GdkRectangle area = within.value_or(GdkRectangle{0, 0, a.width, a.height});
     int left = a.width, top = a.height, right = -1, bottom = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
+    for (int y = area.y; y < std::min(a.height, area.y + area.height); ++y) {
+        for (int x = area.x; x < std::min(a.width, area.x + area.width); ++x) {
             const bool in = x >= inside.x && x < inside.x + inside.width && y >= inside.y &&
                             y < inside.y + inside.height;
             if (in || a.same_at(b, x, y))
@@ -522,6 +524,100 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     end();
     EXPECT_EQ(stored(m_home, "x"), moved.x);
     EXPECT_EQ(stored(m_home, "y"), moved.y);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+// Sway's bar keeps the output's top for itself. A stored place is still that place on the
+// screen, a drag keeps the whole monitor on the screen, and against its edges the card's
+// window and the settings open beside the monitor on the screen, above the tiled window,
+// the monitor in view meanwhile.
+TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
+    HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY, {1920, 1080, true});
+    ASSERT_TRUE(sway.ready());
+    auto pointer = [&](int x, int y, int dx, int dy, const char* mode = "") {
+        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(sway.width()) + " " +
+                        std::to_string(sway.height()) + " " + std::to_string(dx) + " " +
+                        std::to_string(dy) + " " + mode);
+    };
+    ASSERT_EQ(sway.run("weston-eventdemo >/dev/null 2>&1 &"), 0);
+    ASSERT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
+    ASSERT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_bar_config | grep -q bar") == 0; }));
+    Picture tiled;
+    Picture shot;
+    // Drawn, the bar too, once its picture stays.
+    ASSERT_TRUE(eventually([&] {
+        const Picture before = tiled;
+        tiled = screenshot(sway);
+        return !before.rgb.empty() && difference(before, tiled).width == 0;
+    }));
+
+    store_geometry(300, 200, 320, 420);
+    ASSERT_TRUE(start(sway)) << errors();
+    GdkRectangle place{300, 200, fitting_width(320), 420};
+    GdkRectangle found{};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        found = difference(tiled, shot);
+        return found.x == place.x && found.y == place.y && found.width == place.width &&
+               found.height == place.height;
+    })) << "at "
+        << found.x << "," << found.y << ", not at its stored place";
+    const Picture shown = shot;
+
+    // Dragged far past the bottom-right corner, it stops there whole.
+    ASSERT_EQ(pointer(place.x + 3, place.y + 3, 2000, 1000), 0);
+    const int dx = sway.width() - place.width - place.x;
+    const int dy = sway.height() - place.height - place.y;
+    EXPECT_TRUE(eventually([&] { return same_edges(shown, screenshot(sway), place, dx, dy); }))
+        << "not whole in the corner";
+    place.x += dx;
+    place.y += dy;
+
+    // Off the tiled window, which draws where the pointer is, the cursor in the pictures
+    // where the monitor's own changes are left out: on its title, then resting on the first
+    // card.
+    ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
+    const Picture cornered = screenshot(sway);
+    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(place.x + 30) + " " +
+                       std::to_string(place.y + 170) + " " + std::to_string(sway.width()) + " " +
+                       std::to_string(sway.height()) + " 10 0 rest &"),
+              0);
+    GdkRectangle card{};
+    EXPECT_TRUE(eventually([&] {
+        card = difference_outside(cornered, screenshot(sway), place);
+        return card.width > 0;
+    })) << "no card window to be seen";
+    EXPECT_GE(card.x, 0);
+    EXPECT_LE(card.x + card.width, place.x) << "over the monitor";
+    EXPECT_LE(card.y + card.height, sway.height());
+    ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
+    EXPECT_TRUE(eventually(
+        [&] { return difference_outside(cornered, screenshot(sway), place).width == 0; }));
+
+    // The settings: beside it, whole, above the tiled window, and it stays in view.
+    ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0, "move"), 0);
+    ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0), 0);
+    // Inside the tiled window's frame and title bar, whose look follows the keyboard.
+    const GdkRectangle inner{8, 100, sway.width() - 16, sway.height() - 108};
+    GdkRectangle settings{};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        settings = difference_outside(cornered, shot, place, inner);
+        return settings.width > 0;
+    })) << "the settings are not to be seen";
+    EXPECT_LE(settings.x + settings.width, place.x) << "over the monitor";
+    EXPECT_GT(settings.y, inner.y);
+    EXPECT_LE(settings.y + settings.height, sway.height());
+    EXPECT_TRUE(
+        same_edges(shown, shot, {place.x - dx, place.y - dy, place.width, place.height}, dx, dy))
+        << "hidden while the settings are open";
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), place.x);
+    EXPECT_EQ(stored(m_home, "y"), place.y);
     EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
 }
 

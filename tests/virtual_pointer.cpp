@@ -1,8 +1,9 @@
 // A pointer for a headless compositor's seat, which has none of its own: moves to X Y on the
 // output of W x H, presses the left button, moves by DX DY in steps, releases; with "hover"
-// after them, only moves; with "rest", only moves and stays there for ten seconds, as a
-// pointer resting on a spot (a seat's last pointer going takes the pointer off every surface).
-//   virtual_pointer X Y W H DX DY [hover|rest]
+// after them, only moves; with "move", moves without a press; with "rest", moves without a
+// press and stays there for ten seconds, as a pointer resting on a spot (a seat's last
+// pointer going takes the pointer off every surface).
+//   virtual_pointer X Y W H DX DY [hover|move|rest]
 
 #include "wayland_tool.h"
 #include <wlr-virtual-pointer-unstable-v1.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -45,9 +47,9 @@ void settle(wl_display* display, zwlr_virtual_pointer_v1* pointer) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool rest = argc == 8 && std::strcmp(argv[7], "rest") == 0;
-    if (argc != 7 && !(argc == 8 && std::strcmp(argv[7], "hover") == 0) && !rest) {
-        std::fprintf(stderr, "usage: virtual_pointer X Y W H DX DY [hover|rest]\n");
+    const std::string mode = argc == 8 ? argv[7] : "";
+    if (argc != 7 && mode != "hover" && mode != "move" && mode != "rest") {
+        std::fprintf(stderr, "usage: virtual_pointer X Y W H DX DY [hover|move|rest]\n");
         return 2;
     }
     const bool press = argc == 7;
@@ -60,8 +62,11 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
     zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), arg(1), arg(2), arg(3), arg(4));
     settle(display, pointer);
-    zwlr_virtual_pointer_v1_button(pointer, now_ms(), LEFT_BUTTON, WL_POINTER_BUTTON_STATE_PRESSED);
-    settle(display, pointer);
+    if (mode != "move" && mode != "rest") {
+        zwlr_virtual_pointer_v1_button(pointer, now_ms(), LEFT_BUTTON,
+                                       WL_POINTER_BUTTON_STATE_PRESSED);
+        settle(display, pointer);
+    }
     const double dx = std::atof(argv[5]) / STEPS;
     const double dy = std::atof(argv[6]) / STEPS;
     for (int i = 0; i < STEPS; ++i) {
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
                                        WL_POINTER_BUTTON_STATE_RELEASED);
         settle(display, pointer);
     }
-    if (rest)
+    if (mode == "rest")
         std::this_thread::sleep_for(std::chrono::seconds(10));
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
