@@ -418,6 +418,18 @@ protected:
         EXPECT_TRUE(picture.read(file));
         return picture;
     }
+
+    // The tool's pointer at x, y on the output, moved by dx, dy: pressed, or as `mode` says.
+    static int pointer(const HeadlessCompositor& sway, int x, int y, int dx, int dy,
+                       const std::string& mode = "") {
+        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(sway.width()) + " " +
+                        std::to_string(sway.height()) + " " + std::to_string(dx) + " " +
+                        std::to_string(dy) + " " + mode);
+    }
+
+    // The tiled window that `demo` starts, and the screen's picture once it stays.
+    Picture tiled_window(const HeadlessCompositor& sway, const std::string& demo);
 };
 
 // Asks until the check holds, for a few seconds at most: a compositor's answer is not at once.
@@ -431,6 +443,20 @@ bool eventually(const std::function<bool()>& check) {
     return true;
 }
 
+Picture LayerSurfaceOnSway::tiled_window(const HeadlessCompositor& sway, const std::string& demo) {
+    Picture tiled;
+    EXPECT_EQ(sway.run(demo + " &"), 0);
+    EXPECT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
+    // Drawn once its picture stays.
+    EXPECT_TRUE(eventually([&] {
+        const Picture before = tiled;
+        tiled = screenshot(sway);
+        return !before.rgb.empty() && difference(before, tiled).width == 0;
+    }));
+    return tiled;
+}
+
 // Sway tiles the next window over the whole output, and floats it when asked: the monitor
 // stays above either at its stored place, comes back there, moves by the pointer's way while
 // dragged, and never takes the keys from the window the user types in.
@@ -438,10 +464,7 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
     ASSERT_TRUE(sway.ready());
     auto pointer = [&](int x, int y, int dx, int dy, const char* hover = "") {
-        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
-                        std::to_string(y) + " " + std::to_string(HeadlessCompositor::WIDTH) + " " +
-                        std::to_string(HeadlessCompositor::HEIGHT) + " " + std::to_string(dx) +
-                        " " + std::to_string(dy) + " " + hover);
+        return LayerSurfaceOnSway::pointer(sway, x, y, dx, dy, hover);
     };
     const std::string keys = m_home.path("keys");
     // Typed until the window has it: a new virtual keyboard's first press can go missing.
@@ -452,17 +475,10 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
                    std::string::npos;
         });
     };
-    ASSERT_EQ(sway.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
-    ASSERT_TRUE(
-        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
-    Picture tiled;
+    const Picture tiled =
+        tiled_window(sway, "stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null");
+    ASSERT_FALSE(tiled.rgb.empty());
     Picture shot;
-    // Drawn once its picture stays.
-    ASSERT_TRUE(eventually([&] {
-        const Picture before = tiled;
-        tiled = screenshot(sway);
-        return !before.rgb.empty() && difference(before, tiled).width == 0;
-    }));
 
     store_geometry(400, 200, 320, 420);
     ASSERT_TRUE(start(sway)) << errors();
@@ -535,24 +551,13 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY, {1920, 1080, true});
     ASSERT_TRUE(sway.ready());
     auto pointer = [&](int x, int y, int dx, int dy, const char* mode = "") {
-        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
-                        std::to_string(y) + " " + std::to_string(sway.width()) + " " +
-                        std::to_string(sway.height()) + " " + std::to_string(dx) + " " +
-                        std::to_string(dy) + " " + mode);
+        return LayerSurfaceOnSway::pointer(sway, x, y, dx, dy, mode);
     };
-    ASSERT_EQ(sway.run("weston-eventdemo >/dev/null 2>&1 &"), 0);
-    ASSERT_TRUE(
-        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
     ASSERT_TRUE(
         eventually([&] { return sway.run("swaymsg -t get_bar_config | grep -q bar") == 0; }));
-    Picture tiled;
+    const Picture tiled = tiled_window(sway, "weston-eventdemo >/dev/null 2>&1");
+    ASSERT_FALSE(tiled.rgb.empty());
     Picture shot;
-    // Drawn, the bar too, once its picture stays.
-    ASSERT_TRUE(eventually([&] {
-        const Picture before = tiled;
-        tiled = screenshot(sway);
-        return !before.rgb.empty() && difference(before, tiled).width == 0;
-    }));
 
     store_geometry(300, 200, 320, 420);
     ASSERT_TRUE(start(sway)) << errors();
@@ -581,10 +586,7 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     // card.
     ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
     const Picture cornered = screenshot(sway);
-    ASSERT_EQ(sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(place.x + 30) + " " +
-                       std::to_string(place.y + 170) + " " + std::to_string(sway.width()) + " " +
-                       std::to_string(sway.height()) + " 10 0 rest &"),
-              0);
+    ASSERT_EQ(pointer(place.x + 30, place.y + 170, 10, 0, "rest &"), 0);
     GdkRectangle card{};
     EXPECT_TRUE(eventually([&] {
         card = difference_outside(cornered, screenshot(sway), place);
