@@ -97,13 +97,6 @@ public:
             m_socket.clear();
     }
     ~HeadlessCompositor() {
-        // KWin leaves its process group; its bus goes when it does.
-        const std::string kwin = m_kind == Kind::KWIN ? m_runtime.read("pid") : "";
-        if (const int pid = std::atoi(kwin.c_str()); pid > 0) {
-            kill(pid, SIGKILL);
-            for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         if (m_pid > 0) {
             kill(-m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
@@ -228,7 +221,7 @@ private:
             setenv("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1", 1);
             setenv("QT_LOGGING_RULES", "kwin_scripting.debug=true", 1);
             const std::string command = "echo \"$DBUS_SESSION_BUS_ADDRESS\" >'" + dir +
-                                        "/bus' && echo $$ >'" + dir + "/pid' && exec '" + m_kwin +
+                                        "/bus' && exec '" + m_kwin +
                                         "' --virtual --xwayland --no-lockscreen --width " + width +
                                         " --height " + height + " --socket wayland-test";
             execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c", command.c_str(),
