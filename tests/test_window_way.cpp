@@ -772,9 +772,9 @@ TEST_F(LayerSurfaceOnKWin, SettingsAboveKeysLeftAndTheCardWindowOnTheScreen) {
         return found && found->x == place.x && found->y == place.y;
     })) << listed(windows);
     const Picture before = picture();
-    // The first row's right card.
-    ASSERT_EQ(input("at " + std::to_string(place.x + place.width - 40) + " " +
-                    std::to_string(place.y + 170)),
+    // Onto the first row's right card: motion over it, not only an entry, opens its window.
+    ASSERT_EQ(input("at " + std::to_string(place.x + place.width - 50) + " " +
+                    std::to_string(place.y + 170) + " by 10 0"),
               0);
     GdkRectangle card{};
     EXPECT_TRUE(eventually([&] {

@@ -36,7 +36,7 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& them
     g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     keyboard::install_settings_keys(m_window, m_monitor_window);
     if (m_monitor_window)
-        WindowWay::instance().keep_dialog_in_view(m_window, m_monitor_window);
+        WindowWay::instance().keep_dialog_in_view(m_window);
     // Read as the dialog it is, not as a second main window.
     atk_object_set_role(gtk_widget_get_accessible(m_window), ATK_ROLE_DIALOG);
     // Should it go with its parent, no pointer into it may outlive it.

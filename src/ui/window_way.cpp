@@ -119,7 +119,7 @@ void WindowWay::prepare(GtkWidget* window, std::function<void()> moved) const {
     }
 }
 
-void WindowWay::keep_dialog_in_view(GtkWidget* dialog, GtkWidget*) const {
+void WindowWay::keep_dialog_in_view(GtkWidget* dialog) const {
     if (kind() == Kind::LAYER_SHELL)
         layer_surface::make_dialog(dialog);
 }

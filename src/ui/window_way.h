@@ -52,9 +52,9 @@ public:
     // Makes `window`, not yet realized, what the kind makes it; `moved` runs after the user
     // has moved it.
     void prepare(GtkWidget* window, std::function<void()> moved) const;
-    // `dialog`, not yet realized, can be seen and used over `window` while it is shown: over
-    // a layer surface it is a layer surface of its own, above it.
-    void keep_dialog_in_view(GtkWidget* dialog, GtkWidget* window) const;
+    // `dialog`, not yet realized, can be seen and used over the monitor while it is shown:
+    // over a layer surface it is a layer surface of its own, above it.
+    void keep_dialog_in_view(GtkWidget* dialog) const;
     // Whether a dialog has a title bar, with its close button: a layer surface has none.
     bool dialog_has_title_bar() const { return kind() != Kind::LAYER_SHELL; }
     // Puts the dialog beside `window` where only the program can place it; false where the
