@@ -616,6 +616,12 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     EXPECT_TRUE(
         same_edges(shown, shot, {place.x - dx, place.y - dy, place.width, place.height}, dx, dy))
         << "hidden while the settings are open";
+    // They have the keys; typed until they go, as a new virtual keyboard's first press can
+    // go missing.
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_EQ(sway.run("wtype -k Escape"), 0);
+        return difference_outside(cornered, screenshot(sway), place, inner).width == 0;
+    })) << "Escape did not close the settings";
 
     end();
     EXPECT_EQ(stored(m_home, "x"), place.x);
@@ -628,8 +634,9 @@ class LayerSurfaceOnKWin : public ProgramOnCompositor {
 protected:
     static constexpr int GEAR_X = 16;
     static constexpr int GEAR_Y = 53;
-    // KEY_A, as the kernel numbers it, and what a client makes of it.
+    // KEY_A and KEY_ESC, as the kernel numbers them.
     static constexpr int KEY_A = 30;
+    static constexpr int KEY_ESC = 1;
 
     void SetUp() override {
         if (std::string(FAKE_INPUT).empty())
@@ -742,7 +749,8 @@ TEST_F(LayerSurfaceOnKWin, SettingsAboveKeysLeftAndTheCardWindowOnTheScreen) {
             return difference_outside(shown, shot, place).width > 0;
         })) << "the settings are not to be seen";
         EXPECT_TRUE(same_edges(shown, shot, place)) << "the monitor is hidden";
-        ASSERT_EQ(input(gear + " down up"), 0);
+        // Closed by the gear, or by Escape: the settings have the keys.
+        ASSERT_EQ(input(round % 2 ? "key " + std::to_string(KEY_ESC) : gear + " down up"), 0);
         EXPECT_TRUE(eventually(
             [&] { return !find(desktop.windows(), "vantorel", place, false).has_value(); }));
     }
