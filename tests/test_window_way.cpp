@@ -430,6 +430,10 @@ protected:
 
     // The tiled window that `demo` starts, and the screen's picture once it stays.
     Picture tiled_window(const HeadlessCompositor& sway, const std::string& demo);
+    // Inside the tiled window's frame and title bar, whose look follows the keyboard.
+    static GdkRectangle inside_frame(const HeadlessCompositor& sway) {
+        return {8, 100, sway.width() - 16, sway.height() - 108};
+    }
 };
 
 // Asks until the check holds, for a few seconds at most: a compositor's answer is not at once.
@@ -525,12 +529,12 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
     EXPECT_TRUE(eventually([&] {
         shot = screenshot(sway);
-        return difference_outside(dragged, shot, moved).width > 0;
+        return difference_outside(dragged, shot, moved, inside_frame(sway)).width > 0;
     })) << "the settings did not open";
     EXPECT_TRUE(same_edges(dragged, shot, moved)) << "hidden while the settings are open";
     ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
     EXPECT_TRUE(eventually([&] {
-        return difference_outside(dragged, screenshot(sway), moved).width == 0;
+        return difference_outside(dragged, screenshot(sway), moved, inside_frame(sway)).width == 0;
     })) << "the settings did not close";
 
     // The press gave it the keys; they go back to the window the pointer leaves it for.
@@ -602,8 +606,7 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     // The settings: beside it, whole, above the tiled window, and it stays in view.
     ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0, "move"), 0);
     ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0), 0);
-    // Inside the tiled window's frame and title bar, whose look follows the keyboard.
-    const GdkRectangle inner{8, 100, sway.width() - 16, sway.height() - 108};
+    const GdkRectangle inner = inside_frame(sway);
     GdkRectangle settings{};
     EXPECT_TRUE(eventually([&] {
         shot = screenshot(sway);
