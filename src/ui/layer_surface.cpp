@@ -272,6 +272,14 @@ void make_dialog(GtkWidget* dialog) {
     init(GTK_WINDOW(dialog), "vantorel-settings", GTK_LAYER_SHELL_LAYER_OVERLAY,
          keys_on_demand() ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
                           : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+    // It grows downward as its colour rows open: kept whole on its output.
+    g_signal_connect(dialog, "size-allocate", G_CALLBACK(+[](GtkWidget* window, GdkRectangle*) {
+                         int x = 0;
+                         int y = 0;
+                         if (position(window, x, y))
+                             move(window, x, y);
+                     }),
+                     nullptr);
 }
 
 void move(GtkWidget* window, int x, int y) {
