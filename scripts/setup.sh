@@ -15,7 +15,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-b
                lintian at-spi2-core python3-gi gir1.2-atspi-2.0
                clang libclang-rt-14-dev libfontconfig-dev fonts-noto-mono
                sway mutter xwayland weston wtype grim wayland-utils pcp xfwm4 libxtst-dev
-               sasl2-bin libsasl2-modules dunst)
+               sasl2-bin libsasl2-modules dunst kwin-wayland plasma-wayland-protocols)
 # What a desktop brings that could change what the tests see: the suite must pass with it.
 desktop_packages=(fonts-noto-mono fonts-noto-core fonts-cantarell fonts-urw-base35
                   fonts-droid-fallback xdg-desktop-portal-gtk)

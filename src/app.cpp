@@ -173,6 +173,12 @@ void App::open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientati
         m_settings.reset();
     m_settings_monitor = &monitor;
     m_settings_switch = &orientation;
+    // Without a title bar the gear that opened them closes them, as Escape does.
+    if (m_settings && m_settings->window() && gtk_widget_get_visible(m_settings->window()) &&
+        !WindowWay::instance().dialog_has_title_bar()) {
+        gtk_window_close(GTK_WINDOW(m_settings->window()));
+        return;
+    }
     if (!m_settings || !m_settings->window())
         m_settings = std::make_unique<SettingsWindow>(static_cast<SettingsActions&>(*this), m_theme,
                                                       monitor.clusters(), monitor.window());

@@ -1,9 +1,9 @@
 #pragma once
 
 // A headless Wayland compositor of the test's own, in a runtime directory of its own: sway
-// (run as an unprivileged user, which it insists on), weston, or mutter with XWayland on a
-// session bus of its own. Clients reach it through env(); its process group goes when the
-// object does.
+// (run as an unprivileged user, which it insists on), with or without its bar, weston,
+// mutter with XWayland on a session bus of its own, or KWin likewise. Clients reach it through
+// env(); its process group goes when the object does.
 
 #include "temp_tree.h"
 
@@ -23,7 +23,7 @@
 
 class HeadlessCompositor {
 public:
-    enum class Kind { SWAY, WESTON, MUTTER };
+    enum class Kind { SWAY, WESTON, MUTTER, KWIN };
     static constexpr int WIDTH = 1280;
     static constexpr int HEIGHT = 720;
     using EnvChange = std::pair<std::string, std::optional<std::string>>;
@@ -32,25 +32,40 @@ public:
     static std::string missing(Kind kind) {
         const char* program = kind == Kind::SWAY     ? "sway"
                               : kind == Kind::WESTON ? "weston"
+                              : kind == Kind::KWIN   ? "kwin_wayland"
                                                      : "mutter";
         if (!on_path(program))
             return std::string(program) + " is not installed";
-        if (kind == Kind::MUTTER && !on_path("Xwayland"))
+        if ((kind == Kind::MUTTER || kind == Kind::KWIN) && !on_path("Xwayland"))
             return "Xwayland is not installed";
-        if (kind == Kind::MUTTER && !on_path("dbus-run-session"))
+        if ((kind == Kind::MUTTER || kind == Kind::KWIN) && !on_path("dbus-run-session"))
             return "dbus-run-session is not installed";
         if (kind == Kind::SWAY && geteuid() == 0 && !on_path("setpriv"))
             return "setpriv is not installed";
         return "";
     }
 
-    explicit HeadlessCompositor(Kind kind) : m_kind(kind) {
+    struct Options {
+        int width = WIDTH;
+        int height = HEIGHT;
+        // Sway's bar along the output's top, as a desktop's configuration has it.
+        bool bar = false;
+    };
+
+    explicit HeadlessCompositor(Kind kind) : HeadlessCompositor(kind, Options{}) {}
+    HeadlessCompositor(Kind kind, const Options& options) : m_kind(kind), m_options(options) {
         chmod(m_runtime.root().c_str(), 0700);
+        if (kind == Kind::KWIN)
+            m_kwin = kwin_program();
         if (kind == Kind::SWAY) {
-            m_runtime.write("config", "output HEADLESS-1 mode " + std::to_string(WIDTH) + "x" +
-                                          std::to_string(HEIGHT) +
+            m_runtime.write("config", "output HEADLESS-1 mode " + std::to_string(options.width) +
+                                          "x" + std::to_string(options.height) +
                                           " position 0 0\n"
-                                          "default_border none\n");
+                                          "default_border none\n" +
+                                          (options.bar ? "bar {\n"
+                                                         "    position top\n"
+                                                         "}\n"
+                                                       : ""));
             // Sway refuses root; its runtime directory must then be its user's.
             if (geteuid() == 0)
                 chown_tree(65534, 65534);
@@ -91,6 +106,17 @@ public:
     HeadlessCompositor& operator=(const HeadlessCompositor&) = delete;
 
     bool ready() const { return !m_socket.empty(); }
+    int width() const { return m_options.width; }
+    int height() const { return m_options.height; }
+    // The compositor's own log, standard error included.
+    std::string log() const { return m_runtime.read("log"); }
+    // KWin's session bus, which its D-Bus interfaces are on; empty for the others.
+    std::string bus_address() const {
+        std::string address = m_runtime.read("bus");
+        while (!address.empty() && (address.back() == '\n' || address.back() == ' '))
+            address.pop_back();
+        return address;
+    }
     // Mutter's XWayland display, and the file that lets clients in.
     const std::string& x_display() const { return m_x_display; }
     std::string x_authority() const {
@@ -115,13 +141,15 @@ public:
         return env;
     }
     // A command run as a client of the compositor; its exit status, or -1.
-    int run(const std::string& command) const {
+    int run(const std::string& command) const { return std::system(client(command).c_str()); }
+    // The shell's line that runs the command as a client of the compositor.
+    std::string client(const std::string& command) const {
         std::string line;
         for (const EnvChange& change : env()) {
             if (change.second)
                 line += change.first + "='" + *change.second + "' ";
         }
-        return std::system(("env -u DISPLAY " + line + command).c_str());
+        return "env -u DISPLAY " + line + command;
     }
 
 private:
@@ -135,6 +163,17 @@ private:
             return;
         for (const auto& entry : std::filesystem::directory_iterator(m_runtime.root()))
             (void)!chown(entry.path().c_str(), uid, gid);
+    }
+
+    // Debian's KWin carries a file capability, which a sandbox may refuse to run: a copy
+    // has none.
+    std::string kwin_program() const {
+        if (std::system("kwin_wayland --version >/dev/null 2>&1") == 0)
+            return "kwin_wayland";
+        const std::string copy = m_runtime.path("kwin_wayland");
+        if (std::system(("cp \"$(command -v kwin_wayland)\" '" + copy + "'").c_str()) != 0)
+            return "kwin_wayland";
+        return copy;
     }
 
     bool running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
@@ -167,17 +206,31 @@ private:
         // Its log says nothing the tests read.
         if (FILE* log = std::freopen((dir + "/log").c_str(), "w", stderr))
             (void)log;
+        const std::string width = std::to_string(m_options.width);
+        const std::string height = std::to_string(m_options.height);
         if (m_kind == Kind::MUTTER) {
             execlp("dbus-run-session", "dbus-run-session", "--", "mutter", "--headless",
                    "--wayland", "--wayland-display=wayland-test", "--virtual-monitor",
-                   (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(),
+                   (width + "x" + height).c_str(), static_cast<char*>(nullptr));
+            return;
+        }
+        if (m_kind == Kind::KWIN) {
+            // Pictures, input and scripts without a user to ask; the scripts' print() in
+            // the log.
+            setenv("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1", 1);
+            setenv("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1", 1);
+            setenv("QT_LOGGING_RULES", "kwin_scripting.debug=true", 1);
+            const std::string command = "echo \"$DBUS_SESSION_BUS_ADDRESS\" >'" + dir +
+                                        "/bus' && exec '" + m_kwin +
+                                        "' --virtual --xwayland --no-lockscreen --width " + width +
+                                        " --height " + height + " --socket wayland-test";
+            execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c", command.c_str(),
                    static_cast<char*>(nullptr));
             return;
         }
         if (m_kind == Kind::WESTON) {
             execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wayland-test",
-                   ("--width=" + std::to_string(WIDTH)).c_str(),
-                   ("--height=" + std::to_string(HEIGHT)).c_str(), "--idle-time=0",
+                   ("--width=" + width).c_str(), ("--height=" + height).c_str(), "--idle-time=0",
                    static_cast<char*>(nullptr));
             return;
         }
@@ -193,7 +246,9 @@ private:
     }
 
     Kind m_kind;
+    Options m_options;
     TempTree m_runtime;
+    std::string m_kwin;
     pid_t m_pid = 0;
     std::string m_socket;
     std::string m_x_display;

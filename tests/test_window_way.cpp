@@ -1,6 +1,7 @@
 #include "app_widget_test.h"
 #include "child_test.h"
 #include "headless_compositor.h"
+#include "kwin_desktop.h"
 #include "machine/cpu_reader.h"
 #include "machine/kernel_files.h"
 #include "private_bus.h"
@@ -94,12 +95,17 @@ struct Picture {
     }
 };
 
-// Where two pictures of one size differ; empty when they do not.
-GdkRectangle difference(const Picture& a, const Picture& b) {
+// Where two pictures of one size differ outside `inside` (a window whose own drawing
+// changes), within `within` where it is given; empty when they do not.
+GdkRectangle difference_outside(const Picture& a, const Picture& b, const GdkRectangle& inside,
+                                std::optional<GdkRectangle> within = std::nullopt) {
+    const GdkRectangle area = within.value_or(GdkRectangle{0, 0, a.width, a.height});
     int left = a.width, top = a.height, right = -1, bottom = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            if (a.same_at(b, x, y))
+    for (int y = area.y; y < std::min(a.height, area.y + area.height); ++y) {
+        for (int x = area.x; x < std::min(a.width, area.x + area.width); ++x) {
+            const bool in = x >= inside.x && x < inside.x + inside.width && y >= inside.y &&
+                            y < inside.y + inside.height;
+            if (in || a.same_at(b, x, y))
                 continue;
             left = std::min(left, x);
             right = std::max(right, x);
@@ -110,6 +116,10 @@ GdkRectangle difference(const Picture& a, const Picture& b) {
     if (right < 0)
         return {};
     return {left, top, right - left + 1, bottom - top + 1};
+}
+
+GdkRectangle difference(const Picture& a, const Picture& b) {
+    return difference_outside(a, b, {});
 }
 
 // The window's edge band, three pixels wide, shows the same in both, in b moved by dx, dy:
@@ -424,11 +434,41 @@ protected:
         EXPECT_TRUE(picture.read(file));
         return picture;
     }
+
+    // The tool's pointer at x, y on the output, moved by dx, dy: pressed, or as `mode` says.
+    static int pointer(const HeadlessCompositor& sway, int x, int y, int dx, int dy,
+                       const std::string& mode = "") {
+        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(sway.width()) + " " +
+                        std::to_string(sway.height()) + " " + std::to_string(dx) + " " +
+                        std::to_string(dy) + " " + mode);
+    }
+
+    // The tiled window that `demo` starts, and the screen's picture once it stays.
+    Picture tiled_window(const HeadlessCompositor& sway, const std::string& demo);
+    // Inside the tiled window's frame and title bar, whose look follows the keyboard.
+    static GdkRectangle inside_frame(const HeadlessCompositor& sway) {
+        return {8, 100, sway.width() - 16, sway.height() - 108};
+    }
 };
 
 // Asks until the check holds, for a few seconds at most: a compositor's answer is not at once.
 bool eventually(const std::function<bool()>& check) {
     return x_desktop::soon(check);
+}
+
+Picture LayerSurfaceOnSway::tiled_window(const HeadlessCompositor& sway, const std::string& demo) {
+    Picture tiled;
+    EXPECT_EQ(sway.run(demo + " &"), 0);
+    EXPECT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
+    // Drawn once its picture stays.
+    EXPECT_TRUE(eventually([&] {
+        const Picture before = tiled;
+        tiled = screenshot(sway);
+        return !before.rgb.empty() && difference(before, tiled).width == 0;
+    }));
+    return tiled;
 }
 
 // Sway tiles the next window over the whole output, and floats it when asked: the monitor
@@ -438,10 +478,7 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY);
     ASSERT_TRUE(sway.ready());
     auto pointer = [&](int x, int y, int dx, int dy, const char* hover = "") {
-        return sway.run(std::string(VIRTUAL_POINTER) + " " + std::to_string(x) + " " +
-                        std::to_string(y) + " " + std::to_string(HeadlessCompositor::WIDTH) + " " +
-                        std::to_string(HeadlessCompositor::HEIGHT) + " " + std::to_string(dx) +
-                        " " + std::to_string(dy) + " " + hover);
+        return LayerSurfaceOnSway::pointer(sway, x, y, dx, dy, hover);
     };
     const std::string keys = m_home.path("keys");
     // Typed until the window has it: a new virtual keyboard's first press can go missing.
@@ -452,17 +489,10 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
                    std::string::npos;
         });
     };
-    ASSERT_EQ(sway.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
-    ASSERT_TRUE(
-        eventually([&] { return sway.run("swaymsg -t get_tree | grep -q EventDemo") == 0; }));
-    Picture tiled;
+    const Picture tiled =
+        tiled_window(sway, "stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null");
+    ASSERT_FALSE(tiled.rgb.empty());
     Picture shot;
-    // Drawn once its picture stays.
-    ASSERT_TRUE(eventually([&] {
-        const Picture before = tiled;
-        tiled = screenshot(sway);
-        return !before.rgb.empty() && difference(before, tiled).width == 0;
-    }));
 
     store_geometry(400, 200, 320, 420);
     ASSERT_TRUE(start(sway)) << errors();
@@ -504,14 +534,18 @@ TEST_F(LayerSurfaceOnSway, StaysAboveWhereItWasLeftAndMovesWhereItIsDragged) {
     })) << "not where it was dragged";
     const Picture dragged = shot;
 
-    // The settings, an ordinary window, can be seen over it while they are open; the gear
-    // is where it is drawn after the move.
+    // The settings open beside it, above the tiled window, and it stays in view meanwhile;
+    // the gear is where it is drawn after the move, and closes them again.
     ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
-    EXPECT_TRUE(eventually([&] { return !same_edges(dragged, screenshot(sway), moved); }))
-        << "the settings are under it";
-    ASSERT_EQ(sway.run("swaymsg -q '[title=\"Settings\"]' kill"), 0);
-    EXPECT_TRUE(eventually([&] { return same_edges(dragged, screenshot(sway), moved); }))
-        << "not above again";
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        return difference_outside(dragged, shot, moved, inside_frame(sway)).width > 0;
+    })) << "the settings did not open";
+    EXPECT_TRUE(same_edges(dragged, shot, moved)) << "hidden while the settings are open";
+    ASSERT_EQ(pointer(moved.x + GEAR_X, moved.y + GEAR_Y, 0, 0), 0);
+    EXPECT_TRUE(eventually([&] {
+        return difference_outside(dragged, screenshot(sway), moved, inside_frame(sway)).width == 0;
+    })) << "the settings did not close";
 
     // The press gave it the keys; they go back to the window the pointer leaves it for.
     ASSERT_EQ(pointer(40, 40, 0, 0, "hover"), 0);
@@ -626,6 +660,261 @@ INSTANTIATE_TEST_SUITE_P(X11, ProgramUnderWindowManager,
                          [](const ::testing::TestParamInfo<WmServer::Manager>& info) {
                              return std::string(WmServer::name(info.param));
                          });
+
+// Sway's bar keeps the output's top for itself. A stored place is still that place on the
+// screen, a drag keeps the whole monitor on the screen, and against its edges the card's
+// window and the settings open beside the monitor on the screen, above the tiled window,
+// the monitor in view meanwhile.
+TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
+    HeadlessCompositor sway(HeadlessCompositor::Kind::SWAY, {1920, 1080, true});
+    ASSERT_TRUE(sway.ready());
+    auto pointer = [&](int x, int y, int dx, int dy, const char* mode = "") {
+        return LayerSurfaceOnSway::pointer(sway, x, y, dx, dy, mode);
+    };
+    ASSERT_TRUE(
+        eventually([&] { return sway.run("swaymsg -t get_bar_config | grep -q bar") == 0; }));
+    const Picture tiled = tiled_window(sway, "weston-eventdemo >/dev/null 2>&1");
+    ASSERT_FALSE(tiled.rgb.empty());
+    Picture shot;
+
+    store_geometry(300, 200, 320, 420);
+    ASSERT_TRUE(start(sway)) << errors();
+    GdkRectangle place{300, 200, fitting_width(320), 420};
+    GdkRectangle found{};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        found = difference(tiled, shot);
+        return found.x == place.x && found.y == place.y && found.width == place.width &&
+               found.height == place.height;
+    })) << "at "
+        << found.x << "," << found.y << ", not at its stored place";
+    const Picture shown = shot;
+
+    // Dragged far past the bottom-right corner, it stops there whole.
+    ASSERT_EQ(pointer(place.x + 3, place.y + 3, 2000, 1000), 0);
+    const int dx = sway.width() - place.width - place.x;
+    const int dy = sway.height() - place.height - place.y;
+    EXPECT_TRUE(eventually([&] { return same_edges(shown, screenshot(sway), place, dx, dy); }))
+        << "not whole in the corner";
+    place.x += dx;
+    place.y += dy;
+
+    // Off the tiled window, which draws where the pointer is, the cursor in the pictures
+    // where the monitor's own changes are left out: on its title, then resting on the first
+    // card.
+    ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
+    const Picture cornered = screenshot(sway);
+    ASSERT_EQ(pointer(place.x + 30, place.y + 170, 10, 0, "rest &"), 0);
+    GdkRectangle card{};
+    EXPECT_TRUE(eventually([&] {
+        card = difference_outside(cornered, screenshot(sway), place);
+        return card.width > 0;
+    })) << "no card window to be seen";
+    EXPECT_GE(card.x, 0);
+    EXPECT_LE(card.x + card.width, place.x) << "over the monitor";
+    EXPECT_LE(card.y + card.height, sway.height());
+    ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
+    EXPECT_TRUE(eventually(
+        [&] { return difference_outside(cornered, screenshot(sway), place).width == 0; }));
+
+    // The settings: beside it, whole, above the tiled window, and it stays in view.
+    ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0, "move"), 0);
+    ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0), 0);
+    const GdkRectangle inner = inside_frame(sway);
+    GdkRectangle settings{};
+    EXPECT_TRUE(eventually([&] {
+        shot = screenshot(sway);
+        settings = difference_outside(cornered, shot, place, inner);
+        return settings.width > 0;
+    })) << "the settings are not to be seen";
+    EXPECT_LE(settings.x + settings.width, place.x) << "over the monitor";
+    EXPECT_GT(settings.y, inner.y);
+    EXPECT_LE(settings.y + settings.height, sway.height());
+    EXPECT_TRUE(
+        same_edges(shown, shot, {place.x - dx, place.y - dy, place.width, place.height}, dx, dy))
+        << "hidden while the settings are open";
+    // They have the keys; typed until they go, as a new virtual keyboard's first press can
+    // go missing.
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_EQ(sway.run("wtype -k Escape"), 0);
+        return difference_outside(cornered, screenshot(sway), place, inner).width == 0;
+    })) << "Escape did not close the settings";
+
+    end();
+    EXPECT_EQ(stored(m_home, "x"), place.x);
+    EXPECT_EQ(stored(m_home, "y"), place.y);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
+
+// KWin 5.27 offers layer surfaces of the protocol's version 3, without keyboard on demand.
+class LayerSurfaceOnKWin : public ProgramOnCompositor {
+protected:
+    static constexpr int GEAR_X = 16;
+    static constexpr int GEAR_Y = 53;
+    // KEY_A and KEY_ESC, as the kernel numbers them.
+    static constexpr int KEY_A = 30;
+    static constexpr int KEY_ESC = 1;
+
+    void SetUp() override {
+        if (std::string(FAKE_INPUT).empty())
+            GTEST_SKIP() << "Plasma's fake-input protocol description is not installed";
+        if (std::system("command -v weston-eventdemo >/dev/null") != 0)
+            GTEST_SKIP() << "weston-eventdemo is not installed";
+        if (const std::string missing = HeadlessCompositor::missing(HeadlessCompositor::Kind::KWIN);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_FALSE(m_bus.address().empty());
+    }
+};
+
+std::string listed(const std::vector<KWinDesktop::Shown>& windows) {
+    std::string text;
+    for (const KWinDesktop::Shown& w : windows)
+        text += w.app + " '" + w.caption + "' " + std::to_string(w.x) + "," + std::to_string(w.y) +
+                " " + std::to_string(w.width) + "x" + std::to_string(w.height) + " layer " +
+                std::to_string(w.layer) + (w.active ? " active" : "") + "\n";
+    return text;
+}
+
+bool overlap(const GdkRectangle& a, const GdkRectangle& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// The settings open above the monitor and the ordinary windows, again and again (KWin takes
+// a new layer only at a new map, so a race decides where the step back would have gone); a
+// click on the monitor leaves the keys to the window the pointer goes on to; the card's
+// window opens beside the monitor's real place, on the screen; nothing is warned of.
+TEST_F(LayerSurfaceOnKWin, SettingsAboveKeysLeftAndTheCardWindowOnTheScreen) {
+    HeadlessCompositor kwin(HeadlessCompositor::Kind::KWIN, {1920, 1080, false});
+    ASSERT_TRUE(kwin.ready()) << kwin.log();
+    KWinDesktop desktop(kwin);
+    ASSERT_TRUE(eventually([&] { return desktop.ready(); })) << kwin.log();
+    // One device for the whole test, its steps done once they are listed in `done`.
+    const std::string done = m_home.path("input-done");
+    FILE* device = popen(kwin.client(std::string(FAKE_INPUT) + " " + done).c_str(), "we");
+    ASSERT_NE(device, nullptr);
+    int lines = 0;
+    auto input = [&](const std::string& steps) {
+        std::fprintf(device, "%s\n", steps.c_str());
+        std::fflush(device);
+        ++lines;
+        const bool ran = eventually([&] {
+            const std::string text = read_file(done);
+            return std::count(text.begin(), text.end(), '\n') >= lines;
+        });
+        return ran ? 0 : 1;
+    };
+    auto picture = [&] {
+        Picture shot;
+        EXPECT_TRUE(desktop.picture(shot.width, shot.height, shot.rgb));
+        return shot;
+    };
+    // The window of `app` that is (or is not) of the size, whatever its title: a layer
+    // surface has none.
+    auto find = [&](const std::vector<KWinDesktop::Shown>& windows, const std::string& app,
+                    const GdkRectangle& size, bool of_size = true) -> std::optional<GdkRectangle> {
+        for (const KWinDesktop::Shown& w : windows) {
+            const bool sized = w.width == size.width && w.height == size.height;
+            if (w.app.find(app) != std::string::npos && sized == of_size)
+                return GdkRectangle{w.x, w.y, w.width, w.height};
+        }
+        return std::nullopt;
+    };
+    const std::string keys = m_home.path("keys");
+    ASSERT_EQ(kwin.run("stdbuf -oL weston-eventdemo --log-key >" + keys + " 2>/dev/null &"), 0);
+    std::vector<KWinDesktop::Shown> windows;
+    ASSERT_TRUE(eventually([&] {
+        windows = desktop.windows();
+        return find(windows, "eventdemo", {}, false).has_value();
+    })) << listed(windows);
+    const GdkRectangle demo = *find(windows, "eventdemo", {}, false);
+
+    store_geometry(600, 350, 320, 420);
+    ASSERT_TRUE(start(kwin)) << errors();
+    GdkRectangle place{600, 350, fitting_width(320), 420};
+    ASSERT_TRUE(eventually([&] {
+        windows = desktop.windows();
+        const std::optional<GdkRectangle> found = find(windows, "vantorel", place);
+        return found && found->x == place.x && found->y == place.y;
+    })) << listed(windows);
+    Picture shown;
+    // Drawn once its edges stay.
+    ASSERT_TRUE(eventually([&] {
+        const Picture before = shown;
+        shown = picture();
+        return !before.rgb.empty() && same_edges(before, shown, place);
+    }));
+
+    const std::string gear =
+        "at " + std::to_string(place.x + GEAR_X) + " " + std::to_string(place.y + GEAR_Y);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("opened " + std::to_string(round + 1) + " times");
+        ASSERT_EQ(input(gear + " down up"), 0);
+        std::optional<GdkRectangle> settings;
+        ASSERT_TRUE(eventually([&] {
+            windows = desktop.windows();
+            settings = find(windows, "vantorel", place, false);
+            return settings.has_value();
+        })) << listed(windows);
+        EXPECT_FALSE(overlap(*settings, place)) << listed(windows);
+        EXPECT_GE(settings->x, 0);
+        EXPECT_LE(settings->x + settings->width, kwin.width());
+        Picture shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = picture();
+            return difference_outside(shown, shot, place).width > 0;
+        })) << "the settings are not to be seen";
+        EXPECT_TRUE(same_edges(shown, shot, place)) << "the monitor is hidden";
+        // Closed by the gear, or by Escape: the settings have the keys.
+        ASSERT_EQ(input(round % 2 ? "key " + std::to_string(KEY_ESC) : gear + " down up"), 0);
+        EXPECT_TRUE(eventually(
+            [&] { return !find(desktop.windows(), "vantorel", place, false).has_value(); }));
+    }
+
+    // The last click was on the monitor; the pointer goes on to the other window.
+    ASSERT_EQ(input("at " + std::to_string(demo.x + demo.width / 2) + " " +
+                    std::to_string(demo.y + demo.height / 2)),
+              0);
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_EQ(input("key " + std::to_string(KEY_A)), 0);
+        return read_file(keys).find("unicode: 97, state: pressed") != std::string::npos;
+    })) << "the keys stayed with the monitor";
+    windows = desktop.windows();
+    for (const KWinDesktop::Shown& w : windows)
+        EXPECT_FALSE(w.active && w.app.find("vantorel") != std::string::npos) << listed(windows);
+
+    // Dragged by its background against the screen's right edge, the card window opens on
+    // the side there is room on.
+    ASSERT_EQ(input("at " + std::to_string(place.x + 3) + " " + std::to_string(place.y + 3) +
+                    " down by 1100 -50 up"),
+              0);
+    place.x = kwin.width() - place.width;
+    place.y -= 50;
+    ASSERT_TRUE(eventually([&] {
+        windows = desktop.windows();
+        const std::optional<GdkRectangle> found = find(windows, "vantorel", place);
+        return found && found->x == place.x && found->y == place.y;
+    })) << listed(windows);
+    const Picture before = picture();
+    // Onto the first row's right card: motion over it, not only an entry, opens its window.
+    ASSERT_EQ(input("at " + std::to_string(place.x + place.width - 50) + " " +
+                    std::to_string(place.y + 170) + " by 10 0"),
+              0);
+    GdkRectangle card{};
+    EXPECT_TRUE(eventually([&] {
+        card = difference_outside(before, picture(), place);
+        return card.width > 0;
+    })) << "no card window";
+    EXPECT_GE(card.x, 0);
+    EXPECT_LE(card.x + card.width, place.x) << "over the monitor or off the screen";
+
+    pclose(device);
+    end();
+    EXPECT_EQ(stored(m_home, "x"), place.x);
+    EXPECT_EQ(stored(m_home, "y"), place.y);
+    EXPECT_EQ(untraced_lines(errors()), std::vector<std::string>{});
+}
 
 } // namespace
 

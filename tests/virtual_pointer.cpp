@@ -1,15 +1,18 @@
 // A pointer for a headless compositor's seat, which has none of its own: moves to X Y on the
 // output of W x H, presses the left button, moves by DX DY in steps, releases; with "hover"
-// after them, only moves.
-//   virtual_pointer X Y W H DX DY [hover]
+// after them, only moves; with "move", moves without a press; with "rest", moves without a
+// press and stays there for ten seconds, as a pointer resting on a spot (a seat's last
+// pointer going takes the pointer off every surface).
+//   virtual_pointer X Y W H DX DY [hover|move|rest]
 
-#include <wayland-client.h>
+#include "wayland_tool.h"
 #include <wlr-virtual-pointer-unstable-v1.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,8 +31,6 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
         g_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
 }
 
-void on_global_remove(void*, wl_registry*, uint32_t) {}
-
 uint32_t now_ms() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -46,28 +47,26 @@ void settle(wl_display* display, zwlr_virtual_pointer_v1* pointer) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7 && !(argc == 8 && std::strcmp(argv[7], "hover") == 0)) {
-        std::fprintf(stderr, "usage: virtual_pointer X Y W H DX DY [hover]\n");
+    const std::string mode = argc == 8 ? argv[7] : "";
+    if (argc != 7 && mode != "hover" && mode != "move" && mode != "rest") {
+        std::fprintf(stderr, "usage: virtual_pointer X Y W H DX DY [hover|move|rest]\n");
         return 2;
     }
     const bool press = argc == 7;
     const auto arg = [&](int i) { return static_cast<uint32_t>(std::atoi(argv[i])); };
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return 1;
-    wl_registry* registry = wl_display_get_registry(display);
-    static constexpr wl_registry_listener LISTENER = {on_global, on_global_remove};
-    wl_registry_add_listener(registry, &LISTENER, nullptr);
-    wl_display_roundtrip(display);
-    if (!g_manager)
+    wl_display* display = connect_listing(on_global);
+    if (!display || !g_manager)
         return 1;
     zwlr_virtual_pointer_v1* pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
     wl_display_roundtrip(display);
     zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), arg(1), arg(2), arg(3), arg(4));
     settle(display, pointer);
-    zwlr_virtual_pointer_v1_button(pointer, now_ms(), LEFT_BUTTON, WL_POINTER_BUTTON_STATE_PRESSED);
-    settle(display, pointer);
+    if (mode != "move" && mode != "rest") {
+        zwlr_virtual_pointer_v1_button(pointer, now_ms(), LEFT_BUTTON,
+                                       WL_POINTER_BUTTON_STATE_PRESSED);
+        settle(display, pointer);
+    }
     const double dx = std::atof(argv[5]) / STEPS;
     const double dy = std::atof(argv[6]) / STEPS;
     for (int i = 0; i < STEPS; ++i) {
@@ -80,6 +79,8 @@ int main(int argc, char** argv) {
                                        WL_POINTER_BUTTON_STATE_RELEASED);
         settle(display, pointer);
     }
+    if (mode == "rest")
+        std::this_thread::sleep_for(std::chrono::seconds(10));
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);

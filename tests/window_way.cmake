@@ -15,4 +15,20 @@ if(TARGET test_window_way)
     add_dependencies(test_window_way vantorel virtual_pointer)
     target_compile_definitions(test_window_way PRIVATE
         VIRTUAL_POINTER="$<TARGET_FILE:virtual_pointer>")
+    # KWin's input for its tests comes through its own protocol, which Plasma's protocols
+    # package describes.
+    find_file(VANTOREL_FAKE_INPUT_XML fake-input.xml
+              PATHS /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
+    if(VANTOREL_FAKE_INPUT_XML)
+        set(fake_input_code)
+        vantorel_wayland_protocol(${VANTOREL_FAKE_INPUT_XML} fake-input fake_input_code)
+        add_executable(fake_input fake_input.cpp ${fake_input_code})
+        target_include_directories(fake_input PRIVATE ${VANTOREL_PROTOCOL_OUT})
+        target_link_libraries(fake_input PRIVATE PkgConfig::WAYLAND_CLIENT)
+        add_dependencies(test_window_way fake_input)
+        target_compile_definitions(test_window_way PRIVATE
+            FAKE_INPUT="$<TARGET_FILE:fake_input>")
+    else()
+        target_compile_definitions(test_window_way PRIVATE FAKE_INPUT="")
+    endif()
 endif()

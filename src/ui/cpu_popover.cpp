@@ -7,6 +7,7 @@
 #include "ui/monitor_window.h"
 #include "ui/outside_text.h"
 #include "ui/readout_format.h"
+#include "ui/window_way.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -235,31 +236,27 @@ void CpuPopover::place() {
     if (!m_window || !m_monitor_window)
         return;
     GtkWidget* card = card_of(m_cpu);
-    const GdkRectangle frame = display_info::frame_of(m_monitor_window);
+    const WindowWay& way = WindowWay::instance();
+    const GdkRectangle frame = way.frame(m_monitor_window);
+    // The toolkit's coordinates are the screen's less this where it cannot know the place.
+    const GdkPoint shift = way.toolkit_shift(m_monitor_window);
     GtkRequisition size{};
     gtk_widget_get_preferred_size(m_window, nullptr, &size);
     int card_x = 0;
     int card_y = 0;
-    if (!card || !screen_origin(card, m_monitor_window, card_x, card_y))
+    if (card && screen_origin(card, m_monitor_window, card_x, card_y))
+        card_y += shift.y;
+    else
         card_y = frame.y;
     GdkRectangle area{};
     const bool known = display_info::nearest_area(frame, area);
-    // Beside the window, not over it: the window is narrow and its cards small. On the side
-    // the text runs toward, or on the other where the screen ends first.
+    // Beside the window, not over it: the window is narrow and its cards small.
     const bool rtl = gtk_widget_get_direction(m_monitor_window) == GTK_TEXT_DIR_RTL;
-    const int right = frame.x + frame.width + GAP;
-    const int left = frame.x - GAP - size.width;
-    int x = rtl ? left : right;
-    if (known) {
-        const bool fits_right = right + size.width <= area.x + area.width;
-        const bool fits_left = left >= area.x;
-        if (rtl ? !fits_left && fits_right : !fits_right && fits_left)
-            x = rtl ? right : left;
-    }
+    int x = display_info::beside(frame, size.width, GAP, rtl, known ? &area : nullptr);
     int y = card_y;
     if (known)
         display_info::clamp_into(area, size.width, size.height, x, y);
-    gtk_window_move(GTK_WINDOW(m_window), x, y);
+    gtk_window_move(GTK_WINDOW(m_window), x - shift.x, y - shift.y);
 }
 
 std::vector<std::string> CpuPopover::lines() const {

@@ -135,6 +135,18 @@ void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y) {
     y = area.y + (area.height - h) / 2;
 }
 
+int beside(const GdkRectangle& frame, int w, int gap, bool rtl, const GdkRectangle* area) {
+    const int right = frame.x + frame.width + gap;
+    const int left = frame.x - gap - w;
+    if (area) {
+        const bool fits_right = right + w <= area->x + area->width;
+        const bool fits_left = left >= area->x;
+        if (rtl ? !fits_left && fits_right : !fits_right && fits_left)
+            return rtl ? right : left;
+    }
+    return rtl ? left : right;
+}
+
 void clamp_into(const GdkRectangle& area, int w, int h, int& x, int& y) {
     x = std::max(area.x, std::min(x, area.x + area.width - w));
     y = std::max(area.y, std::min(y, area.y + area.height - h));

@@ -36,6 +36,10 @@ GdkRectangle frame_of(GtkWidget* window);
 // The position that centres a window of w x h on the area.
 void centre_in(const GdkRectangle& area, int w, int h, int& x, int& y);
 
+// The left edge of a window of width w put `gap` away beside `frame`: on the side the text
+// runs toward, or on the other where the area ends first.
+int beside(const GdkRectangle& frame, int w, int gap, bool rtl, const GdkRectangle* area);
+
 // Pulls a window of w x h at x, y inside the area; one larger than the area gets the
 // area's left or top edge.
 void clamp_into(const GdkRectangle& area, int w, int h, int& x, int& y);

@@ -18,6 +18,12 @@ namespace {
 
 constexpr const char* DRAG_KEY = "layer-drag";
 
+// Before version 4 the protocol has no keyboard on demand, and the library warns at each
+// request for it.
+bool keys_on_demand() {
+    return gtk_layer_get_protocol_version() >= 4;
+}
+
 // The output holding the point, else the one nearest to it; null without outputs.
 GdkMonitor* monitor_for(int x, int y) {
     GdkDisplay* display = gdk_display_get_default();
@@ -61,8 +67,11 @@ public:
     Drag& operator=(const Drag&) = delete;
 
     void take_keys() {
+        m_pressed = true;
         // For as long as the user works in it: Tab, Ctrl+Q and the gear need them.
-        gtk_layer_set_keyboard_mode(GTK_WINDOW(m_window), GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+        if (keys_on_demand())
+            gtk_layer_set_keyboard_mode(GTK_WINDOW(m_window),
+                                        GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
     }
 
     void press(const GdkEventButton& event) {
@@ -93,8 +102,7 @@ public:
         // Sway 1.7 goes on taking the pointer's place on the surface as if it were where
         // the move began, so a click would land beside its mark, until the surface is
         // mapped anew.
-        gtk_widget_hide(m_window);
-        gtk_widget_show(m_window);
+        map_again();
         if (m_moved)
             m_moved();
     }
@@ -102,10 +110,23 @@ public:
     void leave() {
         // Sway 1.7 keeps the keyboard for a surface that may have it on demand, even from
         // the windows the user goes on to: it may not have it beyond the user's work in it.
-        gtk_layer_set_keyboard_mode(GTK_WINDOW(m_window), GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+        if (keys_on_demand()) {
+            gtk_layer_set_keyboard_mode(GTK_WINDOW(m_window), GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+            return;
+        }
+        // KWin 5.27 makes a pressed surface the active window whatever its keyboard mode,
+        // and gives the keyboard back only when the surface is mapped anew.
+        if (m_pressed && !m_dragging)
+            map_again();
     }
 
 private:
+    void map_again() {
+        m_pressed = false;
+        gtk_widget_hide(m_window);
+        gtk_widget_show(m_window);
+    }
+
     void bind_relative_pointers() {
         GdkDisplay* display = gdk_display_get_default();
         if (!display || !GDK_IS_WAYLAND_DISPLAY(display))
@@ -170,6 +191,8 @@ private:
     zwp_relative_pointer_manager_v1* m_manager = nullptr;
     zwp_relative_pointer_v1* m_motion = nullptr;
     bool m_dragging = false;
+    // Pressed since it was last mapped.
+    bool m_pressed = false;
     int m_start_x = 0;
     int m_start_y = 0;
     double m_press_x = 0;
@@ -209,17 +232,25 @@ gboolean on_leave(GtkWidget* window, GdkEventCrossing* event, gpointer) {
     return FALSE;
 }
 
+// A surface in `level`, placed by its margins from its output's top-left corner.
+void init(GtkWindow* layer, const char* name, GtkLayerShellLayer level,
+          GtkLayerShellKeyboardMode keys) {
+    gtk_layer_init_for_window(layer);
+    gtk_layer_set_namespace(layer, name);
+    gtk_layer_set_layer(layer, level);
+    gtk_layer_set_anchor(layer, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+    gtk_layer_set_anchor(layer, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
+    // From the output's corner whatever panels and bars keep for themselves, so that a
+    // stored place means one place on the screen, and it can be kept whole on the output.
+    gtk_layer_set_exclusive_zone(layer, -1);
+    gtk_layer_set_keyboard_mode(layer, keys);
+}
+
 } // namespace
 
 void make(GtkWidget* window, std::function<void()> moved) {
-    GtkWindow* layer = GTK_WINDOW(window);
-    gtk_layer_init_for_window(layer);
-    gtk_layer_set_namespace(layer, "vantorel");
-    gtk_layer_set_layer(layer, GTK_LAYER_SHELL_LAYER_TOP);
-    gtk_layer_set_anchor(layer, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
-    gtk_layer_set_anchor(layer, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-    gtk_layer_set_exclusive_zone(layer, 0);
-    gtk_layer_set_keyboard_mode(layer, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+    init(GTK_WINDOW(window), "vantorel", GTK_LAYER_SHELL_LAYER_TOP,
+         GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
 
     g_object_set_data_full(G_OBJECT(window), DRAG_KEY, new Drag(window, std::move(moved)),
                            [](gpointer drag) { delete static_cast<Drag*>(drag); });
@@ -235,17 +266,20 @@ void make(GtkWidget* window, std::function<void()> moved) {
     g_object_set_data_full(G_OBJECT(window), "layer-any-press", any_press, g_object_unref);
 }
 
-void step_back_while_shown(GtkWidget* dialog, GtkWidget* window) {
-    // Connected to the monitor's life: the dialog may outlive it.
-    g_signal_connect_object(dialog, "map", G_CALLBACK(+[](GtkWidget*, gpointer layer) {
-                                gtk_layer_set_layer(GTK_WINDOW(layer),
-                                                    GTK_LAYER_SHELL_LAYER_BOTTOM);
-                            }),
-                            window, static_cast<GConnectFlags>(0));
-    g_signal_connect_object(dialog, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer layer) {
-                                gtk_layer_set_layer(GTK_WINDOW(layer), GTK_LAYER_SHELL_LAYER_TOP);
-                            }),
-                            window, static_cast<GConnectFlags>(0));
+void make_dialog(GtkWidget* dialog) {
+    // Its lists and switches need the keys; where they cannot be had on demand, it keeps
+    // them while it is open, as a dialog would.
+    init(GTK_WINDOW(dialog), "vantorel-settings", GTK_LAYER_SHELL_LAYER_OVERLAY,
+         keys_on_demand() ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
+                          : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+    // It grows downward as its colour rows open: kept whole on its output.
+    g_signal_connect(dialog, "size-allocate", G_CALLBACK(+[](GtkWidget* window, GdkRectangle*) {
+                         int x = 0;
+                         int y = 0;
+                         if (position(window, x, y))
+                             move(window, x, y);
+                     }),
+                     nullptr);
 }
 
 void move(GtkWidget* window, int x, int y) {

@@ -8,6 +8,13 @@
 
 #include <utility>
 
+namespace {
+
+// Between the monitor and the settings put beside it.
+constexpr int GAP = 8;
+
+} // namespace
+
 SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
                                std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
                                AutostartEntry autostart)
@@ -29,7 +36,7 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& them
     g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     keyboard::install_settings_keys(m_window, m_monitor_window);
     if (m_monitor_window)
-        WindowWay::instance().keep_dialog_in_view(m_window, m_monitor_window);
+        WindowWay::instance().keep_dialog_in_view(m_window);
     // Read as the dialog it is, not as a second main window.
     atk_object_set_role(gtk_widget_get_accessible(m_window), ATK_ROLE_DIALOG);
     // Should it go with its parent, no pointer into it may outlive it.
@@ -72,7 +79,7 @@ void SettingsWindow::present() {
     show_pending_columns();
     show_launch_state();
     GtkWindow* dialog = GTK_WINDOW(m_window);
-    if (m_monitor_window) {
+    if (m_monitor_window && !WindowWay::instance().place_dialog(m_window, m_monitor_window, GAP)) {
         const GdkRectangle monitor_frame = display_info::frame_of(m_monitor_window);
         int sw = 0;
         int sh = 0;

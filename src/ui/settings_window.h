@@ -33,8 +33,9 @@ public:
     virtual void alerts_changed() = 0;
 };
 
-// The settings window the gear opens, centred over the monitor: orientation, columns,
-// language, theme and colours, and the about block. Closing it only hides it.
+// The settings window the gear opens, centred over the monitor (beside it where the monitor
+// is a layer surface): orientation, columns, language, theme and colours, and the about
+// block. Closing it only hides it.
 class SettingsWindow {
 public:
     // `autostart`: the entry the Launch at Login switch writes.

@@ -128,9 +128,38 @@ void WindowWay::prepare(GtkWidget* window, std::function<void()> moved) const {
     }
 }
 
-void WindowWay::keep_dialog_in_view(GtkWidget* dialog, GtkWidget* window) const {
+void WindowWay::keep_dialog_in_view(GtkWidget* dialog) const {
     if (kind() == Kind::LAYER_SHELL)
-        layer_surface::step_back_while_shown(dialog, window);
+        layer_surface::make_dialog(dialog);
+}
+
+bool WindowWay::place_dialog(GtkWidget* dialog, GtkWidget* window, int gap) const {
+    if (kind() != Kind::LAYER_SHELL)
+        return false;
+    const GdkRectangle beside = frame(window);
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(dialog, nullptr, &size);
+    GdkRectangle area{};
+    const bool known = display_info::nearest_area(beside, area);
+    const bool rtl = gtk_widget_get_direction(window) == GTK_TEXT_DIR_RTL;
+    // Beside it, so that the monitor shows each choice as it is made.
+    layer_surface::move(dialog,
+                        display_info::beside(beside, size.width, gap, rtl, known ? &area : nullptr),
+                        beside.y);
+    return true;
+}
+
+GdkRectangle WindowWay::frame(GtkWidget* window) const {
+    GdkRectangle frame = display_info::frame_of(window);
+    if (kind() == Kind::LAYER_SHELL)
+        layer_surface::position(window, frame.x, frame.y);
+    return frame;
+}
+
+GdkPoint WindowWay::toolkit_shift(GtkWidget* window) const {
+    const GdkRectangle seen = display_info::frame_of(window);
+    const GdkRectangle real = frame(window);
+    return {real.x - seen.x, real.y - seen.y};
 }
 
 void WindowWay::move(GtkWidget* window, int x, int y) const {

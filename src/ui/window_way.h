@@ -53,9 +53,19 @@ public:
     // Makes `window`, not yet realized, what the kind makes it; `moved` runs after the user
     // has moved it.
     void prepare(GtkWidget* window, std::function<void()> moved) const;
-    // An ordinary window of the program's over `window` can be seen: a layer surface steps
-    // back behind the windows while `dialog` is shown.
-    void keep_dialog_in_view(GtkWidget* dialog, GtkWidget* window) const;
+    // `dialog`, not yet realized, can be seen and used over the monitor while it is shown:
+    // over a layer surface it is a layer surface of its own, above it.
+    void keep_dialog_in_view(GtkWidget* dialog) const;
+    // Whether a dialog has a title bar, with its close button: a layer surface has none.
+    bool dialog_has_title_bar() const { return kind() != Kind::LAYER_SHELL; }
+    // Puts the dialog beside `window` where only the program can place it; false where the
+    // toolkit's position does.
+    bool place_dialog(GtkWidget* dialog, GtkWidget* window, int gap) const;
+    // Where the window is on the screen: a layer surface's place is its margins on its output.
+    GdkRectangle frame(GtkWidget* window) const;
+    // The screen's coordinates less the toolkit's for `window` and the popups placed in its
+    // coordinates: a layer surface's toolkit knows it only as at its own corner.
+    GdkPoint toolkit_shift(GtkWidget* window) const;
     // The window's outer top-left corner to x, y on the screen, where it can be placed.
     void move(GtkWidget* window, int x, int y) const;
     // The window to w x h: a layer surface takes the size it asks for, not the one it is given.
