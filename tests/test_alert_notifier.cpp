@@ -208,7 +208,7 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
     const int spun = PinnedSpinner::last_allowed_cpu();
     ASSERT_GE(spun, 0);
     const int cpus = std::max(spun + 1, 2);
-    // The others alert together once they are busy: the last of them is the one sent.
+    // The others alert together once they are busy: the last of them is the one kept.
     const int last_other = spun == cpus - 1 ? cpus - 2 : cpus - 1;
     MovingMachine machine(cpus, 1);
     PinnedSpinner spinner(spun);

@@ -64,8 +64,13 @@ void AlertNotifier::check(const Snapshot& snapshot) {
 }
 
 void AlertNotifier::scan_for(const Alert& alert) {
-    // A newer pegged CPU takes the place of one whose scan is under way: it would replace
-    // that one's notification a moment later anyway.
+    // One scan at a time. The one under way is never given up for a newer CPU, whose alert
+    // would replace it only after it was sent; of those that peg meanwhile only the newest
+    // waits, as it would replace the others.
+    if (m_pending) {
+        m_waiting = alert;
+        return;
+    }
     m_pending = alert;
     if (!m_scan)
         m_scan = std::make_unique<CpuProcessWatch>(*m_process_root);
@@ -93,6 +98,11 @@ void AlertNotifier::finish_scan() {
     if (m_pending)
         send(*m_pending, scan);
     m_pending.reset();
+    if (m_waiting) {
+        const Alert next = *m_waiting;
+        m_waiting.reset();
+        scan_for(next);
+    }
 }
 
 AlertNotifier::Texts AlertNotifier::texts_of(const Alert& alert,

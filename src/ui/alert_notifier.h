@@ -59,8 +59,10 @@ private:
     const std::string m_host;
     const std::optional<std::string> m_process_root;
     AlertRules m_rules;
-    // The pegged CPU's alert that awaits its scan.
+    // The pegged CPU's alert that awaits its scan, and the newest of those that pegged
+    // meanwhile, whose scan comes next.
     std::optional<Alert> m_pending;
+    std::optional<Alert> m_waiting;
     std::unique_ptr<CpuProcessWatch> m_scan;
     std::chrono::steady_clock::time_point m_scan_started{};
     guint m_scan_timer = 0;
