@@ -45,13 +45,16 @@ protected:
 
     static ServedMachine& served() { return *shared_machine(); }
 
-    // Runs the main loop until `done` holds: the window's timers refresh it meanwhile.
+    // Runs the main loop until `done` holds: the window's timers refresh it meanwhile. A
+    // loaded machine may take some seconds to bring a restarted pmcd and its client together.
     static bool loop_until(const std::function<bool()>& done) {
-        return eventually([&] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            return done();
-        });
+        return eventually(
+            [&] {
+                while (g_main_context_iteration(nullptr, FALSE)) {
+                }
+                return done();
+            },
+            30s);
     }
 
     static std::string text_of(GtkWidget* label) {
