@@ -872,10 +872,12 @@ TEST_F(LayerSurfaceOnKWin, SettingsAboveKeysLeftAndTheCardWindowOnTheScreen) {
             [&] { return !find(desktop.windows(), "vantorel", place, false).has_value(); }));
     }
 
-    // The last click was on the monitor; the pointer goes on to the other window.
-    ASSERT_EQ(input("at " + std::to_string(demo.x + demo.width / 2) + " " +
-                    std::to_string(demo.y + demo.height / 2)),
-              0);
+    // The last click was on the monitor; the pointer goes on to the other window, beside the
+    // monitor, which covers more of it the more CPUs it shows.
+    const int beside = std::max(demo.x + demo.width / 2, place.x + place.width + 10);
+    ASSERT_LT(beside, demo.x + demo.width) << "the monitor covers the other window";
+    ASSERT_EQ(
+        input("at " + std::to_string(beside) + " " + std::to_string(demo.y + demo.height / 2)), 0);
     EXPECT_TRUE(eventually([&] {
         EXPECT_EQ(input("key " + std::to_string(KEY_A)), 0);
         return read_file(keys).find("unicode: 97, state: pressed") != std::string::npos;
