@@ -44,10 +44,11 @@ public:
     bool finished() const;
 
 private:
-    struct Shared;
-    static void run(const std::shared_ptr<Shared>& shared);
+    // What the worker shares with this object, and keeps while it runs on after it.
+    struct WorkerState;
+    static void run(const std::shared_ptr<WorkerState>& shared);
 
     const std::string m_shown_name;
-    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<WorkerState> m_shared;
     bool m_started = false;
 };

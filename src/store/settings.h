@@ -46,7 +46,7 @@ struct Settings {
     std::string& text(bool is_dark) { return is_dark ? text_dark : text_light; }
     const std::string& gear(bool is_dark) const { return is_dark ? gear_dark : gear_light; }
     std::string& gear(bool is_dark) { return is_dark ? gear_dark : gear_light; }
-    // The orientation's value for a layout.
+    // The orientation's value for a layout, as stored and as the settings' choice names it.
     static const char* orientation_name(bool horizontal) {
         return horizontal ? "horizontal" : "vertical";
     }

@@ -230,7 +230,7 @@ gboolean MonitorWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoin
     const bool saved = self->store_geometry(geometry, event);
     if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
-                     display_info::orientation_name(self->m_horizontal), event->width,
+                     display_info::trace_orientation_name(self->m_horizontal), event->width,
                      event->height, saved ? geometry.x : 0, saved ? geometry.y : 0);
     }
     return FALSE;
