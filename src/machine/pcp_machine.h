@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/machine_source.h"
+#include "machine/sampling.h"
 
 #include <chrono>
 #include <memory>
@@ -17,7 +18,7 @@
 // for it. The worker holds what it shares with this object and ends on its own.
 class PcpMachine final : public MachineSource {
 public:
-    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL{1000};
+    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL = sampling::INTERVAL;
     // Between two tries while the host does not answer.
     static constexpr std::chrono::milliseconds RETRY_INTERVAL{1000};
 

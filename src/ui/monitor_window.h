@@ -122,7 +122,7 @@ public:
     void open(GtkApplication* application);
     // Sizes and places it as at start: the stored geometry, else fitted to the monitor.
     void place();
-    // The 1000 ms refresh; it ends with the window.
+    // The refresh at the samplers' pace; it ends with the window.
     void start_refreshing();
     bool refreshing() const { return m_refresh_timer != 0; }
 
