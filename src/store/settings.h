@@ -6,13 +6,6 @@
 #include <array>
 #include <string>
 
-// Default colours of the total chart and of the four cluster groups.
-namespace ColorDefaults {
-inline constexpr const char* TOTAL = "#00A659";
-inline constexpr std::array<const char*, COLOUR_GROUPS> GROUPS = {"#CC3326", "#0080D9", "#00A659",
-                                                                  "#8066D9"};
-} // namespace ColorDefaults
-
 // The user's choices. Colours are kept exactly as read or set, never normalised.
 struct Settings {
     std::string language = "auto";
@@ -53,7 +46,8 @@ struct Settings {
     bool is_horizontal() const { return orientation == orientation_name(true); }
     bool native_wayland() const { return wayland_window == "native"; }
 
-    // Every colour back to its default; language, theme and orientation stay.
+    // Every colour back to its default (store/colour_slots.h); language, theme and
+    // orientation stay.
     void reset_colors();
 
     friend bool operator==(const Settings&, const Settings&) = default;
