@@ -2,6 +2,7 @@
 #include "chart_tolerance.h"
 #include "pinned_fonts.h"
 #include "shown_window.h"
+#include "store/colour_slots.h"
 #include "store/settings.h"
 #include "ui/chart_holder.h"
 #include "ui/chart_painter.h"
@@ -690,7 +691,7 @@ TEST_F(ChartWidgetTest, GroupColours) {
         EXPECT_EQ(rgb_to_hex(colour), c.hex);
     }
     settings.total = "";
-    EXPECT_EQ(rgb_to_hex(accent(-1)), ColorDefaults::TOTAL);
+    EXPECT_EQ(rgb_to_hex(accent(-1)), colour_slots::ALL[colour_slots::TOTAL].light_default);
 }
 
 TEST_F(ChartWidgetTest, ColourBarIsARoundedStripInTheGroupColour) {

@@ -2,6 +2,7 @@
 #include "blocked_writes.h"
 #include "look/i18n.h"
 #include "store/autostart.h"
+#include "store/colour_slots.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "test_access.h"
@@ -644,13 +645,16 @@ TEST_F(SettingsWindowTest, ResetPutsTheDefaultsBackIntoTheRows) {
     open();
     gtk_button_clicked(GTK_BUTTON(button("Reset colors")));
     fixture::pump_events();
-    EXPECT_EQ(settings().total, ColorDefaults::TOTAL);
+    EXPECT_EQ(settings().total, colour_slots::ALL[colour_slots::TOTAL].light_default);
     EXPECT_EQ(settings().language, "de");
-    EXPECT_NE(m_home.read(SETTINGS_FILE).find(std::string("\"total\": \"") + ColorDefaults::TOTAL),
+    EXPECT_NE(m_home.read(SETTINGS_FILE)
+                  .find(std::string("\"total\": \"") +
+                        colour_slots::ALL[colour_slots::TOTAL].light_default),
               std::string::npos);
     GdkRGBA c{};
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(colour_button("total")), &c);
-    EXPECT_EQ(rgb_to_hex({c.red, c.green, c.blue}), ColorDefaults::TOTAL);
+    EXPECT_EQ(rgb_to_hex({c.red, c.green, c.blue}),
+              colour_slots::ALL[colour_slots::TOTAL].light_default);
 }
 
 TEST_F(SettingsWindowTest, ColorRowStartsFromTheColourOrTransparentBlack) {

@@ -2,6 +2,7 @@
 #include "look/i18n.h"
 #include "ordinary_user_child.h"
 #include "settings_kill_values.h"
+#include "store/colour_slots.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "store/settings_file.h"
@@ -233,7 +234,7 @@ TEST_F(SettingsFile, KeyOrderLineBreaksAndOtherKeysDoNotMatter) {
         EXPECT_EQ(s.theme, "dark") << text;
         EXPECT_EQ(s.total, "#000004") << text;
         EXPECT_EQ(s.groups[3], "#000003") << text;
-        EXPECT_EQ(s.groups[0], ColorDefaults::GROUPS[0]) << text;
+        EXPECT_EQ(s.groups[0], colour_slots::of_group(0).light_default) << text;
     }
 }
 
@@ -254,14 +255,19 @@ TEST_F(SettingsFile, TheFileIsReadAsJsonIsRead) {
         // A value of another type is missing, and the next name is no value.
         {R"({"theme": 1, "dark": 0, "total": "#000004"})", "auto", "#000004"},
         {R"({"theme": true, "total": "#000004"})", "auto", "#000004"},
-        {R"({"theme": null, "total": ["#000004"]})", "auto", ColorDefaults::TOTAL},
-        {R"({"theme": {"theme": "dark"}, "total": 123456})", "auto", ColorDefaults::TOTAL},
+        {R"({"theme": null, "total": ["#000004"]})", "auto",
+         colour_slots::ALL[colour_slots::TOTAL].light_default},
+        {R"({"theme": {"theme": "dark"}, "total": 123456})", "auto",
+         colour_slots::ALL[colour_slots::TOTAL].light_default},
         {R"({"theme": ["dark", "light"], "total": "#000004"})", "auto", "#000004"},
-        {R"({"theme"   :   "dark"})", "dark", ColorDefaults::TOTAL},
+        {R"({"theme"   :   "dark"})", "dark", colour_slots::ALL[colour_slots::TOTAL].light_default},
         {R"({"th\u0065me": "d\u0061rk", "total": "\u0023000004"})", "dark", "#000004"},
-        {R"({"theme": "da\"rk", "total": "#000004\n"})", "auto", ColorDefaults::TOTAL},
-        {"\xEF\xBB\xBF{\"theme\": \"dark\"}", "dark", ColorDefaults::TOTAL},
-        {R"({"theme": "light", "theme": 2})", "auto", ColorDefaults::TOTAL},
+        {R"({"theme": "da\"rk", "total": "#000004\n"})", "auto",
+         colour_slots::ALL[colour_slots::TOTAL].light_default},
+        {"\xEF\xBB\xBF{\"theme\": \"dark\"}", "dark",
+         colour_slots::ALL[colour_slots::TOTAL].light_default},
+        {R"({"theme": "light", "theme": 2})", "auto",
+         colour_slots::ALL[colour_slots::TOTAL].light_default},
     };
     for (const Case& c : cases) {
         store().mutable_get() = Settings{};

@@ -374,7 +374,7 @@ TEST(BuildCss, EveryRuleCarriesItsDeclarationsInOrder) {
         EXPECT_EQ(rules[i].declarations, expected[i]) << SELECTORS[i];
 }
 
-struct Figures {
+struct DefaultColours {
     bool dark;
     const char* background;
     const char* panel;
@@ -388,13 +388,13 @@ struct Figures {
 };
 
 TEST(BuildCss, FillsTheLightAndDarkDefaultsAndTheirBlends) {
-    const Figures cases[] = {
+    const DefaultColours cases[] = {
         {false, "#D9D9D9", "#EBEBEB", "#404040", "#CC3326", "#B3B3B3", "#707070", "#606060",
          "#E2E2E2", "#909090"},
         {true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#FFFFFF", "#48484A", "#B1B1B3", "#C2C2C4",
          "#242426", "#8A8A8E"},
     };
-    for (const Figures& f : cases) {
+    for (const DefaultColours& f : cases) {
         SCOPED_TRACE(f.dark ? "dark" : "light");
         const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::for_theme(f.dark)));
         ASSERT_EQ(r.size(), SELECTORS.size());

@@ -1,5 +1,6 @@
 #include "look/theme.h"
 
+#include "store/colour_slots.h"
 #include "store/settings.h"
 
 #include <algorithm>
@@ -7,13 +8,32 @@
 #include <cstdio>
 #include <string_view>
 
+namespace {
+
+// The look's fixed colours, with the defaults of the user's colours from their slots.
+Palette look(bool dark, const char* border, const char* chart_bg, double ink, double grid_alpha,
+             double clock_text_alpha) {
+    using namespace colour_slots;
+    return {dark,
+            ALL[BACKGROUND].default_colour(dark),
+            ALL[PANEL].default_colour(dark),
+            ALL[TEXT].default_colour(dark),
+            border,
+            chart_bg,
+            ALL[GEAR].default_colour(dark),
+            ink,
+            grid_alpha,
+            clock_text_alpha};
+}
+
+} // namespace
+
 Palette Palette::light_look() {
-    return {false,     "#D9D9D9", "#EBEBEB", "#404040", "#B3B3B3",
-            "#F5F5F5", "#CC3326", 0.0,       0.1,       0.12};
+    return look(false, "#B3B3B3", "#F5F5F5", 0.0, 0.1, 0.12);
 }
 
 Palette Palette::dark_look() {
-    return {true, "#1C1C1E", "#2C2C2E", "#E5E5E7", "#48484A", "#1E1E20", "#FFFFFF", 1.0, 0.1, 0.22};
+    return look(true, "#48484A", "#1E1E20", 1.0, 0.1, 0.22);
 }
 
 static Palette with_high_contrast(Palette p) {
@@ -144,9 +164,8 @@ std::string normalized_hex(const std::string& hex) {
 
 Rgb group_color(const Settings& settings, int index) {
     Rgb colour{0, 0, 0};
-    const bool group = index >= 0 && index < COLOUR_GROUPS;
-    const std::string& text = group ? settings.groups[index] : settings.total;
-    if (!hex_to_rgb(text, colour))
-        hex_to_rgb(group ? ColorDefaults::GROUPS[index] : ColorDefaults::TOTAL, colour);
+    const ColourSlot& slot = colour_slots::of_group(index);
+    if (!hex_to_rgb(slot.value(settings, false), colour))
+        hex_to_rgb(slot.default_colour(false), colour);
     return colour;
 }

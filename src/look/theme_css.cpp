@@ -1,5 +1,6 @@
 #include "look/i18n.h"
 #include "look/theme.h"
+#include "store/colour_slots.h"
 #include "store/settings.h"
 
 #include <cmath>
@@ -55,10 +56,13 @@ std::string build_css(const Settings& s, const Palette& p, double text_scale) {
         return "font-size: " + std::to_string(std::lround(px * text_scale)) + "px";
     };
     // A stored colour may lack its '#', which the stylesheet parser rejects.
-    const std::string background = normalized_hex(s.background(p.dark));
-    const std::string panel = normalized_hex(s.panel(p.dark));
-    const std::string text = normalized_hex(s.text(p.dark));
-    const std::string gear = normalized_hex(s.gear(p.dark));
+    auto chosen = [&](colour_slots::Index slot) {
+        return normalized_hex(colour_slots::ALL[slot].value(s, p.dark));
+    };
+    const std::string background = chosen(colour_slots::BACKGROUND);
+    const std::string panel = chosen(colour_slots::PANEL);
+    const std::string text = chosen(colour_slots::TEXT);
+    const std::string gear = chosen(colour_slots::GEAR);
     const std::string& border = p.border;
     const std::string dim =
         p.high_contrast ? legible_dim(text, panel, background) : mix_hex(text, panel, 0.72);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/cpu_process_scan.h"
+#include "machine/sampling.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,7 @@
 // stopped, so a window that shows no processes pays nothing for them.
 class CpuProcessWatch {
 public:
-    static constexpr std::chrono::milliseconds PERIOD{1000};
+    static constexpr std::chrono::milliseconds PERIOD = sampling::INTERVAL;
     // Processes kept per result.
     static constexpr size_t TOP = 5;
 

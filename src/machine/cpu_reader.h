@@ -2,6 +2,7 @@
 
 #include "machine/cpu_load.h"
 #include "machine/sampler_thread.h"
+#include "machine/sampling.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +20,7 @@ class CPUReader {
 public:
     static constexpr int HISTORY_SIZE = CpuLoad::HISTORY_SIZE;
     // Time between two samples; stop() ends the wait at once.
-    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL{1000};
+    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL = sampling::INTERVAL;
 
     using RawStat = CpuLoad::Counters;
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-// The figures of successive fetches: the state that the local readers keep between their
+// Snapshots from successive fetches, with the state that the local readers keep between their
 // passes, under the same rules.
-class Figures {
+class SnapshotBuilder {
 public:
     Snapshot next(const PcpReadings& readings) {
         if (m_baseline)
@@ -107,8 +107,8 @@ private:
 
 } // namespace
 
-struct PcpMachine::Shared {
-    explicit Shared(std::string s) : host_string(std::move(s)) {}
+struct PcpMachine::WorkerState {
+    explicit WorkerState(std::string s) : host_string(std::move(s)) {}
 
     const std::string host_string; // with the password, for libpcp only
     mutable std::mutex mutex;
@@ -134,7 +134,7 @@ PcpMachine::PcpMachine(std::string host_string, std::optional<std::string> passw
     if (password)
         host_string =
             pcp_host::with_attribute(host_string, pcp_host::PASSWORD_ATTRIBUTE, *password);
-    m_shared = std::make_shared<Shared>(std::move(host_string));
+    m_shared = std::make_shared<WorkerState>(std::move(host_string));
     m_shared->published.waiting = true;
 }
 
@@ -183,10 +183,10 @@ bool PcpMachine::finished() const {
     return m_shared->finished;
 }
 
-void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
+void PcpMachine::run(const std::shared_ptr<WorkerState>& shared) {
     {
         PcpSession session(shared->host_string);
-        Figures figures;
+        SnapshotBuilder builder;
         KnownCpus cpus;
         bool running = true;
         while (running) {
@@ -208,7 +208,7 @@ void PcpMachine::run(const std::shared_ptr<Shared>& shared) {
                 running = shared->pause(RETRY_INTERVAL);
                 continue;
             }
-            Snapshot snapshot = figures.next(readings);
+            Snapshot snapshot = builder.next(readings);
             std::vector<CpuCluster> clusters = cpus.clusters(readings);
             {
                 std::lock_guard lock(shared->mutex);

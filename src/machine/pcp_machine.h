@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/machine_source.h"
+#include "machine/sampling.h"
 
 #include <chrono>
 #include <memory>
@@ -17,7 +18,7 @@
 // for it. The worker holds what it shares with this object and ends on its own.
 class PcpMachine final : public MachineSource {
 public:
-    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL{1000};
+    static constexpr std::chrono::milliseconds SAMPLE_INTERVAL = sampling::INTERVAL;
     // Between two tries while the host does not answer.
     static constexpr std::chrono::milliseconds RETRY_INTERVAL{1000};
 
@@ -44,10 +45,11 @@ public:
     bool finished() const;
 
 private:
-    struct Shared;
-    static void run(const std::shared_ptr<Shared>& shared);
+    // What the worker shares with this object, and keeps while it runs on after it.
+    struct WorkerState;
+    static void run(const std::shared_ptr<WorkerState>& shared);
 
     const std::string m_shown_name;
-    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<WorkerState> m_shared;
     bool m_started = false;
 };

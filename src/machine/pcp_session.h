@@ -56,7 +56,6 @@ private:
     Status open_context(std::string& message);
     // The first lookup's failure, if any.
     int look_up_metrics();
-    void look_up_optional(const char* subtree);
     int cpu_of(unsigned int indom, int instance);
     const std::string& name_of(unsigned int indom, int instance);
 

@@ -13,6 +13,10 @@ struct WindowGeometry {
     // The card columns a layout may have.
     static constexpr int MIN_COLUMNS = 1;
     static constexpr int MAX_COLUMNS = 16;
+    // The stored heights a window takes; any other is damaged, and the layout's default
+    // height stands in for it.
+    static constexpr int MIN_HEIGHT = 101;
+    static constexpr int MAX_HEIGHT = 2999;
 
     int x = 100;
     int y = 100;

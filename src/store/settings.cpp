@@ -2,6 +2,7 @@
 
 #include "look/i18n.h"
 #include "look/theme.h"
+#include "store/colour_slots.h"
 #include "store/settings_file.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@ constexpr const char* LANGUAGE = "language";
 constexpr const char* THEME = "theme";
 constexpr const char* ORIENTATION = "orientation";
 constexpr const char* WAYLAND_WINDOW = "wayland_window";
-// Followed by the decimal index 0 to 3.
-constexpr const char* GROUP = "group";
 // "on" or "off".
 constexpr const char* ALL_WORKSPACES = "all_workspaces";
 // Whole seconds.
@@ -33,19 +32,20 @@ constexpr const char* OFF = "off";
 
 constexpr const char* FILE_NAME = "settings.json";
 
-struct ColourKey {
-    const char* key;
-    std::string Settings::*field;
-};
-
-// File order, which is also the order of reading.
-constexpr ColourKey COLOUR_KEYS[] = {
-    {"bg_light", &Settings::bg_light},     {"panel_light", &Settings::panel_light},
-    {"text_light", &Settings::text_light}, {"gear_light", &Settings::gear_light},
-    {"bg_dark", &Settings::bg_dark},       {"panel_dark", &Settings::panel_dark},
-    {"text_dark", &Settings::text_dark},   {"gear_dark", &Settings::gear_dark},
-    {"total", &Settings::total},
-};
+// The colours' members in file order, which is also the order of reading: each look's own,
+// the light one's first, then those both looks share.
+template <typename Visit> void for_each_colour_member(Visit visit) {
+    for (bool dark : {false, true}) {
+        for (const ColourSlot& slot : colour_slots::ALL) {
+            if (slot.per_look())
+                visit(slot, dark);
+        }
+    }
+    for (const ColourSlot& slot : colour_slots::ALL) {
+        if (!slot.per_look())
+            visit(slot, false);
+    }
+}
 
 struct AlertSwitchKey {
     const char* key;
@@ -68,10 +68,6 @@ constexpr AlertHoldKey ALERT_HOLD_KEYS[] = {
     {keys::ALERT_PEGGED_SECONDS, &AlertChoices::pegged_hold},
     {keys::ALERT_BUSY_SECONDS, &AlertChoices::busy_hold},
 };
-
-std::string group_key(std::size_t index) {
-    return keys::GROUP + std::to_string(index);
-}
 
 bool is_language(const std::string& value) {
     if (value == "auto")
@@ -114,10 +110,8 @@ std::vector<Member> known_members(const Settings& s) {
     add(keys::THEME, s.theme);
     add(keys::ORIENTATION, s.orientation);
     add(keys::WAYLAND_WINDOW, s.wayland_window);
-    for (const ColourKey& colour : COLOUR_KEYS)
-        add(colour.key, s.*colour.field);
-    for (std::size_t i = 0; i < s.groups.size(); ++i)
-        add(group_key(i), s.groups[i]);
+    for_each_colour_member(
+        [&](const ColourSlot& slot, bool dark) { add(slot.key(dark), slot.value(s, dark)); });
     add(keys::ALL_WORKSPACES, s.on_all_workspaces ? ON : OFF);
     for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS)
         add(alert.key, s.alerts.*alert.field ? ON : OFF);
@@ -129,19 +123,9 @@ std::vector<Member> known_members(const Settings& s) {
 } // namespace
 
 void Settings::reset_colors() {
-    const Palette light = Palette::light_look();
-    const Palette dark = Palette::dark_look();
-    bg_light = light.background;
-    panel_light = light.panel;
-    text_light = light.text;
-    gear_light = light.gear;
-    bg_dark = dark.background;
-    panel_dark = dark.panel;
-    text_dark = dark.text;
-    gear_dark = dark.gear;
-    total = ColorDefaults::TOTAL;
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        groups[i] = ColorDefaults::GROUPS[i];
+    for_each_colour_member([this](const ColourSlot& slot, bool dark) {
+        slot.field(*this, dark) = slot.default_colour(dark);
+    });
 }
 
 SettingsStore& SettingsStore::instance() {
@@ -171,10 +155,9 @@ void SettingsStore::load() {
     if (std::string value = read_string(content, keys::WAYLAND_WINDOW);
         value == "auto" || value == "native")
         s.wayland_window = value;
-    for (const ColourKey& colour : COLOUR_KEYS)
-        read_color(content, colour.key, s.*colour.field);
-    for (std::size_t i = 0; i < s.groups.size(); ++i)
-        read_color(content, group_key(i), s.groups[i]);
+    for_each_colour_member([&](const ColourSlot& slot, bool dark) {
+        read_color(content, slot.key(dark), slot.field(s, dark));
+    });
     if (std::string value = read_string(content, keys::ALL_WORKSPACES); value == ON || value == OFF)
         s.on_all_workspaces = value == ON;
     for (const AlertSwitchKey& alert : ALERT_SWITCH_KEYS) {

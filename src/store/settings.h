@@ -6,13 +6,6 @@
 #include <array>
 #include <string>
 
-// Default colours of the total chart and of the four cluster groups.
-namespace ColorDefaults {
-inline constexpr const char* TOTAL = "#00A659";
-inline constexpr std::array<const char*, COLOUR_GROUPS> GROUPS = {"#CC3326", "#0080D9", "#00A659",
-                                                                  "#8066D9"};
-} // namespace ColorDefaults
-
 // The user's choices. Colours are kept exactly as read or set, never normalised.
 struct Settings {
     std::string language = "auto";
@@ -46,14 +39,15 @@ struct Settings {
     std::string& text(bool is_dark) { return is_dark ? text_dark : text_light; }
     const std::string& gear(bool is_dark) const { return is_dark ? gear_dark : gear_light; }
     std::string& gear(bool is_dark) { return is_dark ? gear_dark : gear_light; }
-    // The orientation's value for a layout.
+    // The orientation's value for a layout, as stored and as the settings' choice names it.
     static const char* orientation_name(bool horizontal) {
         return horizontal ? "horizontal" : "vertical";
     }
     bool is_horizontal() const { return orientation == orientation_name(true); }
     bool native_wayland() const { return wayland_window == "native"; }
 
-    // Every colour back to its default; language, theme and orientation stay.
+    // Every colour back to its default (store/colour_slots.h); language, theme and
+    // orientation stay.
     void reset_colors();
 
     friend bool operator==(const Settings&, const Settings&) = default;

@@ -1,5 +1,7 @@
 #include "ui/chart_damage.h"
 
+#include "ui/chart_look.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,7 +21,7 @@ Rows changed_rows(const std::deque<double>& before, const std::deque<double>& af
         for (double value : *history) {
             if (!std::isfinite(value))
                 return all;
-            const double y = (1 - value) * h;
+            const double y = chart_look::sample_y(value, h);
             highest = std::min(highest, y);
             lowest = std::max(lowest, y);
         }

@@ -1,6 +1,6 @@
 #include "ui/chart_painter.h"
 
-#include "machine/cpu_reader.h"
+#include "ui/chart_look.h"
 #include "ui/chart_raster.h"
 #include "ui/readout_format.h"
 
@@ -77,10 +77,8 @@ void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, c
                  double line_width) {
     if (history.empty())
         return;
-    constexpr int SAMPLES = CPUReader::HISTORY_SIZE;
-    const int offset = SAMPLES - static_cast<int>(history.size());
-    auto x_of = [&](size_t i) { return (offset + static_cast<double>(i)) / (SAMPLES - 1) * w; };
-    auto y_of = [&](double value) { return (1 - value) * h; };
+    auto x_of = [&](size_t i) { return chart_look::sample_x(i, history.size(), w); };
+    auto y_of = [&](double value) { return chart_look::sample_y(value, h); };
     auto trace = [&] {
         cairo_move_to(cr, x_of(0), y_of(history.front()));
         for (size_t i = 1; i < history.size(); ++i)
@@ -92,13 +90,15 @@ void paint_graph(cairo_t* cr, int w, int h, const std::deque<double>& history, c
     cairo_line_to(cr, x_of(0), h);
     cairo_close_path(cr);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgba(gradient, 0, accent.r, accent.g, accent.b, 0.55);
-    cairo_pattern_add_color_stop_rgba(gradient, 1, accent.r, accent.g, accent.b, 0.04);
+    cairo_pattern_add_color_stop_rgba(gradient, 0, accent.r, accent.g, accent.b,
+                                      chart_look::FILL_TOP_ALPHA);
+    cairo_pattern_add_color_stop_rgba(gradient, 1, accent.r, accent.g, accent.b,
+                                      chart_look::FILL_BOTTOM_ALPHA);
     cairo_set_source(cr, gradient);
     cairo_fill(cr);
     cairo_pattern_destroy(gradient);
 
-    cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, 0.85);
+    cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, chart_look::LINE_ALPHA);
     cairo_set_line_width(cr, line_width);
     cairo_set_miter_limit(cr, chart_damage::MITER_LIMIT);
     trace();

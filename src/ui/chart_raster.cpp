@@ -1,6 +1,6 @@
 #include "ui/chart_raster.h"
 
-#include "machine/cpu_reader.h"
+#include "ui/chart_look.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,9 @@ namespace chart_raster {
 
 namespace {
 
-// The fill's alpha runs from the top to the bottom of the chart, as its gradient does.
-constexpr double FILL_TOP_ALPHA = 0.55;
-constexpr double FILL_BOTTOM_ALPHA = 0.04;
-constexpr double LINE_ALPHA = 0.85;
+using chart_look::FILL_BOTTOM_ALPHA;
+using chart_look::FILL_TOP_ALPHA;
+using chart_look::LINE_ALPHA;
 
 struct Point {
     double x;
@@ -290,8 +289,6 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     }
 
     // The points as paint_chart places them, in device pixels.
-    constexpr int SAMPLES = CPUReader::HISTORY_SIZE;
-    const int offset = SAMPLES - static_cast<int>(history.size());
     const double uw = w / scale;
     const double uh = h / scale;
     thread_local Scratch scratch;
@@ -301,8 +298,8 @@ bool paint_graph(cairo_surface_t* image, int x, int y, int w, int h,
     points.resize(history.size());
     for (size_t i = 0; i < history.size(); ++i) {
         const double value = std::isfinite(history[i]) ? history[i] : 0.0;
-        points[i] = {(offset + static_cast<double>(i)) / (SAMPLES - 1) * uw * scale,
-                     (1 - value) * uh * scale};
+        points[i] = {chart_look::sample_x(i, history.size(), uw) * scale,
+                     chart_look::sample_y(value, uh) * scale};
     }
     const double half = line_width * scale / 2;
     int accent_rgb[3];

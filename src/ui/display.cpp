@@ -119,7 +119,7 @@ bool trace_enabled() {
     return std::getenv("VANTOREL_TRACE") != nullptr;
 }
 
-const char* orientation_name(bool horizontal) {
+const char* trace_orientation_name(bool horizontal) {
     return horizontal ? "horiz" : "vert";
 }
 

@@ -27,8 +27,8 @@ bool nearest_area(const GdkRectangle& window, GdkRectangle& area);
 // Placement trace on standard error, enabled by VANTOREL_TRACE (any value).
 bool trace_enabled();
 
-// "horiz" or "vert", as the trace names the layouts.
-const char* orientation_name(bool horizontal);
+// "horiz" or "vert", as the trace names the layouts; the settings store longer names.
+const char* trace_orientation_name(bool horizontal);
 
 // A top-level window's position and size, as the toolkit knows them.
 GdkRectangle frame_of(GtkWidget* window);

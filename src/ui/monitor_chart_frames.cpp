@@ -121,7 +121,7 @@ cairo_region_t* region_of(const std::vector<MonitorWindow::PlacedChart>& placed)
 }
 
 void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
-    if (stale.beneath) {
+    if (stale.backdrop) {
         gtk_widget_queue_draw(stale.chart);
         return;
     }
@@ -169,12 +169,12 @@ void MonitorWindow::fill_frame(cairo_t* cr, cairo_surface_t* image,
     cairo_set_font_options(icr, options);
     cairo_font_options_destroy(options);
     follow_percent_look(placed);
-    const StampLook look(icr);
+    const FrameTextOptions look(icr);
     for (const PlacedChart& p : placed) {
         const int x = p.x - extents.x;
         const int y = p.y - extents.y;
         const StaleChart& s = p.stale;
-        if (s.beneath
+        if (s.backdrop
                 ? stamp_percent_into(s, look, image, static_cast<int>((x + s.areas[0].x) * sx),
                                      static_cast<int>((y + s.areas[0].y) * sy))
                 : paint_chart_into(s.chart, icr, image, static_cast<int>(x * sx),
@@ -183,7 +183,7 @@ void MonitorWindow::fill_frame(cairo_t* cr, cairo_surface_t* image,
         cairo_save(icr);
         cairo_translate(icr, x, y);
         clip_to_areas(icr, s);
-        gtk_widget_draw(s.beneath ? s.beneath : s.chart, icr);
+        gtk_widget_draw(s.backdrop ? s.backdrop : s.chart, icr);
         cairo_restore(icr);
     }
     cairo_destroy(icr);
@@ -215,9 +215,9 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         int y = 0;
         // A focused card's ring lies over its chart and its percentage, and a new chart waits
         // for the layout that places it: those are left to the toolkit.
-        GtkWidget* holder = s.beneath ? s.beneath : gtk_widget_get_parent(s.chart);
-        GtkWidget* drawn = s.beneath ? s.beneath : s.chart;
-        if (!shown || s.first || !gtk_widget_is_drawable(s.chart) ||
+        GtkWidget* holder = s.backdrop ? s.backdrop : gtk_widget_get_parent(s.chart);
+        GtkWidget* drawn = s.backdrop ? s.backdrop : s.chart;
+        if (!shown || s.never_painted || !gtk_widget_is_drawable(s.chart) ||
             (holder && gtk_widget_has_visible_focus(holder)) ||
             !gtk_widget_translate_coordinates(drawn, m_window, 0, 0, &x, &y)) {
             queue_with_the_toolkit(s);
@@ -302,18 +302,18 @@ bool MonitorWindow::draw_toolkit_frame(cairo_t* cr) {
     if (!only_ours)
         return false;
     follow_percent_look(frame);
-    const StampLook look(cr);
+    const FrameTextOptions look(cr);
     for (const PlacedChart& item : frame) {
         const StaleChart& s = item.stale;
         cairo_save(cr);
         cairo_translate(cr, item.x, item.y);
         clip_to_areas(cr, s);
-        cairo_surface_t* picture = s.beneath ? percent_stamp(s, look) : nullptr;
+        cairo_surface_t* picture = s.backdrop ? percent_stamp(s, look) : nullptr;
         if (picture) {
             cairo_set_source_surface(cr, picture, s.areas[0].x, s.areas[0].y);
             cairo_paint(cr);
-        } else if (s.beneath) {
-            gtk_widget_draw(s.beneath, cr);
+        } else if (s.backdrop) {
+            gtk_widget_draw(s.backdrop, cr);
         } else {
             draw_chart(s.chart, cr, this);
         }

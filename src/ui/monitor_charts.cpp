@@ -57,7 +57,7 @@ MonitorWindow::StaleChart MonitorWindow::stale_chart(GtkWidget* chart) const {
     };
     const chart_painter::ChartInputs in = chart_painter::chart_inputs(m_snapshot, meta->cpu_index);
     const Rgb accent = group_color(meta->color_index);
-    stale.first = !shown.painted;
+    stale.never_painted = !shown.painted;
     if (!shown.painted || shown.w != w || shown.h != h || shown.dark != m_theme.dark() ||
         shown.mhz != in.mhz || shown.accent.r != accent.r || shown.accent.g != accent.g ||
         shown.accent.b != accent.b || shown.direction != direction_of(chart)) {

@@ -7,6 +7,7 @@
 #include "ui/layout_sizes.h"
 #include "ui/percent_readout.h"
 #include "ui/placement.h"
+#include "ui/readout_format.h"
 #include "ui/window_way.h"
 
 #include <algorithm>
@@ -247,12 +248,8 @@ GtkWidget* MonitorWindow::create_section_header(const CpuCluster& cluster) {
     g_object_set_data(G_OBJECT(box), "name_label", name_label);
 
     if (cluster.max_freq_mhz > 0) {
-        char freq[32];
-        if (cluster.max_freq_mhz >= 1000)
-            std::snprintf(freq, sizeof freq, "%.3f GHz", cluster.max_freq_mhz / 1000.0);
-        else
-            std::snprintf(freq, sizeof freq, "%.0f MHz", cluster.max_freq_mhz);
-        GtkWidget* freq_label = gtk_label_new(freq);
+        const std::string freq = readout_format::clock_text(cluster.max_freq_mhz);
+        GtkWidget* freq_label = gtk_label_new(freq.c_str());
         gtk_label_set_xalign(GTK_LABEL(freq_label), 0.0f);
         add_class(freq_label, "group-freq");
         accessible::hide(freq_label);

@@ -7,20 +7,20 @@
 #include <cmath>
 #include <cstring>
 
-MonitorWindow::StampLook::StampLook(cairo_t* like)
+MonitorWindow::FrameTextOptions::FrameTextOptions(cairo_t* like)
     : options(cairo_font_options_create()), antialias(cairo_get_antialias(like)) {
     chart_painter::effective_font_options(like, options);
     options_hash = cairo_font_options_hash(options);
     cairo_surface_get_device_scale(cairo_get_target(like), &sx, &sy);
 }
 
-MonitorWindow::StampLook::~StampLook() {
+MonitorWindow::FrameTextOptions::~FrameTextOptions() {
     cairo_font_options_destroy(options);
 }
 
 void MonitorWindow::follow_percent_look(const std::vector<PlacedChart>& placed) {
     for (const PlacedChart& p : placed)
-        if (p.stale.beneath) {
+        if (p.stale.backdrop) {
             m_percent_texts.follow(p.stale.chart);
             return;
         }
@@ -29,16 +29,17 @@ void MonitorWindow::follow_percent_look(const std::vector<PlacedChart>& placed) 
 // A card drawn where its percentage lies is kept as a picture of that area for each text,
 // colour and look of the card; a frame copies it. Nothing else of the card draws there,
 // so cards of one size and state look alike there.
-bool MonitorWindow::stamp_percent_into(const StaleChart& stale, const StampLook& look,
+bool MonitorWindow::stamp_percent_into(const StaleChart& stale, const FrameTextOptions& look,
                                        cairo_surface_t* image, int x, int y) {
     cairo_surface_t* picture = percent_stamp(stale, look);
     return picture && copy_pixels(picture, image, x, y);
 }
 
-cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale, const StampLook& frame) {
-    if (!stale.alone || stale.count != 1 || !stale.beneath)
+cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale,
+                                              const FrameTextOptions& frame) {
+    if (!stale.owns_area || stale.count != 1 || !stale.backdrop)
         return nullptr;
-    GtkWidget* card = stale.beneath;
+    GtkWidget* card = stale.backdrop;
     GtkWidget* readout = stale.chart;
     const GdkRectangle& area = stale.areas[0];
     int rx = 0;

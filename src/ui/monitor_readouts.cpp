@@ -153,12 +153,12 @@ void MonitorWindow::update_temperature_power() {
 MonitorWindow::StaleChart MonitorWindow::stale_percent(const Card& card) const {
     StaleChart stale;
     stale.chart = card.percent;
-    stale.beneath = card.card;
+    stale.backdrop = card.card;
     stale.count = 1;
     int x = 0;
     int y = 0;
     if (!gtk_widget_translate_coordinates(card.percent, card.card, 0, 0, &x, &y)) {
-        stale.first = true;
+        stale.never_painted = true;
         return stale;
     }
     GtkAllocation box;
@@ -166,14 +166,14 @@ MonitorWindow::StaleChart MonitorWindow::stale_percent(const Card& card) const {
     gtk_widget_get_allocation(card.percent, &box);
     gtk_widget_get_clip(card.percent, &ink);
     stale.areas[0] = GdkRectangle{x + ink.x - box.x, y + ink.y - box.y, ink.width, ink.height};
-    stale.first = !percent_readout::drawn(card.percent);
+    stale.never_painted = !percent_readout::drawn(card.percent);
     // The title beside it shares its parent, so their ink is placed alike.
     GtkAllocation title_ink{};
     if (card.title)
         gtk_widget_get_clip(card.title, &title_ink);
-    stale.alone = card.title &&
-                  gtk_widget_get_parent(card.title) == gtk_widget_get_parent(card.percent) &&
-                  !gdk_rectangle_intersect(&ink, &title_ink, nullptr);
+    stale.owns_area = card.title &&
+                      gtk_widget_get_parent(card.title) == gtk_widget_get_parent(card.percent) &&
+                      !gdk_rectangle_intersect(&ink, &title_ink, nullptr);
     return stale;
 }
 

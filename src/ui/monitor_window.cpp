@@ -1,5 +1,6 @@
 #include "ui/monitor_window.h"
 
+#include "machine/sampling.h"
 #include "store/geometry_store.h"
 #include "ui/display.h"
 #include "ui/keyboard.h"
@@ -190,7 +191,8 @@ void MonitorWindow::on_destroy(GtkWidget*, gpointer data) {
 
 void MonitorWindow::start_refreshing() {
     if (!m_refresh_timer)
-        m_refresh_timer = g_timeout_add(1000, on_refresh, this);
+        m_refresh_timer =
+            g_timeout_add(static_cast<guint>(sampling::INTERVAL.count()), on_refresh, this);
 }
 
 gboolean MonitorWindow::on_refresh(gpointer data) {
@@ -230,7 +232,7 @@ gboolean MonitorWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoin
     const bool saved = self->store_geometry(geometry, event);
     if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
-                     display_info::orientation_name(self->m_horizontal), event->width,
+                     display_info::trace_orientation_name(self->m_horizontal), event->width,
                      event->height, saved ? geometry.x : 0, saved ? geometry.y : 0);
     }
     return FALSE;

@@ -68,13 +68,13 @@ public:
         GtkWidget* chart = nullptr;
         // Where `chart` paints on what lies beneath it, the widget drawn for it, in whose
         // coordinates the areas are; null where it paints opaquely.
-        GtkWidget* beneath = nullptr;
+        GtkWidget* backdrop = nullptr;
         GdkRectangle areas[2] = {};
         int count = 0;
         // Never painted yet: new content, perhaps before its first layout.
-        bool first = false;
+        bool never_painted = false;
         // A percentage whose area nothing else of its card draws on.
-        bool alone = false;
+        bool owns_area = false;
     };
     // A stale chart or percentage with its place in the window.
     struct PlacedChart {
@@ -109,7 +109,7 @@ public:
     void set_close_handler(std::function<void()> handler) { m_on_close = std::move(handler); }
     // The gear was pressed.
     void set_gear_handler(std::function<void()> handler) { m_on_gear = std::move(handler); }
-    // After each refresh that reached the readouts, with the snapshot they show.
+    // After each refresh that reached the readouts; snapshot() is what they show.
     void set_refresh_handler(std::function<void()> handler) { m_on_refresh = std::move(handler); }
     using SampleHandler = std::function<void(const Snapshot&)>;
     // At every refresh tick with the machine's snapshot, also while the window cannot be seen.
@@ -122,7 +122,7 @@ public:
     void open(GtkApplication* application);
     // Sizes and places it as at start: the stored geometry, else fitted to the monitor.
     void place();
-    // The 1000 ms refresh; it ends with the window.
+    // The refresh at the samplers' pace; it ends with the window.
     void start_refreshing();
     bool refreshing() const { return m_refresh_timer != 0; }
 
@@ -211,11 +211,11 @@ private:
     bool paint_chart_into(GtkWidget* chart, cairo_t* like, cairo_surface_t* image, int x, int y);
     // What the pictures of one frame's percentages share, found once a frame: what they are
     // drawn into (its font options, antialiasing and scale).
-    struct StampLook {
-        explicit StampLook(cairo_t* like);
-        ~StampLook();
-        StampLook(const StampLook&) = delete;
-        StampLook& operator=(const StampLook&) = delete;
+    struct FrameTextOptions {
+        explicit FrameTextOptions(cairo_t* like);
+        ~FrameTextOptions();
+        FrameTextOptions(const FrameTextOptions&) = delete;
+        FrameTextOptions& operator=(const FrameTextOptions&) = delete;
         cairo_font_options_t* options;
         unsigned long options_hash;
         cairo_antialias_t antialias;
@@ -224,10 +224,10 @@ private:
     };
     // The percentages' text cache follows their look, which all of them share.
     void follow_percent_look(const std::vector<PlacedChart>& placed);
-    bool stamp_percent_into(const StaleChart& stale, const StampLook& look, cairo_surface_t* image,
-                            int x, int y);
+    bool stamp_percent_into(const StaleChart& stale, const FrameTextOptions& look,
+                            cairo_surface_t* image, int x, int y);
     // The picture of a stale percentage's area, kept by the window; null where none will do.
-    cairo_surface_t* percent_stamp(const StaleChart& stale, const StampLook& look);
+    cairo_surface_t* percent_stamp(const StaleChart& stale, const FrameTextOptions& look);
     static gboolean draw_window(GtkWidget* widget, cairo_t* cr, gpointer monitor);
     bool draw_toolkit_frame(cairo_t* cr);
 

@@ -43,7 +43,7 @@ void OrientationSwitch::run() {
     const bool trace = display_info::trace_enabled();
     if (trace) {
         std::fprintf(stderr, "[trace] rebuild: leave %s save %dx%d at %d,%d\n",
-                     display_info::orientation_name(m_monitor.horizontal()), left.width,
+                     display_info::trace_orientation_name(m_monitor.horizontal()), left.width,
                      left.height, left.x, left.y);
     }
     m_monitor.freeze_geometry(true);
@@ -83,7 +83,7 @@ void OrientationSwitch::run() {
         if (trace) {
             std::fprintf(stderr,
                          "[trace] rebuild: enter %s stored=%d %dx%d at %d,%d -> move %d,%d\n",
-                         display_info::orientation_name(horizontal), stored.valid ? 1 : 0,
+                         display_info::trace_orientation_name(horizontal), stored.valid ? 1 : 0,
                          size.width, size.height, stored.x, stored.y, x, y);
         }
         WindowWay::instance().resize(widget, size.width, size.height);
@@ -119,7 +119,7 @@ gboolean OrientationSwitch::on_settle_timeout(gpointer data) {
     const GdkRectangle settled = monitor.save_geometry();
     if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] settled(%s): %dx%d at %d,%d\n",
-                     display_info::orientation_name(monitor.horizontal()), settled.width,
+                     display_info::trace_orientation_name(monitor.horizontal()), settled.width,
                      settled.height, settled.x, settled.y);
     }
     return G_SOURCE_REMOVE;

@@ -70,8 +70,10 @@ Size window_size(const WindowGeometry& stored, bool horizontal, int columns,
     // A stored width survives a damaged stored height.
     Size size;
     size.width = stored.valid && stored.width > 0 ? stored.width : fallback.width;
-    size.height = stored.valid && stored.height >= 101 && stored.height <= 2999 ? stored.height
-                                                                                : fallback.height;
+    size.height = stored.valid && stored.height >= WindowGeometry::MIN_HEIGHT &&
+                          stored.height <= WindowGeometry::MAX_HEIGHT
+                      ? stored.height
+                      : fallback.height;
     return size;
 }
 

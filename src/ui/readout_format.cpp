@@ -6,23 +6,34 @@
 
 namespace readout_format {
 
+namespace {
+
+std::string formatted(const char* pattern, double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, pattern, value);
+    return buf;
+}
+
+} // namespace
+
+std::string clock_text(double mhz) {
+    return mhz >= 1000 ? formatted("%.3f GHz", mhz / 1000.0) : formatted("%.0f MHz", mhz);
+}
+
 std::vector<std::string> freq_texts(double mhz) {
     std::vector<std::string> texts;
     if (!(mhz > 0))
         return texts;
-    char buf[32];
+    texts.push_back(clock_text(mhz));
     auto add = [&](const char* pattern, double value) {
-        std::snprintf(buf, sizeof buf, pattern, value);
-        texts.emplace_back(buf);
+        texts.push_back(formatted(pattern, value));
     };
     if (mhz >= 1000) {
         const double ghz = mhz / 1000.0;
-        add("%.3f GHz", ghz);
         add("%.1f GHz", ghz);
         add("%.1fG", ghz);
         add("%.1f", ghz);
     } else {
-        add("%.0f MHz", mhz);
         add("%.0fM", mhz);
         add("%.0f", mhz);
     }

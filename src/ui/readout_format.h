@@ -15,7 +15,10 @@ std::string share_text(double fraction);
 std::string celsius_text(double celsius);
 // A length of time in whole minutes, or else in seconds ("2 minutes", "30 seconds").
 std::string duration_text(std::chrono::seconds length);
-// A clock as texts of decreasing length ("3.200 GHz" … "3.2"); none for no clock.
+// A clock in full: "3.200 GHz", or below 1 GHz "850 MHz".
+std::string clock_text(double mhz);
+// A clock as texts of decreasing length, clock_text() first, down to "3.2"; none for no
+// clock.
 std::vector<std::string> freq_texts(double mhz);
 // The three-band colour of a busy fraction, in the light or the dark look.
 void usage_color(double u, bool dark, double& r, double& g, double& b);

@@ -2,6 +2,7 @@
 
 #include "look/active_theme.h"
 #include "look/i18n.h"
+#include "store/colour_slots.h"
 #include "store/settings.h"
 #include "ui/desktop_rows.h"
 #include "ui/focus_role.h"
@@ -394,11 +395,10 @@ void SettingsWindow::build_content() {
         g_object_set_data(button, "dark", GINT_TO_POINTER(dark ? 1 : 0));
         gtk_box_pack_start(GTK_BOX(colours), row, FALSE, FALSE, 0);
     };
-    add_row(i18n.tr("Background"), s.background(dark), "bg");
-    add_row(i18n.tr("Panels"), s.panel(dark), "panel");
-    add_row(i18n.tr("Text"), s.text(dark), "text");
-    add_row(i18n.tr("Gear"), s.gear(dark), "gear");
-    add_row(i18n.tr("Total"), s.total, "total");
+    for (std::size_t i = 0; i < colour_slots::FIRST_GROUP; ++i) {
+        const ColourSlot& slot = colour_slots::ALL[i];
+        add_row(i18n.tr(slot.label), slot.value(s, dark), slot.id);
+    }
     // One row per colour index in use, named after the first cluster that uses it.
     bool shown[COLOUR_GROUPS] = {};
     for (const CpuCluster& cluster : m_clusters) {
@@ -406,7 +406,8 @@ void SettingsWindow::build_content() {
         if (index < 0 || index >= COLOUR_GROUPS || shown[index])
             continue;
         shown[index] = true;
-        add_row(cluster.display_name(), s.groups[index], "group" + std::to_string(index));
+        const ColourSlot& slot = colour_slots::of_group(index);
+        add_row(cluster.display_name(), slot.value(s, dark), slot.id);
     }
     GtkWidget* reset = gtk_button_new_with_label(i18n.tr("Reset colors"));
     focus_role::set(reset, "reset-colours");

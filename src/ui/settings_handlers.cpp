@@ -2,6 +2,7 @@
 
 #include "look/active_theme.h"
 #include "look/i18n.h"
+#include "store/colour_slots.h"
 #include "store/settings.h"
 #include "ui/layout_sizes.h"
 
@@ -20,21 +21,8 @@ const char* changed_id(GtkComboBox* combo, const std::string& stored) {
 
 // The settings field a colour button's slot names, or null for an unknown slot.
 std::string* slot_field(Settings& s, const char* slot, bool dark) {
-    if (std::strcmp(slot, "bg") == 0)
-        return &s.background(dark);
-    if (std::strcmp(slot, "panel") == 0)
-        return &s.panel(dark);
-    if (std::strcmp(slot, "text") == 0)
-        return &s.text(dark);
-    if (std::strcmp(slot, "gear") == 0)
-        return &s.gear(dark);
-    if (std::strcmp(slot, "total") == 0)
-        return &s.total;
-    // "group" and the group's one decimal digit.
-    if (std::strncmp(slot, "group", 5) == 0 && slot[5] >= '0' && slot[5] < '0' + COLOUR_GROUPS &&
-        !slot[6])
-        return &s.groups[slot[5] - '0'];
-    return nullptr;
+    const ColourSlot* found = colour_slots::find(slot);
+    return found ? &found->field(s, dark) : nullptr;
 }
 
 } // namespace

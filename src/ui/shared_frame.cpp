@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* KEY = "vantorel_shared_frame";
 
-struct Shared {
+// An image in memory shared with the X server, and what putting it takes.
+struct ShmImage {
     Display* display = nullptr;
     XShmSegmentInfo segment{};
     XImage* ximage = nullptr;
@@ -30,7 +31,7 @@ struct Shared {
     // answered it or a later one, it may still read the pixels.
     unsigned long put_request = 0;
 
-    ~Shared() {
+    ~ShmImage() {
         if (image)
             cairo_surface_destroy(image);
         if (ximage) {
@@ -54,7 +55,7 @@ bool visual_fits(const Visual* visual, const XImage* ximage) {
            ximage->byte_order == host_order;
 }
 
-Shared* make(GdkWindow* window, int w, int h) {
+ShmImage* make(GdkWindow* window, int w, int h) {
     GdkDisplay* gdk_display = gdk_window_get_display(window);
     GdkVisual* gdk_visual = gdk_window_get_visual(window);
     if (!GDK_IS_X11_DISPLAY(gdk_display) || !GDK_IS_X11_VISUAL(gdk_visual) ||
@@ -63,7 +64,7 @@ Shared* make(GdkWindow* window, int w, int h) {
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
     if (!XShmQueryExtension(display))
         return nullptr;
-    auto* shared = new Shared;
+    auto* shared = new ShmImage;
     shared->display = display;
     Visual* visual = gdk_x11_visual_get_xvisual(gdk_visual);
     shared->ximage = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &shared->segment, w, h);
@@ -113,18 +114,18 @@ Shared* make(GdkWindow* window, int w, int h) {
 }
 
 // What a window keeps: its image, or that none can be shared, so that it is not asked again.
-struct Kept {
-    Shared* shared = nullptr;
+struct WindowShm {
+    ShmImage* shared = nullptr;
     bool refused = false;
-    ~Kept() { delete shared; }
+    ~WindowShm() { delete shared; }
 };
 
-Kept& kept_by(GdkWindow* window) {
-    auto* kept = static_cast<Kept*>(g_object_get_data(G_OBJECT(window), KEY));
+WindowShm& shm_of(GdkWindow* window) {
+    auto* kept = static_cast<WindowShm*>(g_object_get_data(G_OBJECT(window), KEY));
     if (!kept) {
-        kept = new Kept;
+        kept = new WindowShm;
         g_object_set_data_full(G_OBJECT(window), KEY, kept,
-                               [](gpointer p) { delete static_cast<Kept*>(p); });
+                               [](gpointer p) { delete static_cast<WindowShm*>(p); });
     }
     return *kept;
 }
@@ -134,10 +135,10 @@ Kept& kept_by(GdkWindow* window) {
 cairo_surface_t* image_for(GdkWindow* window, int w, int h) {
     if (!GDK_IS_X11_WINDOW(window) || w <= 0 || h <= 0)
         return nullptr;
-    Kept& kept = kept_by(window);
+    WindowShm& kept = shm_of(window);
     if (kept.refused)
         return nullptr;
-    Shared* shared = kept.shared;
+    ShmImage* shared = kept.shared;
     if (shared && (cairo_image_surface_get_width(shared->image) < w ||
                    cairo_image_surface_get_height(shared->image) < h)) {
         // Its detach reaches the server after its last put, which is copied first.
@@ -159,8 +160,8 @@ cairo_surface_t* image_for(GdkWindow* window, int w, int h) {
 }
 
 void put(GdkWindow* window, const cairo_region_t* region, int x, int y, int scale) {
-    auto* kept = static_cast<Kept*>(g_object_get_data(G_OBJECT(window), KEY));
-    Shared* shared = kept ? kept->shared : nullptr;
+    auto* kept = static_cast<WindowShm*>(g_object_get_data(G_OBJECT(window), KEY));
+    ShmImage* shared = kept ? kept->shared : nullptr;
     if (!shared)
         return;
     const int count = cairo_region_num_rectangles(region);
