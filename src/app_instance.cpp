@@ -48,9 +48,15 @@ void on_settled(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
         g_main_loop_quit(waiting->loop);
 }
 
-// The running instance ended before it said.
+// The running instance ended before it said: the hosts it was given are not watched.
 void on_vanished(GDBusConnection*, const gchar*, gpointer data) {
-    g_main_loop_quit(static_cast<Waiting*>(data)->loop);
+    auto* waiting = static_cast<Waiting*>(data);
+    for (const std::string& host : waiting->hosts)
+        std::fprintf(stderr, "%s: %s: the running Vantorel ended before it said\n", g_get_prgname(),
+                     host.c_str());
+    if (!waiting->hosts.empty())
+        waiting->status = std::max(waiting->status, command_line::USAGE_ERROR);
+    g_main_loop_quit(waiting->loop);
 }
 
 } // namespace

@@ -60,7 +60,6 @@ public:
 
     // A kind switched off forgets its episodes; one switched on starts afresh.
     void set_choices(const AlertChoices& choices);
-    const AlertChoices& choices() const { return m_choices; }
 
     // The alerts that `snapshot`, taken at `now`, calls for.
     std::vector<Alert> check(const Snapshot& snapshot, Clock::time_point now);
