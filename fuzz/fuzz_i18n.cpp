@@ -76,6 +76,12 @@ void check_patterns(const I18n& i18n, int first, int second) {
         // tests, and would be read here with numbers for their strings.
         if (specifier == nullptr || std::strstr(key, "%s") != nullptr)
             continue;
+        // A counted text: one form, chosen by the number, shows it.
+        if (std::strchr(key, '|') != nullptr) {
+            fuzz_check(i18n.trn(key, first).find(first_text) != std::string::npos,
+                       "a counted text shows its number");
+            continue;
+        }
         const bool two = std::strstr(specifier + 2, "%d") != nullptr;
         const std::string text = i18n.trf(key, first, second);
         fuzz_check(text.find(first_text) != std::string::npos, "a pattern shows its number");
