@@ -136,7 +136,8 @@ void App::open_window() {
     m_alerts = std::make_unique<AlertNotifier>(
         m_application ? G_APPLICATION(m_application) : nullptr, "", m_machine->local_root());
     m_alerts->set_choices(SettingsStore::instance().get().alerts);
-    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); });
+    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); },
+                                  [this] { return m_alerts->listening(); });
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor);
 }

@@ -60,7 +60,8 @@ void HostWindow::open(GtkApplication* application, int cascade) {
     m_alerts = std::make_unique<AlertNotifier>(application ? G_APPLICATION(application) : nullptr,
                                                m_host, std::nullopt);
     m_alerts->set_choices(SettingsStore::instance().get().alerts);
-    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); });
+    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); },
+                                  [this] { return m_alerts->listening(); });
     m_monitor->place();
     m_switch = std::make_unique<OrientationSwitch>(*m_monitor, choice);
     gtk_widget_show_all(m_monitor->window());

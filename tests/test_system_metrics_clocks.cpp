@@ -118,7 +118,7 @@ TEST(ThrottleCount, OnlyACpuRisingAboveItsOwnLastValueCounts) {
         {"no reading before", {}, {4, 9}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(metrics::throttle_counter_rose(c.prev, c.curr), c.rose) << c.name;
+        EXPECT_EQ(!metrics::throttled_cpus(c.prev, c.curr).empty(), c.rose) << c.name;
 }
 
 TEST(Power, AverageOverTheTimeSinceTheBaseline) {

@@ -60,6 +60,10 @@ public:
 
     // A kind switched off forgets its episodes; one switched on starts afresh.
     void set_choices(const AlertChoices& choices);
+    bool any_on() const {
+        return m_choices.hot || m_choices.throttled || m_choices.pegged || m_choices.busy ||
+               m_choices.lost;
+    }
 
     // The alerts that `snapshot`, taken at `now`, calls for.
     std::vector<Alert> check(const Snapshot& snapshot, Clock::time_point now);

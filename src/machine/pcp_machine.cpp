@@ -48,11 +48,10 @@ public:
             m_has_throttle_counter ||
             std::any_of(readings.throttle_counts.begin(), readings.throttle_counts.end(),
                         [](int64_t count) { return count > 0; });
-        s.thermal_throttling =
-            metrics::thermal_throttling(m_has_throttle_counter, m_prev_throttle,
-                                        readings.throttle_counts, s.temperature, s.temp_limit);
         if (m_has_throttle_counter)
             s.throttled_cpus = metrics::throttled_cpus(m_prev_throttle, readings.throttle_counts);
+        s.thermal_throttling = metrics::thermal_throttling(m_has_throttle_counter, s.throttled_cpus,
+                                                           s.temperature, s.temp_limit);
         m_prev_throttle = readings.throttle_counts;
         s.cpu_name = readings.model_name.empty() ? metrics::UNKNOWN_CPU_NAME
                                                  : metrics::tidy_cpu_name(readings.model_name);

@@ -56,9 +56,9 @@ void SystemMetrics::sample_once() {
     read_memory(mem_used, mem_total);
 
     std::vector<int64_t> counts = read_throttle_counts();
-    const bool thermal = metrics::thermal_throttling(m_has_throttle_counter, m_prev_throttle_counts,
-                                                     counts, temp, m_temp_limit);
     std::vector<int> throttled = metrics::throttled_cpus(m_prev_throttle_counts, counts);
+    const bool thermal =
+        metrics::thermal_throttling(m_has_throttle_counter, throttled, temp, m_temp_limit);
     m_prev_throttle_counts = std::move(counts);
 
     std::lock_guard lock(m_mutex);

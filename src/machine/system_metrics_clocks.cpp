@@ -103,14 +103,10 @@ std::vector<int> throttled_cpus(const std::vector<int64_t>& prev,
     return rose;
 }
 
-bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr) {
-    return !throttled_cpus(prev, curr).empty();
-}
-
-bool thermal_throttling(bool has_counters, const std::vector<int64_t>& prev,
-                        const std::vector<int64_t>& curr, double temp_c, double limit_c) {
+bool thermal_throttling(bool has_counters, const std::vector<int>& throttled, double temp_c,
+                        double limit_c) {
     if (has_counters)
-        return throttle_counter_rose(prev, curr);
+        return !throttled.empty();
     return temp_c >= 0.0 && limit_c > 0.0 && temp_c >= limit_c - THROTTLE_MARGIN_C;
 }
 

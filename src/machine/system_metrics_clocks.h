@@ -40,21 +40,20 @@ std::vector<double> read_max_clocks(const std::string& root, const std::vector<i
 std::vector<int64_t> read_throttle_counts(kernel_files::HeldFiles& files,
                                           const std::vector<int>& cpus);
 
-// Whether a CPU's counter rose since the previous reading. A CPU is compared only with
-// its own last value, and one whose counter has just appeared is not compared at all.
-bool throttle_counter_rose(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr);
-// The CPUs (the lists' indices) whose counters rose, in the same sense.
+// The CPUs (the lists' indices) whose counters rose since the previous reading. A CPU is
+// compared only with its own last value, and one whose counter has just appeared is not
+// compared at all.
 std::vector<int> throttled_cpus(const std::vector<int64_t>& prev, const std::vector<int64_t>& curr);
 
 // Below its limit by at most this much, a processor without throttle counters counts as
 // throttling.
 constexpr double THROTTLE_MARGIN_C = 3.0;
 
-// Throttling: where the machine has throttle counters, any new throttle event since the
-// previous reading, whatever the temperature; else a temperature near its limit (-1.0
+// Throttling: where the machine has throttle counters, any CPU of `throttled` (from
+// throttled_cpus()), whatever the temperature; else a temperature near its limit (-1.0
 // for either: not known).
-bool thermal_throttling(bool has_counters, const std::vector<int64_t>& prev,
-                        const std::vector<int64_t>& curr, double temp_c, double limit_c);
+bool thermal_throttling(bool has_counters, const std::vector<int>& throttled, double temp_c,
+                        double limit_c);
 
 // Average watts between two energy readings in microjoules; -1.0 when the counter did
 // not advance (wrapped or stood still) or no time passed.

@@ -38,6 +38,8 @@ public:
     void set_choices(const AlertChoices& choices) { m_rules.set_choices(choices); }
     // One refresh's snapshot, taken now.
     void check(const Snapshot& snapshot);
+    // Whether it can send anything: an application to send from and a kind switched on.
+    bool listening() const { return m_application && m_rules.any_on(); }
 
     // The notification id of a kind's alerts of this window.
     std::string id_of(AlertKind kind) const;

@@ -206,7 +206,7 @@ void MonitorWindow::update() {
     if (!can_be_seen()) {
         m_refresh_skipped = true;
         // A window that cannot be seen is where its alerts matter most.
-        if (m_on_sample && m_source)
+        if (m_on_sample && m_source && m_sample_wanted && m_sample_wanted())
             m_on_sample(m_source());
         return;
     }

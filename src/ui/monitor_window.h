@@ -112,8 +112,12 @@ public:
     // After each refresh that reached the readouts; snapshot() is what they show.
     void set_refresh_handler(std::function<void()> handler) { m_on_refresh = std::move(handler); }
     using SampleHandler = std::function<void(const Snapshot&)>;
-    // At every refresh tick with the machine's snapshot, also while the window cannot be seen.
-    void set_sample_handler(SampleHandler handler) { m_on_sample = std::move(handler); }
+    // At every refresh tick with the machine's snapshot, also while the window cannot be seen
+    // as long as `wanted` says so: a snapshot is only taken for it then.
+    void set_sample_handler(SampleHandler handler, std::function<bool()> wanted) {
+        m_on_sample = std::move(handler);
+        m_sample_wanted = std::move(wanted);
+    }
     // On every workspace of the window manager (X11), now and when the window is opened.
     void set_on_all_workspaces(bool all);
     // The layout the content is built for.
@@ -250,6 +254,7 @@ private:
     std::function<void()> m_on_gear;
     std::function<void()> m_on_refresh;
     SampleHandler m_on_sample;
+    std::function<bool()> m_sample_wanted;
     bool m_on_all_workspaces = true;
     bool m_keeps_geometry = true;
     int m_cascade = 0;
