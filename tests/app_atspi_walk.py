@@ -426,11 +426,15 @@ def check_language(binary, code):
         check(wait_for(lambda: states(gear).contains(Atspi.StateType.FOCUSED), 5),
               tag + "the gear has the focus")
         events.clear()
-        burner = burn(cpu, 2.5)
+        # The loop may start late and the monitor refresh late on a loaded machine: the
+        # card has a few seconds to show it.
+        burner = burn(cpu, 8)
         pump(2.2)
         if busy_card is not None:
-            low, high, current, text = value_of(busy_card)
-            check(current >= 25, tag + f"a busy CPU's card reads its load: {current}")
+            readings = []
+            wait_for(lambda: readings.append(value_of(busy_card)[2]) or readings[-1] >= 25, 5)
+            check(readings[-1] >= 25, tag + f"a busy CPU's card reads its load: {readings[-5:]}")
+        burner.kill()
         burner.wait()
         pump(2.0)
         card_names = {c.get_name() for c in cards}
