@@ -4,13 +4,13 @@
 // is the main thread's work: rebuilding, sizing, moving, refreshing and drawing the window.
 // A second benchmark times the switch's own run alone. Needs an X display (Xvfb).
 
-#include "app.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
-#include "ui/monitor_window.h"
-#include "ui/orientation_switch.h"
-#include "ui/placement.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/orientation_switch.h"
+#include "ui/placement/placement.h"
 
 #include <benchmark/benchmark.h>
 

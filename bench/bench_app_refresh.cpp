@@ -6,9 +6,9 @@
 
 #include "app_fixture.h"
 #include "store/settings.h"
-#include "ui/chart_painter.h"
-#include "ui/chart_raster.h"
-#include "ui/readout_format.h"
+#include "ui/monitor/readout_format.h"
+#include "ui/render/chart_painter.h"
+#include "ui/render/chart_raster.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -8,8 +8,8 @@
 #include "machine/snapshot.h"
 #include "machine/system_metrics.h"
 #include "temp_tree.h"
-#include "ui/monitor_window.h"
-#include "ui/settings_window.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/settings/settings_window.h"
 
 #include <gtk/gtk.h>
 

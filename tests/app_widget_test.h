@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "look/i18n.h"
 #include "temp_tree.h"

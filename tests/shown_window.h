@@ -5,7 +5,7 @@
 
 #include "app_widget_test.h"
 #include "store/settings.h"
-#include "ui/placement.h"
+#include "ui/placement/placement.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/chart_painter.h"
-#include "ui/monitor_window.h"
-#include "ui/orientation_switch.h"
-#include "ui/window_way.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/orientation_switch.h"
+#include "ui/placement/window_way.h"
+#include "ui/render/chart_painter.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "app/app.h"
 #include "app_fixture.h"
 #include "child_test.h"
 #include "file_writes.h"
@@ -12,9 +12,9 @@
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
-#include "ui/first_layout.h"
-#include "ui/monitor_window.h"
-#include "ui/placement.h"
+#include "ui/monitor/first_layout.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/placement/placement.h"
 
 #include <gtest/gtest.h>
 

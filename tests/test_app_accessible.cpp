@@ -2,7 +2,7 @@
 #include "look/i18n.h"
 #include "store/settings.h"
 #include "ui/accessible.h"
-#include "ui/orientation_switch.h"
+#include "ui/monitor/orientation_switch.h"
 
 #include <gtest/gtest.h>
 

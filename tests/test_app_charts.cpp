@@ -4,9 +4,9 @@
 #include "shown_window.h"
 #include "store/colour_slots.h"
 #include "store/settings.h"
-#include "ui/chart_holder.h"
-#include "ui/chart_painter.h"
-#include "ui/readout_format.h"
+#include "ui/monitor/chart_holder.h"
+#include "ui/monitor/readout_format.h"
+#include "ui/render/chart_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "machine/system_metrics_identity.h"
 #include "machine_fixtures.h"
 #include "store/geometry_store.h"
-#include "ui/layout_sizes.h"
-#include "ui/percent_readout.h"
-#include "ui/placement.h"
+#include "ui/monitor/layout_sizes.h"
+#include "ui/monitor/percent_readout.h"
+#include "ui/placement/placement.h"
 #include "widget_tree.h"
 
 #include <gtest/gtest.h>

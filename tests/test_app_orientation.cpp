@@ -4,10 +4,10 @@
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "test_access.h"
-#include "ui/display.h"
-#include "ui/layout_sizes.h"
-#include "ui/orientation_switch.h"
-#include "ui/placement.h"
+#include "ui/monitor/layout_sizes.h"
+#include "ui/monitor/orientation_switch.h"
+#include "ui/placement/display.h"
+#include "ui/placement/placement.h"
 #include "xsettings_daemon.h"
 
 #include <gdk/gdkx.h>

@@ -3,8 +3,8 @@
 #include "machine_fixtures.h"
 #include "store/settings.h"
 #include "test_access.h"
-#include "ui/percent_readout.h"
-#include "ui/readout_format.h"
+#include "ui/monitor/percent_readout.h"
+#include "ui/monitor/readout_format.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "test_access.h"
-#include "ui/placement.h"
+#include "ui/placement/placement.h"
 #include "widget_tree.h"
 
 #include <gtest/gtest.h>

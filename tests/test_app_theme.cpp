@@ -1,9 +1,9 @@
-#include "app.h"
+#include "app/app.h"
 #include "look/theme.h"
 #include "private_bus.h"
 #include "store/settings.h"
 #include "temp_tree.h"
-#include "ui/monitor_window.h"
+#include "ui/monitor/monitor_window.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "shown_window.h"
 #include "test_access.h"
-#include "ui/percent_readout.h"
+#include "ui/monitor/percent_readout.h"
 
 #include <gtest/gtest.h>
 

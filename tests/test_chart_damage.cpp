@@ -1,6 +1,6 @@
-#include "ui/chart_damage.h"
+#include "ui/render/chart_damage.h"
 
-#include "ui/chart_painter.h"
+#include "ui/render/chart_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // of a row beyond the graph's last edge is filled at once, and the layer may be read from
 // where it is kept instead of being copied under the graph first.
 
-#include "ui/chart_raster.h"
+#include "ui/render/chart_raster.h"
 
 #include <gtest/gtest.h>
 

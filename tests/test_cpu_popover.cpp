@@ -2,7 +2,7 @@
 #include "machine/cpu_process_scan.h"
 #include "process_fixtures.h"
 #include "ui/cpu_popover.h"
-#include "ui/display.h"
+#include "ui/placement/display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/first_layout.h"
+#include "ui/monitor/first_layout.h"
 
 #include <gtest/gtest.h>
 

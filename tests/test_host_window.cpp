@@ -1,5 +1,5 @@
+#include "app/host_window.h"
 #include "app_widget_test.h"
-#include "host_window.h"
 #include "machine/pcp_host.h"
 #include "machine_fixtures.h"
 #include "private_pmcd.h"
@@ -7,8 +7,8 @@
 #include "store/settings.h"
 #include "store/settings_file.h"
 #include "ui/focus_role.h"
-#include "ui/monitor_window.h"
-#include "ui/orientation_switch.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/orientation_switch.h"
 #include "widget_tree.h"
 
 #include <gtest/gtest.h>

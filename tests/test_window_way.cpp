@@ -10,11 +10,11 @@
 #include "store/settings.h"
 #include "temp_tree.h"
 #include "test_access.h"
-#include "ui/display.h"
-#include "ui/monitor_window.h"
-#include "ui/orientation_switch.h"
-#include "ui/placement.h"
-#include "ui/window_way.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/orientation_switch.h"
+#include "ui/placement/display.h"
+#include "ui/placement/placement.h"
+#include "ui/placement/window_way.h"
 
 #include <gtest/gtest.h>
 

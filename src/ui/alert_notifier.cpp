@@ -2,8 +2,8 @@
 
 #include "look/i18n.h"
 #include "machine/cpu_process_watch.h"
+#include "ui/monitor/readout_format.h"
 #include "ui/outside_text.h"
-#include "ui/readout_format.h"
 
 #include <utility>
 

@@ -3,11 +3,11 @@
 #include "look/i18n.h"
 #include "look/i18n_direction.h"
 #include "ui/accessible.h"
-#include "ui/display.h"
-#include "ui/monitor_window.h"
+#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/readout_format.h"
 #include "ui/outside_text.h"
-#include "ui/readout_format.h"
-#include "ui/window_way.h"
+#include "ui/placement/display.h"
+#include "ui/placement/window_way.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "look/active_theme.h"
+#include "machine/cpu_reader.h"
+#include "machine/machine_source.h"
+#include "machine/system_metrics.h"
+#include "ui/settings/settings_window.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AlertNotifier;
+class HostWindow;
+
+class CpuPopover;
+class MonitorWindow;
+class OrientationSwitch;
+
+// The composition root: builds the samplers, the look, the monitor window, its layout
+// switch and the settings window, and wires them together; runs the program.
+class App final : private SettingsActions {
+public:
+    // The machine's own samplers unless others are given.
+    explicit App(std::unique_ptr<CPUReader> cpu_reader = nullptr,
+                 std::unique_ptr<SystemMetrics> metrics = nullptr);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    int run(int argc, char** argv);
+
+    // Settings, language, clusters, stored geometry, look and the placed window, not yet
+    // shown; what the start does before its main loop.
+    void open_window();
+    // The windows the command line names, shown and started: this machine's, or those of
+    // the machines named with --host.
+    void start();
+    // open_window, then the window shown, the samplers and the refresh started.
+    void start_local();
+    // What became of a watch: 0 when the window is open (answering or waiting for its host),
+    // else the status a start would end with, and why.
+    using WatchReply = std::function<void(int status, const std::string& why)>;
+    // Another machine's window beside the others, opened and started; `host` in libpcp's
+    // host string. A password it needs is asked for first.
+    void watch(const std::string& host, WatchReply reply = {});
+    // The settings window, created on first use, shown over the monitor.
+    void open_settings();
+    // The geometry written now, then the main loop ended.
+    void save_geometry_and_quit();
+
+    MonitorWindow* monitor() const { return m_monitor.get(); }
+    const std::vector<std::unique_ptr<HostWindow>>& host_windows() const { return m_hosts; }
+    SettingsWindow* settings_window() const { return m_settings.get(); }
+    OrientationSwitch& orientation_switch() { return *m_switch; }
+    ActiveTheme& theme() { return m_theme; }
+    CpuPopover* cpu_popover() const { return m_cpu_popover.get(); }
+
+private:
+    int columns() const override;
+    void apply_columns(int columns) override;
+    bool horizontal() const override;
+    void choose_layout(bool horizontal) override;
+    void language_changed() override;
+    void look_changed() override;
+    void workspaces_changed() override;
+    void alerts_changed() override;
+
+    // The application id on the session bus and the main loop: the first start opens the
+    // window, a later one raises it from its own process, which then ends with 0, or hands
+    // its hosts over (hand_over).
+    int run_instance(int argc, char** argv);
+    // A later start's hosts handed to the running instance; the status to end with once it
+    // has said what became of each (its messages on this start's standard error).
+    int hand_over();
+    // Says on the bus what became of a host handed over.
+    void announce_watch(const std::string& host, int status, const std::string& why);
+    static void on_activate(GApplication* application, gpointer app);
+    // A later start's --host, handed over on the session bus.
+    static void on_watch(GSimpleAction* action, GVariant* host, gpointer app);
+    // An alert's notification or its "Show" button: the window of its host to the front,
+    // and a pegged CPU's card window opened.
+    static void on_show_alert(GSimpleAction* action, GVariant* target, gpointer app);
+    void show_alert(const std::string& host, int cpu);
+    // Settings, language and look, once, before the first window.
+    void prepare_look();
+    void open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation);
+    // The message said, and shown in a dialog where other windows run on; the window closed.
+    void host_failed(HostWindow& window, const std::string& message);
+    // Ends the program once no monitor window is left.
+    void window_closed();
+
+    std::unique_ptr<MachineSource> m_machine;
+    ActiveTheme m_theme;
+    std::unique_ptr<MonitorWindow> m_monitor;
+    std::unique_ptr<OrientationSwitch> m_switch;
+    std::unique_ptr<CpuPopover> m_cpu_popover;
+    std::unique_ptr<AlertNotifier> m_alerts;
+    std::unique_ptr<SettingsWindow> m_settings;
+    // The window whose gear opened the settings, which its columns and layout change.
+    MonitorWindow* m_settings_monitor = nullptr;
+    OrientationSwitch* m_settings_switch = nullptr;
+    // The machines the command line named; none for this machine.
+    std::vector<std::string> m_start_hosts;
+    std::vector<std::unique_ptr<HostWindow>> m_hosts;
+    bool m_look_prepared = false;
+    // Set when the program is to end with a status of its own.
+    int m_exit_status = 0;
+    // Null when running without one, as in the tests that start the program directly.
+    GtkApplication* m_application = nullptr;
+    // The first activation started the program; later ones only present its window.
+    bool m_started = false;
+    // Ending: no window opens any more.
+    bool m_quitting = false;
+};
