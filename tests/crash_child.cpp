@@ -1,5 +1,6 @@
 // Installs the crash handler, then dies in the way its one argument names.
 #include "crash/crash_handler.h"
+#include "support/toolkit_environment.h"
 
 #include <csignal>
 #include <cstdio>
@@ -58,7 +59,9 @@ void trap() {
 } // namespace
 
 int main(int argc, char** argv) {
-    CrashHandler::install();
+    // As the program starts.
+    toolkit_environment::before_toolkit();
+    CrashHandler::install(toolkit_environment::own_variable());
     const char* how = argc > 1 ? argv[1] : "";
     if (std::strcmp(how, "segv") == 0)
         segfault();

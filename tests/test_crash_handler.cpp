@@ -471,6 +471,26 @@ TEST_F(CrashHandlerTest, ConfirmingAppendsTheDescriptionAndMailsTheWholeReport) 
     }
 }
 
+// The program sets GDK_GL for the toolkit only: the dialog sees the user's environment.
+TEST_F(CrashHandlerTest, TheDialogSeesTheUsersOwnToolkitVariables) {
+    const struct {
+        std::optional<std::string> user_value;
+        std::string seen;
+    } cases[] = {{std::nullopt, "(unset)"}, {"legacy", "legacy"}};
+    const auto base_env = m_env;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen);
+        m_env = base_env;
+        if (c.user_value)
+            m_env["GDK_GL"] = *c.user_value;
+        forget_stub_logs();
+        expect_died_by(crash("segv"), SIGSEGV);
+        std::ifstream seen(m_tree.path("log") + "/zenity.gdk_gl");
+        ASSERT_TRUE(seen.is_open()) << "the dialog did not run";
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seen), {}), c.seen);
+    }
+}
+
 TEST_F(CrashHandlerTest, SecondCrashReplacesTheFirstReport) {
     m_env["CRASH_STUB_ANSWER"] = "accept";
     m_env["CRASH_STUB_TEXT"] = "first crash";

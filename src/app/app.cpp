@@ -8,6 +8,7 @@
 #include "machine/remote_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
+#include "support/toolkit_environment.h"
 #include "ui/alert_notifier.h"
 #include "ui/cpu_popover.h"
 #include "ui/main_loop.h"
@@ -15,7 +16,6 @@
 #include "ui/monitor/orientation_switch.h"
 #include "ui/placement/window_way.h"
 #include "ui/settings/password_dialog.h"
-#include "ui/toolkit_environment.h"
 
 #include <glib-unix.h>
 
@@ -86,6 +86,7 @@ int App::run(int argc, char** argv) {
     // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
     // and also without --host: a later start may hand this one a host to watch.
     pcp_host::prepare_library();
+    // Done already by main; here for a program built around the App without it.
     toolkit_environment::before_toolkit();
     // The toolkit's options are parsed with the program's own, before a display is opened.
     command_line::Options options;
@@ -101,7 +102,6 @@ int App::run(int argc, char** argv) {
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
-    toolkit_environment::after_toolkit();
     // Before the settings are read: a start handed over writes nothing.
     return run_instance(argc, argv);
 }

@@ -28,6 +28,7 @@ const int SIGNALS[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGTRAP};
 // Every value arrives as a positional argument, so no text of the crash or of
 // the environment can become part of what bash or python3 execute.
 const char* const REPORT_SCRIPT = R"(report=$1 subject=$2 title=$3 send=$4 cancel=$5 recipient=$6
+[ -n "$7" ] && unset -- "$7"
 description=$(zenity --text-info --editable --title="$title" --width=500 --height=250 \
     --ok-label="$send" --cancel-label="$cancel" </dev/null 2>/dev/null) || exit 0
 printf '\nUser description:\n%s\n' "$description" >>"$report"
@@ -52,7 +53,8 @@ char g_btn_send[128];
 char g_btn_cancel[128];
 char g_subject[512];
 long g_utc_offset = 0;
-const char* g_argv[11];
+char g_left_out[64];
+const char* g_argv[12];
 
 const char* signal_name(int sig) {
     switch (sig) {
@@ -262,7 +264,7 @@ void copy_text(char* target, std::size_t size, const std::string& text) {
 
 } // namespace
 
-void CrashHandler::install() {
+void CrashHandler::install(const char* left_out) {
     const std::string path = crash_file_path();
     g_path_ok = path.size() < sizeof g_path;
     copy_text(g_path, sizeof g_path, path);
@@ -290,8 +292,9 @@ void CrashHandler::install() {
     if (localtime_r(&now, &local))
         g_utc_offset = local.tm_gmtoff;
 
-    const char* argv[] = {"bash",  "-c",       REPORT_SCRIPT, "bash",     g_path, g_subject,
-                          g_title, g_btn_send, g_btn_cancel,  CRASH_MAIL, nullptr};
+    copy_text(g_left_out, sizeof g_left_out, left_out ? left_out : "");
+    const char* argv[] = {"bash",  "-c",       REPORT_SCRIPT, "bash",     g_path,     g_subject,
+                          g_title, g_btn_send, g_btn_cancel,  CRASH_MAIL, g_left_out, nullptr};
     static_assert(sizeof argv == sizeof g_argv);
     std::memcpy(g_argv, argv, sizeof argv);
 

@@ -5,6 +5,7 @@
 #include "store/colour_slots.h"
 #include "store/settings.h"
 #include "ui/focus_role.h"
+#include "ui/link_launch.h"
 #include "ui/monitor/readout_format.h"
 #include "ui/settings/desktop_rows.h"
 
@@ -146,10 +147,12 @@ GtkWidget* about_block() {
         scheme_end == std::string::npos ? website : website.substr(scheme_end + 3);
     GtkWidget* site = gtk_link_button_new_with_label(website.c_str(), shown.c_str());
     focus_role::set(site, "website");
+    link_launch::open_with_users_environment(site);
     gtk_box_pack_start(GTK_BOX(box), site, FALSE, FALSE, 0);
     const std::string mailto = std::string("mailto:") + CONTACT_MAIL;
     GtkWidget* mail = gtk_link_button_new_with_label(mailto.c_str(), CONTACT_MAIL);
     focus_role::set(mail, "mail");
+    link_launch::open_with_users_environment(mail);
     gtk_box_pack_start(GTK_BOX(box), mail, FALSE, FALSE, 0);
     return box;
 }

@@ -1,4 +1,4 @@
-#include "ui/toolkit_environment.h"
+#include "support/toolkit_environment.h"
 
 #include <glib.h>
 
@@ -12,16 +12,14 @@ bool g_set_here = false;
 } // namespace
 
 void before_toolkit() {
-    if (g_getenv(GL_VARIABLE))
+    if (g_set_here || g_getenv(GL_VARIABLE))
         return;
     g_setenv(GL_VARIABLE, "disable", TRUE);
     g_set_here = true;
 }
 
-void after_toolkit() {
-    if (g_set_here)
-        g_unsetenv(GL_VARIABLE);
-    g_set_here = false;
+const char* own_variable() {
+    return g_set_here ? GL_VARIABLE : nullptr;
 }
 
 } // namespace toolkit_environment
