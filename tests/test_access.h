@@ -14,7 +14,7 @@ struct MonitorTestAccess {
     static void set_last_window_w(MonitorWindow& monitor, int w) { monitor.m_last_window_w = w; }
     // What a chart showed at its last paint, by the toolkit or by the window's own frame.
     static const chart_painter::ChartLayer::Shown& chart_shown(GtkWidget* chart) {
-        return MonitorWindow::chart_layer(chart).shown;
+        return FramePainter::chart_layer(chart).shown;
     }
 };
 

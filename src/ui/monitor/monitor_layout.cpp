@@ -1,168 +1,15 @@
 #include "ui/monitor/monitor_window.h"
 
-#include "look/i18n.h"
-#include "look/text_scale.h"
-#include "ui/accessible.h"
-#include "ui/monitor/chart_holder.h"
+#include "store/geometry_store.h"
 #include "ui/monitor/layout_sizes.h"
-#include "ui/monitor/percent_readout.h"
-#include "ui/monitor/readout_format.h"
+#include "ui/placement/display.h"
 #include "ui/placement/placement.h"
 #include "ui/placement/window_way.h"
 
 #include <algorithm>
-#include <cstdio>
 
-namespace {
-
-void add_class(GtkWidget* widget, const char* name) {
-    gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
-}
-
-// Tooltip and accessible name of the gear, in the language in effect.
-void name_gear(GtkWidget* gear) {
-    const char* settings = I18n::instance().tr("Settings");
-    gtk_widget_set_tooltip_text(gear, settings);
-    // Its label, a glyph, would be its name.
-    atk_object_set_name(gtk_widget_get_accessible(gear), settings);
-}
-
-// A percentage that changes its text asks for a new layout of the whole window; this box
-// settles it within itself while what it needs still fits the space it has.
-void keep_resizes_inside(GtkWidget* box) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_container_set_resize_mode(GTK_CONTAINER(box), GTK_RESIZE_QUEUE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
-void remove_from_parent(GtkWidget* widget) {
-    if (GtkWidget* parent = gtk_widget_get_parent(widget))
-        gtk_container_remove(GTK_CONTAINER(parent), widget);
-}
-
-// A grid lists its children last attached first, and a screen reader reads them in that
-// list's order: attaching from the end lets it read them as the eye does.
-struct Cell {
-    GtkWidget* widget;
-    int left;
-    int top;
-    int width;
-};
-
-void attach_in_reading_order(GtkGrid* grid, const std::vector<Cell>& cells) {
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
-        gtk_grid_attach(grid, it->widget, it->left, it->top, it->width, 1);
-}
-
-// A widget's margin, border and padding across: what it is wider than its content.
-int frame_width(GtkWidget* widget) {
-    GtkStyleContext* style = gtk_widget_get_style_context(widget);
-    const GtkStateFlags state = gtk_style_context_get_state(style);
-    GtkBorder margin{};
-    GtkBorder border{};
-    GtkBorder padding{};
-    gtk_style_context_get_margin(style, state, &margin);
-    gtk_style_context_get_border(style, state, &border);
-    gtk_style_context_get_padding(style, state, &padding);
-    return margin.left + margin.right + border.left + border.right + padding.left + padding.right +
-           gtk_widget_get_margin_start(widget) + gtk_widget_get_margin_end(widget);
-}
-
-} // namespace
-
-GtkWidget* MonitorWindow::new_chart(int cpu_index, int color_index) {
-    GtkWidget* chart = gtk_drawing_area_new();
-    auto* meta = new ChartMeta{cpu_index, color_index};
-    g_object_set_data_full(G_OBJECT(chart), "meta", meta,
-                           [](gpointer data) { delete static_cast<ChartMeta*>(data); });
-    g_signal_connect(chart, "draw", G_CALLBACK(draw_chart), this);
-    return chart;
-}
-
-void MonitorWindow::build_content() {
-    GtkWidget* outer =
-        gtk_box_new(m_horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL, 0);
-
-    GtkWidget* header = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
-    add_class(header, "header");
-    build_host_label(header);
-    m_panel.cpu_name = gtk_label_new(m_snapshot.cpu_name.c_str());
-    gtk_label_set_xalign(GTK_LABEL(m_panel.cpu_name), 0.0f);
-    gtk_label_set_line_wrap(GTK_LABEL(m_panel.cpu_name), TRUE);
-    add_class(m_panel.cpu_name, "cpu-name");
-    gtk_box_pack_start(GTK_BOX(header), m_panel.cpu_name, FALSE, FALSE, 0);
-
-    GtkWidget* info_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_hexpand(info_row, TRUE);
-    m_panel.info_line = gtk_label_new("");
-    gtk_label_set_xalign(GTK_LABEL(m_panel.info_line), 0.0f);
-    gtk_label_set_line_wrap(GTK_LABEL(m_panel.info_line), TRUE);
-    gtk_label_set_line_wrap_mode(GTK_LABEL(m_panel.info_line), PANGO_WRAP_WORD_CHAR);
-    // One character of natural width lets the label wrap to whatever the box gives it.
-    gtk_label_set_max_width_chars(GTK_LABEL(m_panel.info_line), 1);
-    add_class(m_panel.info_line, "info-line");
-    gtk_box_pack_start(GTK_BOX(info_row), m_panel.info_line, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(header), info_row, FALSE, FALSE, 0);
-
-    if (m_horizontal) {
-        m_panel.total = create_total_panel(header);
-        gtk_widget_set_size_request(m_panel.total, text_scale::scaled(layout::TOTAL_W), -1);
-        gtk_widget_set_hexpand(m_panel.total, FALSE);
-        gtk_box_pack_start(GTK_BOX(outer), m_panel.total, FALSE, FALSE, 0);
-    } else {
-        gtk_box_pack_start(GTK_BOX(outer), header, FALSE, FALSE, 0);
-        m_panel.total = create_total_panel(nullptr);
-        gtk_box_pack_start(GTK_BOX(outer), m_panel.total, FALSE, FALSE, 0);
-    }
-
-    if (m_horizontal && m_columns != 1) {
-        m_panel.cards = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    } else {
-        m_panel.cards = gtk_grid_new();
-        gtk_grid_set_column_homogeneous(GTK_GRID(m_panel.cards), TRUE);
-        gtk_grid_set_column_spacing(GTK_GRID(m_panel.cards), layout::COLUMN_GAP);
-        gtk_grid_set_row_spacing(GTK_GRID(m_panel.cards), layout::ROW_GAP);
-    }
-    gtk_widget_set_margin_start(m_panel.cards, layout::OUTER_MARGIN);
-    gtk_widget_set_margin_end(m_panel.cards, layout::OUTER_MARGIN);
-    gtk_widget_set_margin_bottom(m_panel.cards, 2);
-    gtk_widget_set_vexpand(m_panel.cards, TRUE);
-
-    for (const CpuCluster& cluster : m_clusters) {
-        Section& section = m_sections.emplace_back();
-        section.header = create_section_header(cluster);
-        g_object_ref_sink(section.header);
-        section.title = GTK_WIDGET(g_object_get_data(G_OBJECT(section.header), "name_label"));
-        for (int cpu : cluster.cpu_indices) {
-            GtkWidget* card = create_card(cpu, cluster.color_index);
-            g_object_ref_sink(card);
-            Card entry;
-            entry.card = card;
-            entry.chart = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "chart"));
-            entry.title = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "name_label"));
-            entry.percent = GTK_WIDGET(g_object_get_data(G_OBJECT(card), "pct_label"));
-            entry.cpu_index = cpu;
-            section.cards.push_back(entry);
-        }
-    }
-
-    place_cards(m_columns);
-
-    gtk_box_pack_start(GTK_BOX(outer), m_panel.cards, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(m_window), outer);
-}
-
-void MonitorWindow::release_content() {
-    m_toolkit_frame.clear();
-    for (Section& section : m_sections) {
-        if (section.header)
-            g_object_unref(section.header);
-        for (Card& card : section.cards)
-            g_object_unref(card.card);
-    }
-    m_sections.clear();
-    m_panel = Panel{};
-}
+// The window sized and laid out for its content: a new layout, column count or set of
+// clusters, and what the first start chooses.
 
 void MonitorWindow::rebuild_content() {
     if (!m_window)
@@ -175,225 +22,34 @@ void MonitorWindow::rebuild_content() {
     m_last_window_w = 0;
 }
 
-GtkWidget* MonitorWindow::create_total_panel(GtkWidget* header) {
-    GtkWidget* panel = accessible::readout_new(GTK_ORIENTATION_VERTICAL, 3);
-    accessible::set_name(panel, I18n::instance().tr("Total"));
-    add_class(panel, "total-card");
-    gtk_widget_set_hexpand(panel, TRUE);
-    if (header)
-        gtk_box_pack_start(GTK_BOX(panel), header, FALSE, FALSE, 0);
-
-    GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    GtkWidget* gear = gtk_button_new_with_label("⚙");
-    add_class(gear, "flat");
-    add_class(gear, "gear-btn");
-    gtk_button_set_relief(GTK_BUTTON(gear), GTK_RELIEF_NONE);
-    name_gear(gear);
-    g_signal_connect(gear, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                         auto* self = static_cast<MonitorWindow*>(data);
-                         if (self->m_on_gear)
-                             self->m_on_gear();
-                     }),
-                     this);
-    m_panel.gear = gear;
-    gtk_box_pack_start(GTK_BOX(top), gear, FALSE, FALSE, 0);
-
-    m_panel.temperature_power = gtk_label_new("");
-    gtk_label_set_use_markup(GTK_LABEL(m_panel.temperature_power), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(m_panel.temperature_power), 0.0f);
-    add_class(m_panel.temperature_power, "info-line");
-    gtk_box_pack_start(GTK_BOX(top), m_panel.temperature_power, FALSE, FALSE, 4);
-
-    m_panel.throttle = gtk_label_new("");
-    gtk_label_set_use_markup(GTK_LABEL(m_panel.throttle), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(m_panel.throttle), 1.0f);
-    add_class(m_panel.throttle, "throttle-label");
-    gtk_box_pack_end(GTK_BOX(top), m_panel.throttle, FALSE, FALSE, 4);
-    gtk_box_pack_start(GTK_BOX(panel), top, FALSE, FALSE, 0);
-
-    m_panel.total_chart = new_chart(-1, -1);
-    accessible::set_chart(panel, m_panel.total_chart);
-    gtk_widget_set_size_request(m_panel.total_chart, -1, text_scale::scaled(layout::TOTAL_CHART_H));
-    gtk_widget_set_hexpand(m_panel.total_chart, TRUE);
-    if (m_horizontal) {
-        gtk_widget_set_vexpand(m_panel.total_chart, TRUE);
-        gtk_box_pack_start(GTK_BOX(panel), m_panel.total_chart, TRUE, TRUE, 0);
-    } else {
-        gtk_box_pack_start(GTK_BOX(panel), m_panel.total_chart, FALSE, FALSE, 0);
-    }
-    g_signal_connect(panel, "draw", G_CALLBACK(draw_only_chart), m_panel.total_chart);
-    return panel;
-}
-
-GtkWidget* MonitorWindow::create_section_header(const CpuCluster& cluster) {
-    // Read as one heading: its colour bar and labels say nothing more.
-    GtkWidget* box = accessible::box_new(GTK_ORIENTATION_HORIZONTAL, 5, ATK_ROLE_HEADING);
-    add_class(box, "section-header");
-    gtk_widget_set_hexpand(box, TRUE);
-
-    GtkWidget* bar = gtk_drawing_area_new();
-    gtk_widget_set_size_request(bar, 3, 14);
-    g_object_set_data(G_OBJECT(bar), "color_index", GINT_TO_POINTER(cluster.color_index));
-    g_signal_connect(bar, "draw", G_CALLBACK(draw_color_bar), this);
-    accessible::hide(bar);
-    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-
-    const std::string title = section_title(cluster);
-    GtkWidget* name_label = gtk_label_new(title.c_str());
-    gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
-    add_class(name_label, "group-name");
-    accessible::hide(name_label);
-    accessible::set_name(box, title);
-    gtk_box_pack_start(GTK_BOX(box), name_label, FALSE, FALSE, 0);
-    g_object_set_data(G_OBJECT(box), "name_label", name_label);
-
-    if (cluster.max_freq_mhz > 0) {
-        const std::string freq = readout_format::clock_text(cluster.max_freq_mhz);
-        GtkWidget* freq_label = gtk_label_new(freq.c_str());
-        gtk_label_set_xalign(GTK_LABEL(freq_label), 0.0f);
-        add_class(freq_label, "group-freq");
-        accessible::hide(freq_label);
-        accessible::set_description(box, freq);
-        gtk_box_pack_start(GTK_BOX(box), freq_label, FALSE, FALSE, 0);
-    }
-    return box;
-}
-
-std::string MonitorWindow::section_title(const CpuCluster& cluster) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s (%d)", cluster.display_name().c_str(),
-                  static_cast<int>(cluster.cpu_indices.size()));
-    return name;
-}
-
-GtkWidget* MonitorWindow::create_card(int cpu_index, int color_index) {
-    GtkWidget* card = accessible::readout_new(GTK_ORIENTATION_VERTICAL, 2);
-    add_class(card, "core-card");
-    gtk_widget_set_hexpand(card, TRUE);
-    gtk_widget_set_vexpand(card, TRUE);
-    // A screen reader user moves from card to card and hears each one's load.
-    gtk_widget_set_can_focus(card, TRUE);
-    const std::string title = I18n::instance().trf("Core %d", cpu_index + 1);
-    accessible::set_name(card, title);
-
-    // The card's name and value say what its title and percentage show.
-    // The title gives way before the gap does, and the card's minimum holds the widest
-    // percentage, so the window cannot be made narrow enough to run the two together.
-    GtkWidget* title_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, layout::TITLE_GAP);
-    keep_resizes_inside(title_row);
-    accessible::hide(title_row);
-    GtkWidget* name_label = gtk_label_new(title.c_str());
-    gtk_label_set_xalign(GTK_LABEL(name_label), 0.0f);
-    gtk_label_set_ellipsize(GTK_LABEL(name_label), PANGO_ELLIPSIZE_END);
-    add_class(name_label, "core-label");
-    gtk_box_pack_start(GTK_BOX(title_row), name_label, TRUE, TRUE, 0);
-    GtkWidget* pct_label = percent_readout::create(m_percent_texts, "0%");
-    add_class(pct_label, "pct-label");
-    gtk_box_pack_end(GTK_BOX(title_row), pct_label, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(card), title_row, FALSE, FALSE, 0);
-
-    GtkWidget* chart = new_chart(cpu_index, color_index);
-    accessible::set_chart(card, chart);
-    gtk_widget_set_size_request(chart, -1, 1);
-    gtk_widget_set_hexpand(chart, TRUE);
-    gtk_widget_set_vexpand(chart, TRUE);
-    gtk_box_pack_start(GTK_BOX(card), chart, TRUE, TRUE, 0);
-    g_signal_connect(card, "draw", G_CALLBACK(draw_only_chart), chart);
-    // The pictures of its percentages show its look: a new one draws them afresh.
-    g_signal_connect(card, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         ++static_cast<MonitorWindow*>(self)->m_style_generation;
-                     }),
-                     this);
-
-    g_object_set_data(G_OBJECT(card), "chart", chart);
-    g_object_set_data(G_OBJECT(card), "name_label", name_label);
-    g_object_set_data(G_OBJECT(card), "pct_label", pct_label);
-    return card;
-}
-
-void MonitorWindow::place_cards(int n) {
-    const int cols = std::max(n, 1);
-
-    for (Section& section : m_sections) {
-        remove_from_parent(section.header);
-        for (Card& card : section.cards)
-            remove_from_parent(card.card);
-    }
-    // What is left are the row and filler boxes of an earlier placement.
-    GList* leftovers = gtk_container_get_children(GTK_CONTAINER(m_panel.cards));
-    for (GList* it = leftovers; it; it = it->next)
-        gtk_widget_destroy(GTK_WIDGET(it->data));
-    g_list_free(leftovers);
-
-    if (!m_horizontal) {
-        std::vector<Cell> cells;
-        int row = 0;
-        for (Section& section : m_sections) {
-            cells.push_back({section.header, 0, row, cols});
-            row += 1;
-            section.grid_row = row;
-            const int count = static_cast<int>(section.cards.size());
-            for (int j = 0; j < count; ++j)
-                cells.push_back({section.cards[j].card, j % cols, row + j / cols, 1});
-            row += (count + cols - 1) / cols;
-        }
-        attach_in_reading_order(GTK_GRID(m_panel.cards), cells);
-    } else if (m_columns == 1) {
-        std::vector<Cell> cells;
-        int col = 0;
-        for (Section& section : m_sections) {
-            const int count = static_cast<int>(section.cards.size());
-            if (count < 1)
-                continue;
-            cells.push_back({section.header, col, 0, count});
-            section.grid_row = 1;
-            for (int j = 0; j < count; ++j)
-                cells.push_back({section.cards[j].card, col + j, 1, 1});
-            col += count;
-        }
-        attach_in_reading_order(GTK_GRID(m_panel.cards), cells);
-    } else {
-        GtkBox* box = GTK_BOX(m_panel.cards);
-        int p = 0;
-        for (Section& section : m_sections) {
-            gtk_box_pack_start(box, section.header, FALSE, FALSE, 0);
-            p += 1;
-            section.grid_row = p;
-            const int count = static_cast<int>(section.cards.size());
-            const int per_row = n <= 1 ? count : cols;
-            for (int i = 0; i < count; i += per_row) {
-                GtkWidget* row_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, layout::COLUMN_GAP);
-                gtk_box_set_homogeneous(GTK_BOX(row_box), TRUE);
-                const int end = std::min(i + per_row, count);
-                for (int j = i; j < end; ++j)
-                    gtk_box_pack_start(GTK_BOX(row_box), section.cards[j].card, TRUE, TRUE, 0);
-                // Fillers keep the cards of a short last row as wide as in full rows.
-                for (int j = end - i; j < per_row; ++j)
-                    gtk_box_pack_start(GTK_BOX(row_box), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0),
-                                       TRUE, TRUE, 0);
-                gtk_box_pack_start(box, row_box, TRUE, TRUE, 0);
-                p += 1;
-            }
-        }
-    }
+void MonitorWindow::set_clusters(std::vector<CpuCluster> clusters) {
+    m_grid.set_clusters(std::move(clusters));
+    rebuild_content();
+    // As at a start without stored geometry: columns enough for the screen's height.
+    GdkRectangle area{};
+    if (m_window && !m_geometry->load(horizontal()).valid &&
+        display_info::usable_area(m_window, area))
+        fit_columns_to_height(area.height);
+    apply_columns(columns());
+    update(m_snapshot);
 }
 
 void MonitorWindow::apply_columns(int new_cols) {
-    m_columns = new_cols;
+    m_grid.set_columns(new_cols);
     // The horizontal layout keeps one column in a grid and more in a box of rows; between
     // the two only new content has the right container.
-    if (GTK_IS_GRID(m_panel.cards) == (m_horizontal && new_cols != 1)) {
+    if (GTK_IS_GRID(panel().cards) == (horizontal() && new_cols != 1)) {
         rebuild_content();
         update();
     } else {
-        place_cards(new_cols);
-        gtk_widget_show_all(m_panel.cards);
+        m_grid.place_cards(new_cols);
+        gtk_widget_show_all(panel().cards);
     }
 
     int width = 0;
     int height = 0;
-    if (m_horizontal) {
-        const placement::Size size = placement::default_horizontal_size(m_clusters, new_cols);
+    if (horizontal()) {
+        const placement::Size size = placement::default_horizontal_size(clusters(), new_cols);
         width = size.width;
         height = size.height;
     } else {
@@ -401,58 +57,9 @@ void MonitorWindow::apply_columns(int new_cols) {
         width = placement::cards_width_for(new_cols);
     }
     WindowWay::instance().resize(m_window, width, height);
-    fit_card_titles(width);
+    m_grid.fit_card_titles(width);
 
     save_geometry();
-}
-
-void MonitorWindow::fit_card_titles(int window_w) {
-    const int cols = std::max(m_columns, 1);
-    int per_row = cols;
-    int usable = window_w;
-    if (m_horizontal) {
-        usable = window_w - text_scale::scaled(layout::TOTAL_W);
-        if (m_columns == 1) {
-            per_row = 0;
-            for (const Section& section : m_sections)
-                per_row += static_cast<int>(section.cards.size());
-            if (per_row < 1)
-                return;
-        }
-    }
-    const int avail =
-        (usable - 2 * layout::OUTER_MARGIN - layout::COLUMN_GAP * (per_row - 1)) / per_row;
-    if (avail <= 0)
-        return;
-
-    for (Section& section : m_sections) {
-        for (Card& card : section.cards) {
-            if (!card.title || !card.percent)
-                continue;
-            const std::string long_title = I18n::instance().trf("Core %d", card.cpu_index + 1);
-            const int needed = text_width(card.title, long_title) + layout::TITLE_GAP +
-                               text_width(card.percent, "100%") + 10;
-            const bool shorten = avail < needed;
-            if (shorten == card.short_title)
-                continue;
-            card.short_title = shorten;
-            const std::string title = shorten ? std::to_string(card.cpu_index + 1) : long_title;
-            gtk_label_set_text(GTK_LABEL(card.title), title.c_str());
-        }
-    }
-}
-
-int MonitorWindow::text_width(GtkWidget* styled_like, const std::string& text) {
-    PangoLayout* pango_layout = gtk_widget_create_pango_layout(styled_like, text.c_str());
-    int width = 0;
-    pango_layout_get_pixel_size(pango_layout, &width, nullptr);
-    g_object_unref(pango_layout);
-    return width;
-}
-
-int MonitorWindow::cards_width(int window_w) const {
-    return window_w - 2 * layout::OUTER_MARGIN -
-           (m_horizontal ? text_scale::scaled(layout::TOTAL_W) : 0);
 }
 
 void MonitorWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
@@ -461,19 +68,19 @@ void MonitorWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpoin
     self->m_laid_out_direction = gtk_widget_get_direction(self->m_window);
     if (allocation->width != self->m_last_window_w) {
         self->m_last_window_w = allocation->width;
-        self->fit_card_titles(allocation->width);
+        self->m_grid.fit_card_titles(allocation->width);
         self->update_info_line();
     }
 }
 
 void MonitorWindow::fit_columns_to_height(int limit) {
-    if (m_horizontal || !m_panel.cards)
+    if (horizontal() || !panel().cards)
         return;
-    for (int n = std::max(m_columns, 1);; ++n) {
-        if (n != m_columns) {
-            m_columns = n;
-            place_cards(n);
-            gtk_widget_show_all(m_panel.cards);
+    for (int n = std::max(columns(), 1);; ++n) {
+        if (n != columns()) {
+            m_grid.set_columns(n);
+            m_grid.place_cards(n);
+            gtk_widget_show_all(panel().cards);
         }
         int w = placement::cards_width_for(n);
         int h = 0;
@@ -485,83 +92,28 @@ void MonitorWindow::fit_columns_to_height(int limit) {
 
 first_layout::Choice MonitorWindow::choose_first_layout(const GdkRectangle& room) {
     std::vector<int> sizes;
-    for (const Section& section : m_sections)
+    for (const Section& section : sections())
         sizes.push_back(static_cast<int>(section.cards.size()));
     const first_layout::Choice choice =
         first_layout::choose(sizes, first_layout_measures(), room.width, room.height);
-    if (choice.columns != m_columns) {
-        m_columns = choice.columns;
-        place_cards(m_columns);
-        gtk_widget_show_all(m_panel.cards);
+    if (choice.columns != columns()) {
+        m_grid.set_columns(choice.columns);
+        m_grid.place_cards(choice.columns);
+        gtk_widget_show_all(panel().cards);
     }
     return choice;
 }
 
 first_layout::Measures MonitorWindow::first_layout_measures() const {
-    first_layout::Measures m;
-    m.text_scale = text_scale::current();
-    GtkWidget* content = m_window ? gtk_bin_get_child(GTK_BIN(m_window)) : nullptr;
-    if (!content || m_horizontal)
-        return m;
-    gtk_widget_get_preferred_width(content, &m.min_window_w, nullptr);
-    int content_h = 0;
-    gtk_widget_get_preferred_height_for_width(content, m.min_window_w, &content_h, nullptr);
-
-    const int cols = std::max(m_columns, 1);
-    int rows = 0;
-    int chart_min = 0;
-    for (const Section& section : m_sections) {
-        int header_h = 0;
-        gtk_widget_get_preferred_height(section.header, &header_h, nullptr);
-        m.section_h = std::max(m.section_h, header_h);
-        for (const Card& card : section.cards) {
-            int card_w = 0;
-            gtk_widget_get_preferred_width(card.card, &card_w, nullptr);
-            m.card_min_w = std::max(m.card_min_w, card_w);
-            int card_h = 0;
-            int chart_h = 0;
-            gtk_widget_get_preferred_height(card.card, &card_h, nullptr);
-            gtk_widget_get_preferred_height(card.chart, &chart_h, nullptr);
-            m.card_h = std::max(m.card_h, card_h - chart_h);
-            chart_min = std::max(chart_min, chart_h);
-        }
-        rows += (static_cast<int>(section.cards.size()) + cols - 1) / cols;
-        if (!section.cards.empty())
-            m.card_frame_w = frame_width(section.cards.front().card);
-    }
-    // What the grid's rows take of the content's height; the rest is the panels'.
-    const int sections = static_cast<int>(m_sections.size());
-    const int grid_h = sections * m.section_h + rows * (m.card_h + chart_min) +
-                       std::max(sections + rows - 1, 0) * layout::ROW_GAP;
-    m.panel_h = content_h - grid_h;
-    return m;
+    return m_grid.first_layout_measures(m_window ? gtk_bin_get_child(GTK_BIN(m_window)) : nullptr);
 }
 
 void MonitorWindow::retranslate() {
-    const I18n& i18n = I18n::instance();
     if (m_window)
         gtk_widget_set_direction(m_window, gtk_widget_get_default_direction());
-    if (m_panel.gear)
-        name_gear(m_panel.gear);
-    accessible::set_name(m_panel.total, i18n.tr("Total"));
-
-    for (size_t i = 0; i < m_sections.size() && i < m_clusters.size(); ++i) {
-        Section& section = m_sections[i];
-        const std::string title = section_title(m_clusters[i]);
-        if (section.title)
-            gtk_label_set_text(GTK_LABEL(section.title), title.c_str());
-        accessible::set_name(section.header, title);
-        for (Card& card : section.cards) {
-            const std::string card_title = i18n.trf("Core %d", card.cpu_index + 1);
-            accessible::set_name(card.card, card_title);
-            if (!card.title)
-                continue;
-            gtk_label_set_text(GTK_LABEL(card.title), card_title.c_str());
-            card.short_title = false;
-        }
-    }
+    m_grid.retranslate();
     // The new titles may be too long for the cards again.
     if (m_window)
-        fit_card_titles(gtk_widget_get_allocated_width(m_window));
+        m_grid.fit_card_titles(gtk_widget_get_allocated_width(m_window));
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "machine/sampling.h"
 #include "store/geometry_store.h"
+#include "store/settings.h"
 #include "ui/keyboard.h"
 #include "ui/main_loop.h"
 #include "ui/monitor/layout_sizes.h"
@@ -65,8 +66,14 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
 
 MonitorWindow::MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
                              SnapshotSource source)
-    : m_theme(theme), m_clusters(std::move(clusters)), m_source(std::move(source)),
-      m_geometry(&GeometryStore::instance()), m_visibility([this] { became_visible(); }) {
+    : m_theme(theme), m_source(std::move(source)), m_geometry(&GeometryStore::instance()),
+      m_visibility([this] { became_visible(); }),
+      m_painter(theme, m_snapshot,
+                [](int index) { return group_color(SettingsStore::instance().get(), index); }),
+      m_grid(m_painter, std::move(clusters), [this] {
+          if (m_on_gear)
+              m_on_gear();
+      }) {
     if (m_source)
         m_snapshot = m_source();
 }
@@ -79,8 +86,16 @@ MonitorWindow::~MonitorWindow() {
 }
 
 void MonitorWindow::set_layout(bool horizontal, int columns) {
-    m_horizontal = horizontal;
-    m_columns = columns;
+    m_grid.set_layout(horizontal, columns);
+}
+
+void MonitorWindow::build_content() {
+    m_grid.build(m_window, m_host, m_snapshot.cpu_name);
+}
+
+void MonitorWindow::release_content() {
+    m_painter.forget_frame();
+    m_grid.release();
 }
 
 void MonitorWindow::open(GtkApplication* application) {
@@ -101,7 +116,7 @@ void MonitorWindow::open(GtkApplication* application) {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_size_allocate), this);
-    g_signal_connect(m_window, "draw", G_CALLBACK(draw_window), this);
+    m_painter.watch_window(m_window);
     keyboard::install_close_shortcut(m_window, m_window);
     m_visibility.watch(m_window);
 
@@ -128,10 +143,10 @@ void MonitorWindow::place() {
     GtkWindow* window = GTK_WINDOW(m_window);
     GdkRectangle area{};
     const bool monitor = display_info::usable_area(m_window, area);
-    const WindowGeometry stored = m_geometry->load(m_horizontal);
+    const WindowGeometry stored = m_geometry->load(horizontal());
     placement::Size size = !stored.valid && monitor ? first_size(area)
-                                                    : placement::window_size(stored, m_horizontal,
-                                                                             m_columns, m_clusters);
+                                                    : placement::window_size(stored, horizontal(),
+                                                                             columns(), clusters());
     gtk_window_set_default_size(window, size.width, size.height);
     const WindowWay& way = WindowWay::instance();
     if (way.kind() == WindowWay::Kind::LAYER_SHELL)
@@ -161,9 +176,9 @@ void MonitorWindow::place() {
 
 placement::Size MonitorWindow::first_size(const GdkRectangle& room) {
     // Another machine's window knows no CPUs before its first answer.
-    if (m_horizontal || m_sections.empty()) {
+    if (horizontal() || sections().empty()) {
         fit_columns_to_height(room.height);
-        return placement::window_size(WindowGeometry{}, m_horizontal, m_columns, m_clusters);
+        return placement::window_size(WindowGeometry{}, horizontal(), columns(), clusters());
     }
     const first_layout::Choice choice = choose_first_layout(room);
     return {choice.width, choice.height};
@@ -232,7 +247,7 @@ gboolean MonitorWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoin
     const bool saved = self->store_geometry(geometry, event);
     if (display_info::trace_enabled()) {
         std::fprintf(stderr, "[trace] configure(%s): %dx%d at %d,%d\n",
-                     display_info::trace_orientation_name(self->m_horizontal), event->width,
+                     display_info::trace_orientation_name(self->horizontal()), event->width,
                      event->height, saved ? geometry.x : 0, saved ? geometry.y : 0);
     }
     return FALSE;
@@ -249,12 +264,12 @@ gboolean MonitorWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 bool MonitorWindow::store_geometry(GdkRectangle& geometry,
                                    const GdkEventConfigure* configured) const {
-    const WindowGeometry stored = m_geometry->load(m_horizontal);
+    const WindowGeometry stored = m_geometry->load(horizontal());
     if (!WindowWay::instance().geometry_to_store(m_window, stored, geometry, configured))
         return false;
     if (m_keeps_geometry)
-        m_geometry->save(geometry.x, geometry.y, geometry.width, geometry.height, m_columns,
-                         m_horizontal);
+        m_geometry->save(geometry.x, geometry.y, geometry.width, geometry.height, columns(),
+                         horizontal());
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/frame_painter.h"
 
 #include "ui/render/chart_painter.h"
 #include "ui/render/shared_frame.h"
@@ -97,7 +97,7 @@ cairo_surface_t* frame_image(GtkWidget* window, cairo_t* cr, const cairo_region_
     return image;
 }
 
-void clip_to_areas(cairo_t* cr, const MonitorWindow::StaleChart& stale) {
+void clip_to_areas(cairo_t* cr, const FramePainter::StaleChart& stale) {
     for (int i = 0; i < stale.count; ++i) {
         const GdkRectangle& a = stale.areas[i];
         cairo_rectangle(cr, a.x, a.y, a.width, a.height);
@@ -107,10 +107,10 @@ void clip_to_areas(cairo_t* cr, const MonitorWindow::StaleChart& stale) {
 
 // The areas of placed charts in the window's coordinates, as one region: built in one step,
 // as joining a rectangle at a time costs quadratic time in the number of CPUs.
-cairo_region_t* region_of(const std::vector<MonitorWindow::PlacedChart>& placed) {
+cairo_region_t* region_of(const std::vector<FramePainter::PlacedChart>& placed) {
     std::vector<cairo_rectangle_int_t> areas;
     areas.reserve(placed.size() * 2);
-    for (const MonitorWindow::PlacedChart& p : placed)
+    for (const FramePainter::PlacedChart& p : placed)
         for (int i = 0; i < p.stale.count; ++i) {
             GdkRectangle a = p.stale.areas[i];
             a.x += p.x;
@@ -120,7 +120,7 @@ cairo_region_t* region_of(const std::vector<MonitorWindow::PlacedChart>& placed)
     return cairo_region_create_rectangles(areas.data(), static_cast<int>(areas.size()));
 }
 
-void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
+void queue_with_the_toolkit(const FramePainter::StaleChart& stale) {
     if (stale.backdrop) {
         gtk_widget_queue_draw(stale.chart);
         return;
@@ -137,11 +137,12 @@ void queue_with_the_toolkit(const MonitorWindow::StaleChart& stale) {
 // to the display server in one upload: a chart's layer copied and its graph rasterized
 // there, a percentage copied from its picture, each drawn as the toolkit would only where
 // that cannot be.
-void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& placed,
-                                  const cairo_region_t* region) {
+void FramePainter::draw_in_frame(GtkWidget* window, cairo_t* cr,
+                                 const std::vector<PlacedChart>& placed,
+                                 const cairo_region_t* region) {
     cairo_rectangle_int_t extents;
     cairo_region_get_extents(region, &extents);
-    cairo_surface_t* image = frame_image(m_window, cr, region);
+    cairo_surface_t* image = frame_image(window, cr, region);
     if (!image) {
         for (const PlacedChart& p : placed)
             queue_with_the_toolkit(p.stale);
@@ -156,9 +157,9 @@ void MonitorWindow::draw_in_frame(cairo_t* cr, const std::vector<PlacedChart>& p
     cairo_restore(cr);
 }
 
-void MonitorWindow::fill_frame(cairo_t* cr, cairo_surface_t* image,
-                               const std::vector<PlacedChart>& placed,
-                               const cairo_rectangle_int_t& extents) {
+void FramePainter::fill_frame(cairo_t* cr, cairo_surface_t* image,
+                              const std::vector<PlacedChart>& placed,
+                              const cairo_rectangle_int_t& extents) {
     double sx = 1;
     double sy = 1;
     cairo_surface_get_device_scale(image, &sx, &sy);
@@ -195,13 +196,13 @@ void MonitorWindow::fill_frame(cairo_t* cr, cairo_surface_t* image,
 // walk cost more than the charts. The frame below draws just the charts and the cards
 // beneath changed percentages, each as the walk would, into one image that goes to the
 // display server in one upload.
-void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
-    GdkWindow* surface = m_window ? gtk_widget_get_window(m_window) : nullptr;
+void FramePainter::repaint(GtkWidget* window, const std::vector<StaleChart>& stale, bool laid_out) {
+    GdkWindow* surface = window ? gtk_widget_get_window(window) : nullptr;
     // A new text direction lays the whole window out again, the charts too; until then
     // only the toolkit's own frame may draw them.
-    const bool laid_out = m_window && m_laid_out_direction == gtk_widget_get_direction(m_window);
+    laid_out = laid_out && window;
     const bool shown =
-        laid_out && surface && gtk_widget_get_mapped(m_window) && gdk_window_is_viewable(surface);
+        laid_out && surface && gtk_widget_get_mapped(window) && gdk_window_is_viewable(surface);
     const bool on_display = shown && frames_show_at_once(surface);
     // What an earlier refresh left for a frame that has not come yet is asked for again
     // below, or drawn by the toolkit.
@@ -219,7 +220,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         GtkWidget* drawn = s.backdrop ? s.backdrop : s.chart;
         if (!shown || s.never_painted || !gtk_widget_is_drawable(s.chart) ||
             (holder && gtk_widget_has_visible_focus(holder)) ||
-            !gtk_widget_translate_coordinates(drawn, m_window, 0, 0, &x, &y)) {
+            !gtk_widget_translate_coordinates(drawn, window, 0, 0, &x, &y)) {
             queue_with_the_toolkit(s);
             continue;
         }
@@ -227,7 +228,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
             m_toolkit_frame.push_back({s, x, y});
             for (int i = 0; i < s.count; ++i) {
                 const GdkRectangle& a = s.areas[i];
-                gtk_widget_queue_draw_area(m_window, x + a.x, y + a.y, a.width, a.height);
+                gtk_widget_queue_draw_area(window, x + a.x, y + a.y, a.width, a.height);
             }
             continue;
         }
@@ -237,7 +238,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
 #ifdef GDK_WINDOWING_X11
     cairo_surface_t* drawable = placed.empty() || cairo_region_is_empty(region)
                                     ? nullptr
-                                    : window_drawable(m_window, surface);
+                                    : window_drawable(window, surface);
     if (drawable) {
         cairo_t* cr = cairo_create(drawable);
         const int scale = gdk_window_get_scale_factor(surface);
@@ -252,7 +253,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         } else {
             gdk_cairo_region(cr, region);
             cairo_clip(cr);
-            draw_in_frame(cr, placed, region);
+            draw_in_frame(window, cr, placed, region);
         }
         cairo_destroy(cr);
         cairo_surface_flush(drawable);
@@ -263,7 +264,7 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
         GdkDrawingContext* frame = gdk_window_begin_draw_frame(surface, region);
         cairo_t* cr = frame ? gdk_drawing_context_get_cairo_context(frame) : nullptr;
         if (cr)
-            draw_in_frame(cr, placed, region);
+            draw_in_frame(window, cr, placed, region);
         else
             for (const PlacedChart& p : placed)
                 queue_with_the_toolkit(p.stale);
@@ -273,15 +274,19 @@ void MonitorWindow::repaint_charts(const std::vector<StaleChart>& stale) {
     cairo_region_destroy(region);
 }
 
-gboolean MonitorWindow::draw_window(GtkWidget*, cairo_t* cr, gpointer monitor) {
-    return static_cast<MonitorWindow*>(monitor)->draw_toolkit_frame(cr);
+void FramePainter::watch_window(GtkWidget* window) {
+    g_signal_connect(window, "draw", G_CALLBACK(draw_window), this);
+}
+
+gboolean FramePainter::draw_window(GtkWidget*, cairo_t* cr, gpointer painter) {
+    return static_cast<FramePainter*>(painter)->draw_toolkit_frame(cr);
 }
 
 // The toolkit's frame holds just the stale charts and percentages when nothing else asked
-// for one: they are drawn as the window's own frame draws them, without walking every card
+// for one: they are drawn as the painter's own frame draws them, without walking every card
 // and panel for areas that hold nothing else. Any other area in it, and the toolkit draws
 // all of it as usual.
-bool MonitorWindow::draw_toolkit_frame(cairo_t* cr) {
+bool FramePainter::draw_toolkit_frame(cairo_t* cr) {
     if (m_toolkit_frame.empty())
         return false;
     const std::vector<PlacedChart> frame = std::move(m_toolkit_frame);

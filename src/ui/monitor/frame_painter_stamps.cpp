@@ -1,4 +1,4 @@
-#include "ui/monitor/monitor_window.h"
+#include "ui/monitor/frame_painter.h"
 
 #include "ui/monitor/percent_readout.h"
 #include "ui/render/chart_painter.h"
@@ -7,18 +7,47 @@
 #include <cmath>
 #include <cstring>
 
-MonitorWindow::FrameTextOptions::FrameTextOptions(cairo_t* like)
+FramePainter::FrameTextOptions::FrameTextOptions(cairo_t* like)
     : options(cairo_font_options_create()), antialias(cairo_get_antialias(like)) {
     chart_painter::effective_font_options(like, options);
     options_hash = cairo_font_options_hash(options);
     cairo_surface_get_device_scale(cairo_get_target(like), &sx, &sy);
 }
 
-MonitorWindow::FrameTextOptions::~FrameTextOptions() {
+FramePainter::FrameTextOptions::~FrameTextOptions() {
     cairo_font_options_destroy(options);
 }
 
-void MonitorWindow::follow_percent_look(const std::vector<PlacedChart>& placed) {
+// The card is drawn again where its percentage lies, ink beyond its box included, as the
+// toolkit would draw it there.
+FramePainter::StaleChart FramePainter::stale_percent(GtkWidget* card, GtkWidget* title,
+                                                     GtkWidget* percent) {
+    StaleChart stale;
+    stale.chart = percent;
+    stale.backdrop = card;
+    stale.count = 1;
+    int x = 0;
+    int y = 0;
+    if (!gtk_widget_translate_coordinates(percent, card, 0, 0, &x, &y)) {
+        stale.never_painted = true;
+        return stale;
+    }
+    GtkAllocation box;
+    GtkAllocation ink;
+    gtk_widget_get_allocation(percent, &box);
+    gtk_widget_get_clip(percent, &ink);
+    stale.areas[0] = GdkRectangle{x + ink.x - box.x, y + ink.y - box.y, ink.width, ink.height};
+    stale.never_painted = !percent_readout::drawn(percent);
+    // The title beside it shares its parent, so their ink is placed alike.
+    GtkAllocation title_ink{};
+    if (title)
+        gtk_widget_get_clip(title, &title_ink);
+    stale.owns_area = title && gtk_widget_get_parent(title) == gtk_widget_get_parent(percent) &&
+                      !gdk_rectangle_intersect(&ink, &title_ink, nullptr);
+    return stale;
+}
+
+void FramePainter::follow_percent_look(const std::vector<PlacedChart>& placed) {
     for (const PlacedChart& p : placed)
         if (p.stale.backdrop) {
             m_percent_texts.follow(p.stale.chart);
@@ -29,14 +58,14 @@ void MonitorWindow::follow_percent_look(const std::vector<PlacedChart>& placed) 
 // A card drawn where its percentage lies is kept as a picture of that area for each text,
 // colour and look of the card; a frame copies it. Nothing else of the card draws there,
 // so cards of one size and state look alike there.
-bool MonitorWindow::stamp_percent_into(const StaleChart& stale, const FrameTextOptions& look,
-                                       cairo_surface_t* image, int x, int y) {
+bool FramePainter::stamp_percent_into(const StaleChart& stale, const FrameTextOptions& look,
+                                      cairo_surface_t* image, int x, int y) {
     cairo_surface_t* picture = percent_stamp(stale, look);
     return picture && copy_pixels(picture, image, x, y);
 }
 
-cairo_surface_t* MonitorWindow::percent_stamp(const StaleChart& stale,
-                                              const FrameTextOptions& frame) {
+cairo_surface_t* FramePainter::percent_stamp(const StaleChart& stale,
+                                             const FrameTextOptions& frame) {
     if (!stale.owns_area || stale.count != 1 || !stale.backdrop)
         return nullptr;
     GtkWidget* card = stale.backdrop;
