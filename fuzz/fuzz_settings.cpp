@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     home().write_config("settings.json",
                         std::string_view(reinterpret_cast<const char*>(data), size));
     store.mutable_get() = Settings{};
-    store.load();
+    store.load(I18n::codes());
     const Settings first = store.get();
     fuzz_check(is_valid(first), "loaded settings hold only valid values");
 
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     store.mutable_get() = blank();
-    store.load();
+    store.load(I18n::codes());
     fuzz_check(store.get() == first, "saved settings load again to the same values");
     return 0;
 }

@@ -4,6 +4,8 @@
 // for its form).
 #include "fixture_tree.h"
 #include "fuzz_check.h"
+#include "look/cluster_name.h"
+#include "look/i18n.h"
 #include "machine/cpu_topology.h"
 #include "machine/kernel_files.h"
 #include "machine/system_metrics.h"
@@ -38,7 +40,7 @@ void check_clusters(const std::vector<CpuCluster>& clusters, const std::vector<i
                        "only CPUs that exist are listed");
             fuzz_check(seen.insert(cpu).second, "a CPU is listed in at most one cluster");
         }
-        fuzz_check(!c.display_name().empty(), "every cluster has a name");
+        fuzz_check(!cluster_name(c, I18n::instance()).empty(), "every cluster has a name");
     }
     fuzz_check(seen.size() == cpus.size(), "every CPU has its card in a cluster");
 }

@@ -4,11 +4,14 @@
 // without the program's start-up sequence, for the GUI tests and benchmarks.
 
 #include "look/active_theme.h"
+#include "look/i18n.h"
 #include "machine/cpu_reader.h"
 #include "machine/snapshot.h"
 #include "machine/system_metrics.h"
+#include "store/settings.h"
 #include "temp_tree.h"
 #include "ui/monitor/monitor_window.h"
+#include "ui/placement/window_way.h"
 #include "ui/settings/settings_window.h"
 
 #include <gtk/gtk.h>
@@ -118,8 +121,11 @@ public:
     explicit TestMonitor(std::vector<CpuCluster> clusters, bool horizontal = false, int columns = 1,
                          std::unique_ptr<CPUReader> reader = std::make_unique<CPUReader>(),
                          std::unique_ptr<SystemMetrics> metrics = std::make_unique<SystemMetrics>())
-        : m_reader(std::move(reader)), m_metrics(std::move(metrics)),
-          m_window(m_theme, std::move(clusters), [this] { return snapshot(); }) {
+        : m_theme(SettingsStore::instance().get()), m_reader(std::move(reader)),
+          m_metrics(std::move(metrics)),
+          m_window(MonitorServices{m_theme, SettingsStore::instance().get(), I18n::instance(),
+                                   WindowWay::instance()},
+                   std::move(clusters), [this] { return snapshot(); }) {
         m_window.set_layout(horizontal, columns);
     }
 

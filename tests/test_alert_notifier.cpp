@@ -160,7 +160,7 @@ protected:
     AlertChoices choices_of(const std::string& members) {
         m_home.write(".config/Vantorel/settings.json", "{" + members + "}");
         SettingsStore::instance().mutable_get() = Settings{};
-        SettingsStore::instance().load();
+        SettingsStore::instance().load(I18n::codes());
         return SettingsStore::instance().get().alerts;
     }
 

@@ -234,7 +234,7 @@ TEST_F(AccessibleTest, AnOrientationSwitchBuildsReadableContent) {
     build(fixture::clusters({2}), {420, 0});
     Settings& settings = SettingsStore::instance().mutable_get();
     settings.orientation = "horizontal";
-    OrientationSwitch(monitor()).run();
+    OrientationSwitch(monitor(), LayoutChoice::in_settings(SettingsStore::instance())).run();
     settings = Settings{};
     ASSERT_TRUE(monitor().horizontal());
     monitor().update();
@@ -303,7 +303,8 @@ TEST_F(AccessibleTest, ANewLanguageRenamesWhatIsRead) {
 TEST_F(AccessibleTest, TheClosedColoursTakeNoFocus) {
     build({fixture::cluster(0, 2, 0)}, {420, 0});
     RecordingActions actions;
-    SettingsWindow settings_window(actions, test_monitor().theme(), monitor().clusters(), window());
+    SettingsWindow settings_window(actions, SettingsStore::instance(), test_monitor().theme(),
+                                   monitor().clusters(), window());
     GtkWidget* settings = settings_window.window();
     GtkWidget* expander = settings_window.colours_expander();
     ASSERT_NE(expander, nullptr);

@@ -700,7 +700,7 @@ TEST_F(SettingsWindowTest, ClustersSharingAColourIndexShareOneRow) {
     clusters[2].name_key = "Balanced";
     open();
     RecordingActions actions;
-    SettingsWindow own(actions, m_app->theme(), clusters, window());
+    SettingsWindow own(actions, SettingsStore::instance(), m_app->theme(), clusters, window());
     std::vector<std::string> slots;
     std::vector<std::string> labels;
     for (GtkWidget* b : colour_buttons(own.content())) {
@@ -722,7 +722,8 @@ TEST_F(SettingsWindowTest, TheLayoutIsAskedForAndToldToTheActions) {
         SCOPED_TRACE(horizontal);
         RecordingActions actions;
         actions.monitor_horizontal = horizontal;
-        SettingsWindow own(actions, m_app->theme(), monitor().clusters(), window());
+        SettingsWindow own(actions, SettingsStore::instance(), m_app->theme(), monitor().clusters(),
+                           window());
         GtkComboBox* choice = combo("Orientation", own.content());
         ASSERT_NE(choice, nullptr);
         EXPECT_STREQ(gtk_combo_box_get_active_id(choice), Settings::orientation_name(horizontal));
@@ -742,7 +743,8 @@ TEST_F(SettingsWindowTest, TheAlertsSectionSwitchesEachKindAndSetsTheDurations) 
     settings().alerts.busy_hold = std::chrono::seconds(2);
     open();
     RecordingActions actions;
-    SettingsWindow own(actions, m_app->theme(), monitor().clusters(), window());
+    SettingsWindow own(actions, SettingsStore::instance(), m_app->theme(), monitor().clusters(),
+                       window());
     ASSERT_NE(own.alerts_expander(), nullptr);
     std::vector<GtkWidget*> switches =
         find_all(own.alerts_expander(), [](GtkWidget* w) { return GTK_IS_SWITCH(w); });
@@ -785,7 +787,7 @@ TEST_F(SettingsWindowTest, TheAlertsSectionSwitchesEachKindAndSetsTheDurations) 
     fixture::pump_events();
     EXPECT_EQ(actions.alerts_changes, 3);
     settings() = Settings{};
-    SettingsStore::instance().load();
+    SettingsStore::instance().load(I18n::codes());
     EXPECT_FALSE(settings().alerts.hot);
     EXPECT_TRUE(settings().alerts.lost);
     EXPECT_EQ(settings().alerts.pegged_hold, std::chrono::minutes(5));
@@ -844,7 +846,7 @@ TEST_F(SettingsWindowTest, HebrewTurnsBothWindowsRightToLeftAndRelabelsThem) {
     EXPECT_STRNE(i18n.tr("Settings"), "Settings");
     EXPECT_EQ(text_of(ui[1].cards[0].title), i18n.trf("Core %d", 5));
     EXPECT_NE(text_of(ui[1].cards[0].title), "Core 5");
-    EXPECT_EQ(text_of(ui[1].title), MonitorWindow::section_title(monitor().clusters()[1]));
+    EXPECT_EQ(text_of(ui[1].title), monitor().section_title(monitor().clusters()[1]));
     gchar* tooltip = gtk_widget_get_tooltip_text(panel().gear);
     EXPECT_STREQ(tooltip, i18n.tr("Settings"));
     g_free(tooltip);
@@ -1161,7 +1163,7 @@ TEST_F(SettingsWindowTest, UnwritableConfigurationKeepsTheOldFilesAndAppliesEver
         home.write(GEOMETRY_FILE, old_geometry);
         b.block(home.path(CONFIG_DIR));
         settings() = Settings{};
-        SettingsStore::instance().load();
+        SettingsStore::instance().load(I18n::codes());
         open();
 
         gtk_combo_box_set_active_id(combo("Orientation"), "horizontal");

@@ -1,3 +1,4 @@
+#include "look/cluster_name.h"
 #include "look/i18n.h"
 #include "machine/cpu_topology.h"
 #include "machine/system_metrics_identity.h"
@@ -557,9 +558,9 @@ TEST(CpuClusterName, FollowsTheLanguage) {
         cluster.name_key = c.key;
         cluster.name_index = c.index;
         I18n::instance().set_language("en");
-        EXPECT_EQ(cluster.display_name(), c.english);
+        EXPECT_EQ(cluster_name(cluster, I18n::instance()), c.english);
         I18n::instance().set_language("de");
-        EXPECT_EQ(cluster.display_name(), c.german);
+        EXPECT_EQ(cluster_name(cluster, I18n::instance()), c.german);
     }
     I18n::instance().set_language("en");
 }

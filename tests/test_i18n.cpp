@@ -1,3 +1,4 @@
+#include "look/cluster_name.h"
 #include "look/i18n.h"
 #include "look/i18n_data.h"
 #include "look/i18n_direction.h"
@@ -381,7 +382,7 @@ TEST(I18nPlurals, CountsReadRightForEveryNumber) {
             CpuCluster numbered;
             numbered.name_key = "Cluster %d";
             numbered.name_index = cores;
-            EXPECT_EQ(numbered.display_name(), grammar.cluster + " " + std::to_string(cores))
+            EXPECT_EQ(cluster_name(numbered, i18n), grammar.cluster + " " + std::to_string(cores))
                 << grammar.code;
         }
     }

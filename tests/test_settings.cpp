@@ -71,14 +71,14 @@ protected:
     // Loads `content` as the settings file over the current settings.
     const Settings& load_text(const std::string& content) {
         m_home.write(FILE_PATH, content);
-        store().load();
+        store().load(I18n::codes());
         return store().get();
     }
     TempTree m_home;
 };
 
 TEST_F(SettingsFile, NoFileKeepsDefaultsAndTheFirstSaveWritesTheFullLayout) {
-    store().load();
+    store().load(I18n::codes());
     EXPECT_EQ(store().get(), Settings{});
     EXPECT_FALSE(std::filesystem::exists(m_home.path(FILE_PATH)));
     store().save();
@@ -91,7 +91,7 @@ TEST_F(SettingsFile, EveryFieldSurvivesASaveAndALoad) {
     store().mutable_get() = changed;
     store().save();
     store().mutable_get() = Settings{};
-    store().load();
+    store().load(I18n::codes());
     EXPECT_EQ(store().get(), changed);
 }
 
@@ -118,7 +118,7 @@ TEST_F(SettingsFile, ASaveKeepsMembersItDoesNotKnow) {
     for (int save = 0; save < 2; ++save) {
         store().save();
         EXPECT_EQ(m_home.read(FILE_PATH), expected) << "save " << save;
-        store().load();
+        store().load(I18n::codes());
     }
     EXPECT_EQ(store().get().theme, "light");
     // Names that need escapes stay the same names.
@@ -304,7 +304,7 @@ TEST_F(SettingsFile, AFileThatIsNoJsonObjectIsKeptAndSaysSo) {
         home.write(FILE_PATH, text);
         store().mutable_get() = Settings{};
         testing::internal::CaptureStderr();
-        store().load();
+        store().load(I18n::codes());
         EXPECT_EQ(store().get(), Settings{});
         store().mutable_get().theme = "light";
         store().save();
@@ -342,7 +342,7 @@ TEST_F(SettingsFile, ResetColorsKeepsLanguageThemeAndOrientation) {
     store().mutable_get().reset_colors();
     store().save();
     store().mutable_get() = Settings{};
-    store().load();
+    store().load(I18n::codes());
     Settings expected;
     expected.theme = "dark";
     expected.orientation = "horizontal";
@@ -357,7 +357,7 @@ TEST_F(SettingsFile, SnapDirectoryWinsOverHome) {
     m_home.write(FILE_PATH, R"({"theme": "light"})");
     snap.write("config/settings.json", R"({"theme": "dark"})");
     setenv("SNAP_USER_COMMON", snap.root().c_str(), 1);
-    store().load();
+    store().load(I18n::codes());
     EXPECT_EQ(store().get().theme, "dark");
     store().mutable_get().total = "#ABCDEF";
     store().save();
@@ -421,7 +421,7 @@ TEST_F(SettingsFile, UnwritableDirectoryKeepsTheProgramsValues) {
     m_home.write(".config", "not a directory");
     store().mutable_get().theme = "dark";
     store().save();
-    store().load();
+    store().load(I18n::codes());
     EXPECT_EQ(store().get().theme, "dark");
     EXPECT_EQ(m_home.read(".config"), "not a directory");
 }
@@ -440,7 +440,7 @@ TEST_F(SettingsFile, FailedOrRefusedWriteLeavesTheOldFileWhole) {
         EXPECT_EQ(m_home.read(FILE_PATH), DEFAULT_FILE);
         EXPECT_FALSE(has_temporary_file(config));
         store().mutable_get() = Settings{};
-        store().load();
+        store().load(I18n::codes());
         EXPECT_EQ(store().get().theme, "auto");
     };
     for (const BlockedWrite& c : BLOCKED_WRITES) {
@@ -448,7 +448,7 @@ TEST_F(SettingsFile, FailedOrRefusedWriteLeavesTheOldFileWhole) {
         std::filesystem::remove_all(config);
         m_home.write(FILE_PATH, DEFAULT_FILE);
         c.block(m_home.path(FILE_PATH) + ".tmp");
-        store().load();
+        store().load(I18n::codes());
         store().mutable_get().theme = "dark";
         store().save();
         expect_old_file_kept();
@@ -457,7 +457,7 @@ TEST_F(SettingsFile, FailedOrRefusedWriteLeavesTheOldFileWhole) {
         SCOPED_TRACE(limit.name);
         std::filesystem::remove_all(config);
         m_home.write(FILE_PATH, DEFAULT_FILE);
-        store().load();
+        store().load(I18n::codes());
         store().mutable_get().theme = "dark";
         {
             const ScopedWriteLimit lowered(limit.resource, limit.limit);
@@ -471,7 +471,7 @@ TEST_F(SettingsFile, FailedOrRefusedWriteLeavesTheOldFileWhole) {
 
 void expect_one_of_the_variants(int round) {
     SettingsStore::instance().mutable_get() = Settings{};
-    SettingsStore::instance().load();
+    SettingsStore::instance().load(I18n::codes());
     const Settings& s = SettingsStore::instance().get();
     EXPECT_TRUE(s == kill_settings(0) || s == kill_settings(1))
         << "round " << round << ": settings are neither the old nor the new values";

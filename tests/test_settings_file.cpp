@@ -1,3 +1,4 @@
+#include "look/i18n.h"
 #include "ordinary_user_child.h"
 #include "private_bus.h"
 #include "store/geometry_store.h"
@@ -335,7 +336,7 @@ std::string description(const std::string& path) {
 // loaded, as "theme x width".
 int load_and_save() {
     SettingsStore& settings = SettingsStore::instance();
-    settings.load();
+    settings.load(I18n::codes());
     GeometryStore& geometry = GeometryStore::instance();
     const WindowGeometry g = geometry.load(false);
     std::printf("%s %d %d\n", settings.get().theme.c_str(), g.x, g.width);

@@ -583,7 +583,7 @@ TEST(ActiveThemeTextScale, ApplyTakesTheToolkitResolution) {
     GtkSettings* settings = gtk_settings_get_default();
     int was = -1;
     g_object_get(settings, "gtk-xft-dpi", &was, nullptr);
-    ActiveTheme theme;
+    ActiveTheme theme(SettingsStore::instance().get());
     struct Case {
         int xft_dpi;
         double scale;

@@ -47,6 +47,7 @@ void apply_text_direction() {
 App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> metrics)
     : m_machine(std::make_unique<LocalMachine>(std::move(cpu_reader), std::move(metrics))),
       m_theme(
+          SettingsStore::instance().get(),
           [this] {
               if (m_monitor && m_monitor->window())
                   gtk_widget_queue_draw(m_monitor->window());
@@ -95,7 +96,7 @@ int App::run(int argc, char** argv) {
         return status;
     // The backend is fixed when the toolkit opens its display.
     WindowWay::instance().choose_before_display([] {
-        SettingsStore::instance().load();
+        SettingsStore::instance().load(I18n::codes());
         return SettingsStore::instance().get().native_wayland();
     });
     m_start_hosts = std::move(options.hosts);
@@ -111,7 +112,7 @@ void App::prepare_look() {
         return;
     m_look_prepared = true;
     SettingsStore& store = SettingsStore::instance();
-    store.load();
+    store.load(I18n::codes());
     I18n::instance().set_language(store.get().language);
     apply_text_direction();
     // Before the windows, which measure their content in the look they will have.
@@ -125,8 +126,10 @@ void App::open_window() {
 
     m_cpu_popover.reset();
     m_alerts.reset();
-    m_monitor = std::make_unique<MonitorWindow>(m_theme, m_machine->clusters(),
-                                                [this] { return m_machine->snapshot(); });
+    m_monitor = std::make_unique<MonitorWindow>(
+        MonitorServices{m_theme, SettingsStore::instance().get(), I18n::instance(),
+                        WindowWay::instance()},
+        m_machine->clusters(), [this] { return m_machine->snapshot(); });
     m_monitor->set_gear_handler([this] { open_settings(); });
     m_monitor->set_close_handler([this] { window_closed(); });
     m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);
@@ -139,7 +142,8 @@ void App::open_window() {
     m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); },
                                   [this] { return m_alerts->listening(); });
     m_monitor->place();
-    m_switch = std::make_unique<OrientationSwitch>(*m_monitor);
+    m_switch = std::make_unique<OrientationSwitch>(
+        *m_monitor, LayoutChoice::in_settings(SettingsStore::instance()));
 }
 
 void App::start() {
@@ -181,7 +185,8 @@ void App::open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientati
         return;
     }
     if (!m_settings || !m_settings->window())
-        m_settings = std::make_unique<SettingsWindow>(static_cast<SettingsActions&>(*this), m_theme,
+        m_settings = std::make_unique<SettingsWindow>(static_cast<SettingsActions&>(*this),
+                                                      SettingsStore::instance(), m_theme,
                                                       monitor.clusters(), monitor.window());
     m_settings->present();
 }

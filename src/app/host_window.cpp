@@ -1,17 +1,21 @@
 #include "app/host_window.h"
 
+#include "look/i18n.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "ui/alert_notifier.h"
 #include "ui/cpu_popover.h"
 #include "ui/monitor/monitor_window.h"
 #include "ui/monitor/orientation_switch.h"
+#include "ui/placement/window_way.h"
 
 HostWindow::HostWindow(const ActiveTheme& theme, std::unique_ptr<MachineSource> machine,
                        Handlers handlers)
     : m_host(machine->host_name()), m_machine(std::move(machine)), m_handlers(std::move(handlers)) {
-    m_monitor = std::make_unique<MonitorWindow>(theme, m_machine->clusters(),
-                                                [this] { return m_machine->snapshot(); });
+    m_monitor = std::make_unique<MonitorWindow>(
+        MonitorServices{theme, SettingsStore::instance().get(), I18n::instance(),
+                        WindowWay::instance()},
+        m_machine->clusters(), [this] { return m_machine->snapshot(); });
     m_monitor->set_host(m_host);
     m_monitor->set_geometry_store(GeometryStore::for_host(m_host));
     // A host first met may be a typing error: its file waits for its first answer.

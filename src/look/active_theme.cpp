@@ -97,9 +97,9 @@ bool toolkit_wants_contrast() {
 
 } // namespace
 
-ActiveTheme::ActiveTheme(std::function<void()> on_changed,
+ActiveTheme::ActiveTheme(const Settings& settings, std::function<void()> on_changed,
                          std::function<void()> on_text_scale_changed)
-    : m_on_changed(std::move(on_changed)),
+    : m_settings(settings), m_on_changed(std::move(on_changed)),
       m_on_text_scale_changed(std::move(on_text_scale_changed)) {}
 
 ActiveTheme::~ActiveTheme() {
@@ -118,7 +118,7 @@ ActiveTheme::~ActiveTheme() {
 }
 
 bool ActiveTheme::resolve_dark() const {
-    const std::string& theme = SettingsStore::instance().get().theme;
+    const std::string& theme = m_settings.theme;
     if (theme == "dark")
         return true;
     if (theme == "light")
@@ -165,7 +165,7 @@ void ActiveTheme::apply() {
     m_dark = resolve_dark();
     m_high_contrast = desktop_wants_contrast();
     m_text_scale = text_scale::current();
-    const std::string css = build_css(SettingsStore::instance().get(), palette(), m_text_scale);
+    const std::string css = build_css(m_settings, palette(), m_text_scale);
     if (!m_css) {
         m_css = gtk_css_provider_new();
         if (GdkScreen* screen = gdk_screen_get_default()) {
@@ -231,7 +231,7 @@ void ActiveTheme::on_portal_setting_changed(GDBusConnection*, const gchar*, cons
     }
     theme->m_portal_scheme = carried;
     theme->m_portal_asked = true;
-    if (SettingsStore::instance().get().theme == "auto")
+    if (theme->m_settings.theme == "auto")
         theme->apply();
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+struct Settings;
+
 // The look in effect, light or dark: resolved from the settings and, for "auto", from the
 // desktop's colour-scheme preference, which it follows while asked to, as it follows the
 // desktop's wish for higher contrast and its text size. Its stylesheet is the screen's;
@@ -14,7 +16,8 @@
 // its changes.
 class ActiveTheme {
 public:
-    explicit ActiveTheme(std::function<void()> on_changed = {},
+    // The look `settings` ask for, which outlive it.
+    explicit ActiveTheme(const Settings& settings, std::function<void()> on_changed = {},
                          std::function<void()> on_text_scale_changed = {});
     ~ActiveTheme();
     ActiveTheme(const ActiveTheme&) = delete;
@@ -52,6 +55,7 @@ private:
                                           gpointer theme);
     static void on_xft_dpi_changed(GObject* settings, GParamSpec* property, gpointer theme);
 
+    const Settings& m_settings;
     std::function<void()> m_on_changed;
     std::function<void()> m_on_text_scale_changed;
     double m_text_scale = 1.0;

@@ -174,6 +174,14 @@ std::vector<LanguageInfo> I18n::available() {
     return out;
 }
 
+std::vector<std::string> I18n::codes() {
+    std::vector<std::string> out;
+    out.reserve(i18n_data::LANG_COUNT);
+    for (const auto& lang : i18n_data::LANGS)
+        out.emplace_back(lang.code);
+    return out;
+}
+
 std::string I18n::detect_system_language() {
     const gchar* const* names = g_get_language_names();
     for (; names != nullptr && *names != nullptr; ++names) {

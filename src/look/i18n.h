@@ -33,6 +33,8 @@ public:
     const char* ui_font_family() const;
 
     static std::vector<LanguageInfo> available();
+    // Their codes.
+    static std::vector<std::string> codes();
     static std::string detect_system_language();
 
     I18n(const I18n&) = delete;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
@@ -53,16 +52,6 @@ const Palette& Palette::for_theme(bool dark, bool high_contrast) {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 int to_byte(double channel) {
     double scaled = channel * 255.0 + 0.5;
     // The negated test also catches NaN; clamping before the cast keeps it defined.
@@ -86,25 +75,6 @@ Rgb in_bytes(const Rgb& c) {
 }
 
 } // namespace
-
-bool hex_to_rgb(const std::string& hex, Rgb& out) {
-    std::string_view digits = hex;
-    if (digits.starts_with('#'))
-        digits.remove_prefix(1);
-    if (digits.size() != 6)
-        return false;
-    unsigned value = 0;
-    for (char c : digits) {
-        int d = hex_digit(c);
-        if (d < 0)
-            return false;
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    out.r = ((value >> 16) & 0xFF) / 255.0;
-    out.g = ((value >> 8) & 0xFF) / 255.0;
-    out.b = (value & 0xFF) / 255.0;
-    return true;
-}
 
 std::string rgb_to_hex(const Rgb& colour) {
     char buf[8];

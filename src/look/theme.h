@@ -1,15 +1,10 @@
 #pragma once
 
+#include "store/colour_text.h"
+
 #include <string>
 
 struct Settings;
-
-// A colour for cairo; alphas travel separately where needed.
-struct Rgb {
-    double r = 0.0;
-    double g = 0.0;
-    double b = 0.0;
-};
 
 // The fixed colours of the light or dark look, and the defaults of the user's colours.
 struct Palette {
@@ -36,8 +31,6 @@ struct Palette {
 // The least contrast a small text needs against what it is written on (WCAG AA).
 inline constexpr double LEGIBLE_CONTRAST = 4.5;
 
-// Accepts an optional '#' and six hex digits of either case; on failure `out` is left as it was.
-bool hex_to_rgb(const std::string& hex, Rgb& out);
 // "#RRGGBB" in upper case; channels are clamped to 0..255.
 std::string rgb_to_hex(const Rgb& colour);
 // `fg` laid over `bg` with opacity `alpha`.

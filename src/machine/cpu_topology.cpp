@@ -1,6 +1,5 @@
 #include "machine/cpu_topology.h"
 
-#include "look/i18n.h"
 #include "machine/kernel_files.h"
 #include "machine/system_metrics_arm_cores.h"
 
@@ -312,12 +311,6 @@ std::vector<CpuCluster> by_clock(const std::vector<int>& cpus, const PerCpuValue
 }
 
 } // namespace
-
-std::string CpuCluster::display_name() const {
-    if (name_index >= 0)
-        return I18n::instance().trf(name_key.c_str(), name_index);
-    return I18n::instance().tr(name_key.c_str());
-}
 
 std::vector<CpuCluster> CpuTopology::detect(const std::vector<int>& cpus, const std::string& root) {
     if (cpus.empty())

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "support/colour_groups.h"
+
 #include <string>
 #include <vector>
-
-// Clusters share this many colours, each a user setting of its own.
-inline constexpr int COLOUR_GROUPS = 4;
 
 // A named group of logical CPUs that the window shows as one section.
 struct CpuCluster {
@@ -13,9 +12,6 @@ struct CpuCluster {
     int color_index = 0;          // group colour slot, 0 to COLOUR_GROUPS - 1
     std::vector<int> cpu_indices; // the kernel's CPU numbers, ascending
     double max_freq_mhz = 0.0;    // highest of its CPUs; 0 when none could be read
-
-    // Translated on every call, so a change of language shows at the next rebuild.
-    std::string display_name() const;
 
     bool operator==(const CpuCluster&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/cpu_topology.h"
+#include "support/colour_groups.h"
 
 #include <array>
 #include <cstddef>

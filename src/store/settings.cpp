@@ -1,8 +1,7 @@
 #include "store/settings.h"
 
-#include "look/i18n.h"
-#include "look/theme.h"
 #include "store/colour_slots.h"
+#include "store/colour_text.h"
 #include "store/settings_file.h"
 
 #include <algorithm>
@@ -69,16 +68,12 @@ constexpr AlertHoldKey ALERT_HOLD_KEYS[] = {
     {keys::ALERT_BUSY_SECONDS, &AlertChoices::busy_hold},
 };
 
-bool is_language(const std::string& value) {
+bool is_language(const std::string& value, const std::vector<std::string>& languages) {
     if (value == "auto")
         return true;
     if (value.empty())
         return false;
-    for (const LanguageInfo& info : I18n::available()) {
-        if (info.code == value)
-            return true;
-    }
-    return false;
+    return std::find(languages.begin(), languages.end(), value) != languages.end();
 }
 
 bool is_colour(const std::string& value) {
@@ -137,14 +132,14 @@ std::string SettingsStore::path() const {
     return config_path(FILE_NAME);
 }
 
-void SettingsStore::load() {
+void SettingsStore::load(const std::vector<std::string>& languages) {
     const std::string file_path = path();
     // Hand-made or unreadable, it may hold choices that a save of the defaults would lose.
     const ConfigFile file = read_config_file(file_path, Unparsable::KEEP);
     m_kept_path = file.replaceable ? std::string() : file_path;
     const JsonMembers& content = file.members;
     Settings& s = m_settings;
-    if (std::string value = read_string(content, keys::LANGUAGE); is_language(value))
+    if (std::string value = read_string(content, keys::LANGUAGE); is_language(value, languages))
         s.language = value;
     if (std::string value = read_string(content, keys::THEME);
         value == "auto" || value == "light" || value == "dark")

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "machine/alert_rules.h"
-#include "machine/cpu_topology.h"
+#include "support/colour_groups.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 // The user's choices. Colours are kept exactly as read or set, never normalised.
 struct Settings {
@@ -67,7 +68,8 @@ public:
     Settings& mutable_get() { return m_settings; }
 
     // Overlays every valid value of the file on the current settings.
-    void load();
+    // `languages`: the codes of the languages a file may choose.
+    void load(const std::vector<std::string>& languages);
     // Writes the whole record; the old file stays whole if the write fails. A file that load()
     // found but could not take is never replaced: the record then lives until the program ends.
     void save() const;

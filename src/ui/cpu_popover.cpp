@@ -1,5 +1,6 @@
 #include "ui/cpu_popover.h"
 
+#include "look/cluster_name.h"
 #include "look/i18n.h"
 #include "look/i18n_direction.h"
 #include "ui/accessible.h"
@@ -297,7 +298,7 @@ void CpuPopover::refresh() {
     std::string cluster = accessible::NO_VALUE;
     for (const CpuCluster& c : m_monitor.clusters()) {
         if (std::find(c.cpu_indices.begin(), c.cpu_indices.end(), cpu) != c.cpu_indices.end())
-            cluster = c.display_name();
+            cluster = cluster_name(c, I18n::instance());
     }
     const bool offline = snapshot.cpu_offline(cpu);
     const auto index = static_cast<size_t>(cpu);

@@ -1,5 +1,6 @@
 #include "ui/monitor/card_grid.h"
 
+#include "look/cluster_name.h"
 #include "look/i18n.h"
 #include "look/text_scale.h"
 #include "ui/accessible.h"
@@ -20,8 +21,8 @@ void add_class(GtkWidget* widget, const char* name) {
 }
 
 // Tooltip and accessible name of the gear, in the language in effect.
-void name_gear(GtkWidget* gear) {
-    const char* settings = I18n::instance().tr("Settings");
+void name_gear(GtkWidget* gear, const I18n& i18n) {
+    const char* settings = i18n.tr("Settings");
     gtk_widget_set_tooltip_text(gear, settings);
     // Its label, a glyph, would be its name.
     atk_object_set_name(gtk_widget_get_accessible(gear), settings);
@@ -80,10 +81,10 @@ int frame_width(GtkWidget* widget) {
 
 } // namespace
 
-CardGrid::CardGrid(FramePainter& painter, std::vector<CpuCluster> clusters,
+CardGrid::CardGrid(FramePainter& painter, const I18n& i18n, std::vector<CpuCluster> clusters,
                    std::function<void()> gear_pressed)
-    : m_painter(painter), m_clusters(std::move(clusters)), m_gear_pressed(std::move(gear_pressed)) {
-}
+    : m_painter(painter), m_i18n(i18n), m_clusters(std::move(clusters)),
+      m_gear_pressed(std::move(gear_pressed)) {}
 
 CardGrid::~CardGrid() {
     release();
@@ -193,7 +194,7 @@ void CardGrid::release() {
 
 GtkWidget* CardGrid::create_total_panel(GtkWidget* header) {
     GtkWidget* panel = accessible::readout_new(GTK_ORIENTATION_VERTICAL, 3);
-    accessible::set_name(panel, I18n::instance().tr("Total"));
+    accessible::set_name(panel, m_i18n.tr("Total"));
     add_class(panel, "total-card");
     gtk_widget_set_hexpand(panel, TRUE);
     if (header)
@@ -204,7 +205,7 @@ GtkWidget* CardGrid::create_total_panel(GtkWidget* header) {
     add_class(gear, "flat");
     add_class(gear, "gear-btn");
     gtk_button_set_relief(GTK_BUTTON(gear), GTK_RELIEF_NONE);
-    name_gear(gear);
+    name_gear(gear, m_i18n);
     g_signal_connect(gear, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* self = static_cast<CardGrid*>(data);
                          if (self->m_gear_pressed)
@@ -253,7 +254,7 @@ GtkWidget* CardGrid::create_section_header(const CpuCluster& cluster) {
     accessible::hide(bar);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
-    const std::string title = section_title(cluster);
+    const std::string title = section_title(cluster, m_i18n);
     GtkWidget* name_label = pack_heading_label(box, title, "group-name");
     accessible::set_name(box, title);
     g_object_set_data(G_OBJECT(box), "name_label", name_label);
@@ -266,9 +267,9 @@ GtkWidget* CardGrid::create_section_header(const CpuCluster& cluster) {
     return box;
 }
 
-std::string CardGrid::section_title(const CpuCluster& cluster) {
+std::string CardGrid::section_title(const CpuCluster& cluster, const I18n& i18n) {
     char name[96];
-    std::snprintf(name, sizeof name, "%s (%d)", cluster.display_name().c_str(),
+    std::snprintf(name, sizeof name, "%s (%d)", cluster_name(cluster, i18n).c_str(),
                   static_cast<int>(cluster.cpu_indices.size()));
     return name;
 }
@@ -280,7 +281,7 @@ GtkWidget* CardGrid::create_card(int cpu_index, int color_index) {
     gtk_widget_set_vexpand(card, TRUE);
     // A screen reader user moves from card to card and hears each one's load.
     gtk_widget_set_can_focus(card, TRUE);
-    const std::string title = I18n::instance().trf("Core %d", cpu_index + 1);
+    const std::string title = m_i18n.trf("Core %d", cpu_index + 1);
     accessible::set_name(card, title);
 
     // The card's name and value say what its title and percentage show.
@@ -404,7 +405,7 @@ void CardGrid::fit_card_titles(int window_w) {
         for (Card& card : section.cards) {
             if (!card.title || !card.percent)
                 continue;
-            const std::string long_title = I18n::instance().trf("Core %d", card.cpu_index + 1);
+            const std::string long_title = m_i18n.trf("Core %d", card.cpu_index + 1);
             const int needed = text_width(card.title, long_title) + layout::TITLE_GAP +
                                text_width(card.percent, "100%") + 10;
             const bool shorten = avail < needed;
@@ -470,14 +471,14 @@ first_layout::Measures CardGrid::first_layout_measures(GtkWidget* content) const
 }
 
 void CardGrid::retranslate() {
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = m_i18n;
     if (m_panel.gear)
-        name_gear(m_panel.gear);
+        name_gear(m_panel.gear, i18n);
     accessible::set_name(m_panel.total, i18n.tr("Total"));
 
     for (size_t i = 0; i < m_sections.size() && i < m_clusters.size(); ++i) {
         Section& section = m_sections[i];
-        const std::string title = section_title(m_clusters[i]);
+        const std::string title = section_title(m_clusters[i], i18n);
         if (section.title)
             gtk_label_set_text(GTK_LABEL(section.title), title.c_str());
         accessible::set_name(section.header, title);

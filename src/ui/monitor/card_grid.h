@@ -10,6 +10,7 @@
 #include <vector>
 
 class FramePainter;
+class I18n;
 
 // The window's content: the header, the total panel and one card per logical CPU in
 // sections by cluster, built for the vertical or the horizontal layout and placed in its
@@ -47,8 +48,8 @@ public:
         GtkWidget* cards = nullptr;
     };
 
-    // Charts come from `painter`; `gear_pressed` is called when the gear is.
-    CardGrid(FramePainter& painter, std::vector<CpuCluster> clusters,
+    // Charts come from `painter`, texts from `i18n`; `gear_pressed` is called when the gear is.
+    CardGrid(FramePainter& painter, const I18n& i18n, std::vector<CpuCluster> clusters,
              std::function<void()> gear_pressed);
     ~CardGrid();
     CardGrid(const CardGrid&) = delete;
@@ -82,7 +83,7 @@ public:
     void retranslate();
 
     // A section header's name: the cluster's name and its number of CPUs.
-    static std::string section_title(const CpuCluster& cluster);
+    static std::string section_title(const CpuCluster& cluster, const I18n& i18n);
     static int text_width(GtkWidget* styled_like, const std::string& text);
 
 private:
@@ -92,6 +93,7 @@ private:
     void build_host_label(GtkWidget* header, const std::string& host);
 
     FramePainter& m_painter;
+    const I18n& m_i18n;
     std::vector<CpuCluster> m_clusters;
     std::function<void()> m_gear_pressed;
     bool m_horizontal = false;

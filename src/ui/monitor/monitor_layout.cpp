@@ -56,7 +56,7 @@ void MonitorWindow::apply_columns(int new_cols) {
         gtk_window_get_size(GTK_WINDOW(m_window), nullptr, &height);
         width = placement::cards_width_for(new_cols);
     }
-    WindowWay::instance().resize(m_window, width, height);
+    m_way.resize(m_window, width, height);
     m_grid.fit_card_titles(width);
 
     save_geometry();

@@ -86,8 +86,7 @@ bool MonitorWindow::update_host() {
     if (m_host.empty())
         return true;
     const CardGrid::Panel& panel = m_grid.panel();
-    set_text_if_changed(panel.host,
-                        readouts::host_label(m_snapshot, m_host, I18n::instance()).c_str());
+    set_text_if_changed(panel.host, readouts::host_label(m_snapshot, m_host, m_i18n).c_str());
     if (!m_snapshot.cpu_name.empty())
         set_text_if_changed(panel.cpu_name, m_snapshot.cpu_name.c_str());
     const double opacity = m_snapshot.waiting ? DIMMED_OPACITY : 1.0;
@@ -103,9 +102,8 @@ void MonitorWindow::update_temperature_power() {
     // A colour without its '#', or none at all, would make Pango reject the markup
     // and blank the whole label.
     Rgb rgb;
-    const std::string colour = hex_to_rgb(SettingsStore::instance().get().text(m_theme.dark()), rgb)
-                                   ? rgb_to_hex(rgb)
-                                   : m_theme.palette().text;
+    const std::string colour =
+        hex_to_rgb(m_settings.text(m_theme.dark()), rgb) ? rgb_to_hex(rgb) : m_theme.palette().text;
     set_markup_if_changed(label, readouts::temperature_power_markup(m_snapshot, colour).c_str());
 }
 
@@ -130,7 +128,7 @@ void MonitorWindow::update_info_line() {
     GtkWidget* label = m_grid.panel().info_line;
     if (!label)
         return;
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = m_i18n;
     const readouts::InfoFacts facts = readouts::info_facts(m_snapshot);
     int avail = gtk_widget_get_allocated_width(label);
     if (avail < 2)
@@ -171,7 +169,7 @@ void MonitorWindow::update_throttle() {
     if (!label)
         return;
     const readouts::Throttle shown =
-        readouts::throttle(m_snapshot, m_theme.palette(), m_theme.dark(), I18n::instance());
+        readouts::throttle(m_snapshot, m_theme.palette(), m_theme.dark(), m_i18n);
     if (!shown.shown) {
         set_text_if_changed(label, "");
         set_tooltip_if_changed(label, nullptr);

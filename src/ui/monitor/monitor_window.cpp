@@ -64,13 +64,15 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
 
 } // namespace
 
-MonitorWindow::MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
+MonitorWindow::MonitorWindow(const MonitorServices& services, std::vector<CpuCluster> clusters,
                              SnapshotSource source)
-    : m_theme(theme), m_source(std::move(source)), m_geometry(&GeometryStore::instance()),
+    : m_theme(services.theme), m_settings(services.settings), m_i18n(services.i18n),
+      m_way(services.way), m_source(std::move(source)), m_geometry(&GeometryStore::instance()),
       m_visibility([this] { became_visible(); }),
-      m_painter(theme, m_snapshot,
-                [](int index) { return group_color(SettingsStore::instance().get(), index); }),
-      m_grid(m_painter, std::move(clusters), [this] {
+      m_painter(
+          services.theme, m_snapshot,
+          [&settings = services.settings](int index) { return group_color(settings, index); }),
+      m_grid(m_painter, services.i18n, std::move(clusters), [this] {
           if (m_on_gear)
               m_on_gear();
       }) {
@@ -107,7 +109,7 @@ void MonitorWindow::open(GtkApplication* application) {
         gtk_window_set_application(window, application);
     gtk_window_set_title(window, m_host.empty() ? "Vantorel" : (m_host + " — Vantorel").c_str());
     gtk_window_set_resizable(window, TRUE);
-    WindowWay::instance().prepare(m_window, [this] { save_geometry(); });
+    m_way.prepare(m_window, [this] { save_geometry(); });
     set_on_all_workspaces(m_on_all_workspaces);
 
     limit_size_to_monitor(m_window);
@@ -148,7 +150,7 @@ void MonitorWindow::place() {
                                                     : placement::window_size(stored, horizontal(),
                                                                              columns(), clusters());
     gtk_window_set_default_size(window, size.width, size.height);
-    const WindowWay& way = WindowWay::instance();
+    const WindowWay& way = m_way;
     if (way.kind() == WindowWay::Kind::LAYER_SHELL)
         way.resize(m_window, size.width, size.height);
 
@@ -265,7 +267,7 @@ gboolean MonitorWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 bool MonitorWindow::store_geometry(GdkRectangle& geometry,
                                    const GdkEventConfigure* configured) const {
     const WindowGeometry stored = m_geometry->load(horizontal());
-    if (!WindowWay::instance().geometry_to_store(m_window, stored, geometry, configured))
+    if (!m_way.geometry_to_store(m_window, stored, geometry, configured))
         return false;
     if (m_keeps_geometry)
         m_geometry->save(geometry.x, geometry.y, geometry.width, geometry.height, columns(),

@@ -16,6 +16,18 @@
 
 class ActiveTheme;
 class GeometryStore;
+class I18n;
+class WindowWay;
+struct Settings;
+
+// What a monitor window takes from the program besides its machine; all of it outlives the
+// window.
+struct MonitorServices {
+    const ActiveTheme& theme;
+    const Settings& settings;
+    const I18n& i18n;
+    WindowWay& way;
+};
 
 // The main window: the header, the total panel and one card per logical CPU in sections by
 // cluster, in the vertical or the horizontal layout; one refresh a second from a snapshot of
@@ -27,7 +39,7 @@ public:
     using Panel = CardGrid::Panel;
     using SnapshotSource = std::function<Snapshot()>;
 
-    MonitorWindow(const ActiveTheme& theme, std::vector<CpuCluster> clusters,
+    MonitorWindow(const MonitorServices& services, std::vector<CpuCluster> clusters,
                   SnapshotSource source);
     ~MonitorWindow();
     MonitorWindow(const MonitorWindow&) = delete;
@@ -118,8 +130,9 @@ public:
     void freeze_geometry(bool frozen) { m_geometry_frozen = frozen; }
     bool geometry_frozen() const { return m_geometry_frozen; }
 
-    static std::string section_title(const CpuCluster& cluster) {
-        return CardGrid::section_title(cluster);
+    // A section header's name: the cluster's name and its number of CPUs.
+    std::string section_title(const CpuCluster& cluster) const {
+        return CardGrid::section_title(cluster, m_i18n);
     }
     static int text_width(GtkWidget* styled_like, const std::string& text) {
         return CardGrid::text_width(styled_like, text);
@@ -150,6 +163,9 @@ private:
     static gboolean on_refresh(gpointer monitor);
 
     const ActiveTheme& m_theme;
+    const Settings& m_settings;
+    const I18n& m_i18n;
+    WindowWay& m_way;
     SnapshotSource m_source;
     GeometryStore* m_geometry;
     std::function<void()> m_on_gear;

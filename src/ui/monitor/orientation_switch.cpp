@@ -10,12 +10,11 @@
 
 #include <cstdio>
 
-LayoutChoice LayoutChoice::in_settings() {
-    return {[] { return SettingsStore::instance().get().is_horizontal(); },
-            [](bool horizontal) {
-                SettingsStore::instance().mutable_get().orientation =
-                    Settings::orientation_name(horizontal);
-                SettingsStore::instance().save();
+LayoutChoice LayoutChoice::in_settings(SettingsStore& store) {
+    return {[&store] { return store.get().is_horizontal(); },
+            [&store](bool horizontal) {
+                store.mutable_get().orientation = Settings::orientation_name(horizontal);
+                store.save();
             }};
 }
 

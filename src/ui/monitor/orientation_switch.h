@@ -7,6 +7,7 @@
 #include <functional>
 
 class MonitorWindow;
+class SettingsStore;
 
 // Where a window's chosen layout is kept: the settings for this machine's window, a store of
 // its own for another machine's.
@@ -15,8 +16,8 @@ struct LayoutChoice {
     std::function<bool()> horizontal;
     std::function<void(bool horizontal)> store;
 
-    // The layout in the settings, saved there.
-    static LayoutChoice in_settings();
+    // The layout in `store`'s settings, saved there.
+    static LayoutChoice in_settings(SettingsStore& store);
 };
 
 // Moves the monitor window between the vertical and the horizontal layout: the layout it
@@ -24,8 +25,7 @@ struct LayoutChoice {
 // what the window passes through until it settles is not saved.
 class OrientationSwitch {
 public:
-    explicit OrientationSwitch(MonitorWindow& monitor,
-                               LayoutChoice choice = LayoutChoice::in_settings())
+    OrientationSwitch(MonitorWindow& monitor, LayoutChoice choice)
         : m_monitor(monitor), m_choice(std::move(choice)) {}
     ~OrientationSwitch();
     OrientationSwitch(const OrientationSwitch&) = delete;

@@ -9,14 +9,15 @@
 namespace {
 
 void on_native_toggled(GtkToggleButton* button, gpointer settings) {
-    Settings& s = SettingsStore::instance().mutable_get();
+    auto* window = static_cast<SettingsWindow*>(settings);
+    Settings& s = window->store().mutable_get();
     const char* chosen = gtk_toggle_button_get_active(button) ? "native" : "auto";
     if (s.wayland_window == chosen)
         return;
     s.wayland_window = chosen;
-    SettingsStore::instance().save();
+    window->store().save();
     // The note comes and goes with the choice.
-    static_cast<SettingsWindow*>(settings)->rebuild_content();
+    window->rebuild_content();
 }
 
 void on_quit(GtkWidget*, gpointer monitor_window) {
@@ -30,7 +31,7 @@ GtkWidget* desktop_rows(SettingsWindow& settings, GtkWidget* monitor_window) {
     const I18n& i18n = I18n::instance();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     if (WindowWay::instance().native_choice_matters()) {
-        const bool native = SettingsStore::instance().get().native_wayland();
+        const bool native = settings.store().get().native_wayland();
         GtkWidget* choice = gtk_check_button_new_with_label(i18n.tr("Native Wayland window"));
         focus_role::set(choice, "native-wayland");
         gtk_style_context_add_class(gtk_widget_get_style_context(choice), "settings-label");

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_window.h"
 
 #include "look/active_theme.h"
+#include "look/cluster_name.h"
 #include "look/i18n.h"
 #include "store/colour_slots.h"
 #include "store/settings.h"
@@ -249,7 +250,7 @@ std::vector<std::pair<std::string, std::string>> hold_entries(std::chrono::secon
 
 GtkWidget* SettingsWindow::alerts_section() {
     const I18n& i18n = I18n::instance();
-    const AlertChoices& choices = SettingsStore::instance().get().alerts;
+    const AlertChoices& choices = m_store.get().alerts;
     GtkWidget* rows = section_rows();
     for (const AlertRow& alert : ALERT_ROWS) {
         const gpointer index = GINT_TO_POINTER(&alert - ALERT_ROWS + 1);
@@ -280,13 +281,14 @@ void SettingsWindow::on_alert_toggled(GObject* control, GParamSpec*, gpointer da
     const AlertRow* alert = alert_row_of(control);
     if (!alert)
         return;
-    bool& on = SettingsStore::instance().mutable_get().alerts.*alert->on;
+    auto* self = static_cast<SettingsWindow*>(data);
+    bool& on = self->m_store.mutable_get().alerts.*alert->on;
     const bool wanted = gtk_switch_get_active(GTK_SWITCH(control));
     if (wanted == on)
         return;
     on = wanted;
-    SettingsStore::instance().save();
-    static_cast<SettingsWindow*>(data)->m_actions.alerts_changed();
+    self->m_store.save();
+    self->m_actions.alerts_changed();
 }
 
 void SettingsWindow::on_alert_hold_changed(GtkComboBox* combo, gpointer data) {
@@ -294,13 +296,14 @@ void SettingsWindow::on_alert_hold_changed(GtkComboBox* combo, gpointer data) {
     const char* id = gtk_combo_box_get_active_id(combo);
     if (!alert || !alert->hold || !id)
         return;
-    std::chrono::seconds& hold = SettingsStore::instance().mutable_get().alerts.*alert->hold;
+    auto* self = static_cast<SettingsWindow*>(data);
+    std::chrono::seconds& hold = self->m_store.mutable_get().alerts.*alert->hold;
     const std::chrono::seconds wanted(std::atoi(id));
     if (wanted == hold)
         return;
     hold = wanted;
-    SettingsStore::instance().save();
-    static_cast<SettingsWindow*>(data)->m_actions.alerts_changed();
+    self->m_store.save();
+    self->m_actions.alerts_changed();
 }
 
 GtkWidget* SettingsWindow::color_row(const char* label, const char* hex, GCallback on_set,
@@ -328,7 +331,7 @@ GtkWidget* SettingsWindow::color_row(const char* label, const char* hex, GCallba
 
 void SettingsWindow::build_content() {
     const I18n& i18n = I18n::instance();
-    const Settings& s = SettingsStore::instance().get();
+    const Settings& s = m_store.get();
     GtkBox* content = GTK_BOX(m_content);
     const bool dark = m_theme.dark();
 
@@ -410,7 +413,7 @@ void SettingsWindow::build_content() {
             continue;
         shown[index] = true;
         const ColourSlot& slot = colour_slots::of_group(index);
-        add_row(cluster.display_name(), slot.value(s, dark), slot.id);
+        add_row(cluster_name(cluster, I18n::instance()), slot.value(s, dark), slot.id);
     }
     GtkWidget* reset = gtk_button_new_with_label(i18n.tr("Reset colors"));
     focus_role::set(reset, "reset-colours");

@@ -61,24 +61,24 @@ void SettingsWindow::on_apply_columns(GtkWidget*, gpointer data) {
 
 void SettingsWindow::on_language_changed(GtkComboBox* combo, gpointer data) {
     auto* self = static_cast<SettingsWindow*>(data);
-    Settings& s = SettingsStore::instance().mutable_get();
+    Settings& s = self->m_store.mutable_get();
     const char* id = changed_id(combo, s.language);
     if (!id)
         return;
     s.language = id;
     I18n::instance().set_language(s.language);
-    SettingsStore::instance().save();
+    self->m_store.save();
     self->m_actions.language_changed();
 }
 
 void SettingsWindow::on_theme_changed(GtkComboBox* combo, gpointer data) {
     auto* self = static_cast<SettingsWindow*>(data);
-    Settings& s = SettingsStore::instance().mutable_get();
+    Settings& s = self->m_store.mutable_get();
     const char* id = changed_id(combo, s.theme);
     if (!id)
         return;
     s.theme = id;
-    SettingsStore::instance().save();
+    self->m_store.save();
     const bool was_dark = self->m_theme.dark();
     self->m_actions.look_changed();
     // The colour rows edit one variant; show the other one's when the look flips.
@@ -95,30 +95,30 @@ void SettingsWindow::on_color_set(GtkColorButton* button, gpointer data) {
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(button), &chosen);
     const std::string hex = rgb_to_hex({chosen.red, chosen.green, chosen.blue});
     const bool dark = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "dark")) != 0;
-    std::string* field = slot_field(SettingsStore::instance().mutable_get(), slot, dark);
+    std::string* field = slot_field(self->m_store.mutable_get(), slot, dark);
     if (!field)
         return;
     *field = hex;
-    SettingsStore::instance().save();
+    self->m_store.save();
     self->m_actions.look_changed();
 }
 
 void SettingsWindow::on_reset_colors(GtkWidget*, gpointer data) {
     auto* self = static_cast<SettingsWindow*>(data);
-    SettingsStore::instance().mutable_get().reset_colors();
-    SettingsStore::instance().save();
+    self->m_store.mutable_get().reset_colors();
+    self->m_store.save();
     self->m_actions.look_changed();
     self->rebuild_content();
 }
 
 void SettingsWindow::on_workspaces_toggled(GObject* control, GParamSpec*, gpointer data) {
     auto* self = static_cast<SettingsWindow*>(data);
-    Settings& s = SettingsStore::instance().mutable_get();
+    Settings& s = self->m_store.mutable_get();
     const bool all = gtk_switch_get_active(GTK_SWITCH(control));
     if (all == s.on_all_workspaces)
         return;
     s.on_all_workspaces = all;
-    SettingsStore::instance().save();
+    self->m_store.save();
     self->m_actions.workspaces_changed();
 }
 

@@ -15,10 +15,10 @@ constexpr int GAP = 8;
 
 } // namespace
 
-SettingsWindow::SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
-                               std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
-                               AutostartEntry autostart)
-    : m_actions(actions), m_theme(theme), m_clusters(std::move(clusters)),
+SettingsWindow::SettingsWindow(SettingsActions& actions, SettingsStore& store,
+                               const ActiveTheme& theme, std::vector<CpuCluster> clusters,
+                               GtkWidget* monitor_window, AutostartEntry autostart)
+    : m_actions(actions), m_store(store), m_theme(theme), m_clusters(std::move(clusters)),
       m_monitor_window(monitor_window), m_autostart(std::move(autostart)),
       m_pending_columns(actions.columns()) {
     if (m_monitor_window)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ActiveTheme;
+class SettingsStore;
 
 // What the settings window asks of the rest of the program. Each choice but the layout is
 // already in the settings record, and saved, when its action is called.
@@ -39,7 +40,7 @@ public:
 class SettingsWindow {
 public:
     // `autostart`: the entry the Launch at Login switch writes.
-    SettingsWindow(SettingsActions& actions, const ActiveTheme& theme,
+    SettingsWindow(SettingsActions& actions, SettingsStore& store, const ActiveTheme& theme,
                    std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
                    AutostartEntry autostart = AutostartEntry());
     ~SettingsWindow();
@@ -47,6 +48,8 @@ public:
     SettingsWindow& operator=(const SettingsWindow&) = delete;
 
     GtkWidget* window() const { return m_window; }
+    // The settings it shows and writes.
+    SettingsStore& store() const { return m_store; }
     // Shown over the monitor, its column count the monitor's.
     void present();
     // The content built again at the next idle moment, keeping the colour rows open or shut;
@@ -96,6 +99,7 @@ private:
     void show_launch_state();
 
     SettingsActions& m_actions;
+    SettingsStore& m_store;
     const ActiveTheme& m_theme;
     const std::vector<CpuCluster> m_clusters;
     GtkWidget* m_monitor_window = nullptr;
