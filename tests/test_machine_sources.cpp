@@ -1,40 +1,16 @@
 #include "machine/machine_sources.h"
 #include "machine/pcp_host.h"
+#include "pmcd_connections.h"
 #include "served_machine.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
 
 using namespace served_machine;
-
-// The connections open to `port` on this machine, as the kernel lists them: only the test's
-// own client reaches a private pmcd.
-int connections_to(int port) {
-    char wanted[8];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    int count = 0;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            // 01: established.
-            if (state == "01" && remote.ends_with(wanted))
-                ++count;
-        }
-    }
-    return count;
-}
 
 class MachineSourcesTest : public ::testing::Test {
 protected:

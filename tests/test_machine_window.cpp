@@ -2,6 +2,7 @@
 #include "app_widget_test.h"
 #include "machine/pcp_host.h"
 #include "machine_fixtures.h"
+#include "pmcd_connections.h"
 #include "private_pmcd.h"
 #include "served_machine.h"
 #include "store/settings.h"
@@ -136,6 +137,27 @@ TEST_F(MachineWindowTest, TwoHostsInTwoWindows) {
     const size_t samples = second.monitor().snapshot().total_history.size();
     EXPECT_TRUE(
         loop_until([&] { return second.monitor().snapshot().total_history.size() > samples; }));
+}
+
+// A host open in its window and shown elsewhere too, as in a fleet, is fetched once; the
+// window closed, the other view's source runs on, and stops when that lets go of it.
+TEST_F(MachineWindowTest, SharesItsSourceWithTheHostsOtherViews) {
+    m_app = std::make_unique<App>();
+    const std::string host = served().pmcd.host();
+    const int port = served().pmcd.port();
+    m_app->watch(host);
+    std::shared_ptr<MachineSource> other_view = m_app->sources().get(host);
+    ASSERT_EQ(m_app->host_windows().size(), 1u);
+    MachineWindow& window = *m_app->host_windows().front();
+    ASSERT_TRUE(loop_until([&] { return !window.monitor().sections().empty(); }));
+    EXPECT_TRUE(loop_until([&] { return connections_to(port) == 1; }));
+
+    window.close();
+    const size_t samples = other_view->snapshot().total_history.size();
+    EXPECT_TRUE(loop_until([&] { return other_view->snapshot().total_history.size() > samples; }));
+    EXPECT_EQ(connections_to(port), 1);
+    other_view.reset();
+    EXPECT_TRUE(loop_until([&] { return connections_to(port) == 0; }));
 }
 
 // A long name, as a user may type it, is one line cut to the window, not wrapped into many.
