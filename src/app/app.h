@@ -33,8 +33,8 @@ public:
 
     int run(int argc, char** argv);
 
-    // Settings, language, clusters, stored geometry, look and the placed window, not yet
-    // shown; what the start does before its main loop.
+    // Settings, language, clusters, stored geometry, look and this machine's placed window,
+    // not yet shown, in place of one it had; what the start does before its main loop.
     void open_window();
     // The windows the command line names, shown and started: this machine's, or those of
     // the machines named with --host.
@@ -45,7 +45,8 @@ public:
     // else the status a start would end with, and why.
     using WatchReply = std::function<void(int status, const std::string& why)>;
     // Another machine's window beside the others, opened and started; `host` in libpcp's
-    // host string. A password it needs is asked for first.
+    // host string. A password it needs is asked for first, unless another view of the host
+    // has its source running already.
     void watch(const std::string& host, WatchReply reply = {});
     // The settings window, created on first use, shown over the monitor.
     void open_settings();
