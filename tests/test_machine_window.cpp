@@ -374,6 +374,20 @@ TEST_F(MachineWindowTest, AsksForALoginsPassword) {
     EXPECT_EQ(title.find("username"), std::string::npos);
 }
 
+// A login whose source another view of the host runs already is not asked for again.
+TEST_F(MachineWindowTest, AsksNoPasswordForASourceInUse) {
+    m_app = std::make_unique<App>();
+    const std::string login = served().pmcd.host() + "?method=plain&username=me";
+    const std::shared_ptr<MachineSource> other_view =
+        m_app->sources().get(login, std::string("s3cret-word"));
+    DialogAnswer answer;
+    const guint answering = g_timeout_add(20, answer_dialog, &answer);
+    m_app->watch(login);
+    g_source_remove(answering);
+    EXPECT_FALSE(answer.asked);
+    EXPECT_EQ(m_app->host_windows().size(), 1u);
+}
+
 // The longest name a host string may have is asked for in a dialog of a dialog's width.
 TEST_F(MachineWindowTest, ThePasswordDialogCutsALongName) {
     m_app = std::make_unique<App>();
