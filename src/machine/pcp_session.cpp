@@ -235,14 +235,20 @@ int PcpSession::look_up_metrics() {
     }
     if (best)
         add(best->second.c_str(), Role::TEMPERATURE, best->first);
+    // The host tells no core ids, so of the sensors of single cores or dies only a processor's
+    // one die's can be placed. Only that one is fetched: the agent runs its sensors program
+    // again for each metric of a fetch.
+    std::vector<std::pair<std::string, metrics::CoreSensor>> dies;
     for (const std::string& sensor : sensors) {
         const std::optional<metrics::CoreSensor> core = metrics::sensor_of_lmsensors_metric(sensor);
-        const size_t before = m_metrics.size();
-        if (core)
-            add(sensor.c_str(), Role::CORE_TEMPERATURE, 0);
-        if (m_metrics.size() > before)
-            m_metrics.back().core = *core;
+        if (core && core->kind == metrics::CoreSensor::Kind::DIE)
+            dies.emplace_back(sensor, *core);
     }
+    const size_t before = m_metrics.size();
+    if (dies.size() == 1)
+        add(dies.front().first.c_str(), Role::CORE_TEMPERATURE, 0);
+    if (m_metrics.size() > before)
+        m_metrics.back().core = dies.front().second;
     return failed;
 }
 

@@ -23,12 +23,6 @@ Snapshot take_snapshot(const CPUReader& reader, const SystemMetrics& metrics) {
     return s;
 }
 
-double core_temperature(const Snapshot& snapshot, int cpu) {
-    const auto index = static_cast<size_t>(cpu);
-    return cpu >= 0 && index < snapshot.core_temperatures.size() ? snapshot.core_temperatures[index]
-                                                                 : -1.0;
-}
-
 double throttle_fraction(const Snapshot& snapshot) {
     const std::vector<double>& freqs = snapshot.frequencies;
     const std::vector<double>& maxes = snapshot.max_frequencies;

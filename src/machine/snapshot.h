@@ -24,9 +24,6 @@ struct Snapshot : LoadFigures, MachineFigures {
 
 Snapshot take_snapshot(const CPUReader& reader, const SystemMetrics& metrics);
 
-// A CPU's temperature of its own core or die; -1.0 without one.
-double core_temperature(const Snapshot& snapshot, int cpu);
-
 // Busy fraction from which a CPU counts in the throttle figure.
 inline constexpr double BUSY_THRESHOLD = 0.5;
 

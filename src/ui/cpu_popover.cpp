@@ -25,6 +25,12 @@ std::string clock_text(const std::vector<double>& clocks, int cpu) {
     return texts.empty() ? accessible::NO_VALUE : texts.front();
 }
 
+// The CPU's own core's or die's; -1.0 without one.
+double core_temperature(const Snapshot& snapshot, int cpu) {
+    const auto index = static_cast<size_t>(cpu);
+    return index < snapshot.core_temperatures.size() ? snapshot.core_temperatures[index] : -1.0;
+}
+
 GtkWidget* line_label(GtkBox* box, const char* style_class) {
     GtkWidget* label = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
