@@ -121,6 +121,57 @@ inline std::string write_hwmon(const TempTree& t, int index, const std::string& 
     return dir;
 }
 
+// A coretemp monitor, as the driver makes one for each package: hwmonN of the platform device
+// "coretemp.<device>", with its "device" link to it; temp1 "Package id <package>" unless package
+// is negative, then one "Core <id>" sensor for each (core id, millidegrees) from temp2 on.
+struct CoreReading {
+    int core;
+    std::string milli;
+};
+inline std::string write_coretemp(const TempTree& t, int index, int device, int package,
+                                  std::initializer_list<CoreReading> cores) {
+    const std::string entry = "hwmon" + std::to_string(index);
+    const std::string platform = "sys/devices/platform/coretemp." + std::to_string(device);
+    const std::string dir =
+        link_class_entry(t, "sys/class/hwmon/" + entry, platform + "/hwmon/" + entry);
+    std::filesystem::create_directory_symlink("../../../coretemp." + std::to_string(device),
+                                              t.path(dir + "/device"));
+    t.write(dir + "/name", "coretemp\n");
+    int sensor = 1;
+    const auto write_sensor = [&](const std::string& label, const std::string& milli) {
+        const std::string temp = dir + "/temp" + std::to_string(sensor++);
+        t.write(temp + "_label", label + "\n");
+        t.write(temp + "_input", milli + "\n");
+        t.write(temp + "_max", "100000\n");
+        t.write(temp + "_crit", "100000\n");
+        t.write(temp + "_crit_alarm", "0\n");
+    };
+    if (package >= 0)
+        write_sensor("Package id " + std::to_string(package), "50000");
+    for (const CoreReading& core : cores)
+        write_sensor("Core " + std::to_string(core.core), core.milli);
+    return dir;
+}
+
+// A k10temp monitor of the PCI function 00:18.3: Tctl in temp1, then one "TccdN" sensor for
+// each die's millidegrees from temp3 on.
+inline std::string write_k10temp(const TempTree& t, int index,
+                                 std::initializer_list<std::string> dies) {
+    const std::string entry = "hwmon" + std::to_string(index);
+    const std::string dir = link_class_entry(t, "sys/class/hwmon/" + entry,
+                                             "sys/devices/pci0000:00/0000:00:18.3/hwmon/" + entry);
+    t.write(dir + "/name", "k10temp\n");
+    t.write(dir + "/temp1_label", "Tctl\n");
+    t.write(dir + "/temp1_input", "66000\n");
+    int die = 1;
+    for (const std::string& milli : dies) {
+        const std::string temp = dir + "/temp" + std::to_string(die + 2);
+        t.write(temp + "_label", "Tccd" + std::to_string(die++) + "\n");
+        t.write(temp + "_input", milli + "\n");
+    }
+    return dir;
+}
+
 inline std::string cpuinfo_blocks(int cpus, const std::string& model_name) {
     std::string text;
     for (int i = 0; i < cpus; ++i) {

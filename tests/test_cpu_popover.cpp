@@ -1,5 +1,6 @@
 #include "app_widget_test.h"
 #include "machine/cpu_process_scan.h"
+#include "machine_fixtures.h"
 #include "process_fixtures.h"
 #include "ui/cpu_popover.h"
 #include "ui/placement/display.h"
@@ -56,6 +57,20 @@ std::vector<std::string> names_threads_give_themselves(const std::vector<std::st
     return names;
 }
 
+// The card window's lines of CPU 3 from the fixture's sample, with an extra fact after its
+// clock and the lines that follow its facts.
+std::vector<std::string> cpu3_lines(const std::vector<std::string>& after,
+                                    const std::string& extra = "") {
+    std::vector<std::string> lines = {"Core 4", "Kernel CPU 3 (counted from 0)",
+                                      "Cluster: Efficiency", "Clock: 2.400 GHz of 3.500 GHz"};
+    if (!extra.empty())
+        lines.push_back(extra);
+    lines.insert(lines.end(), {"Load: 52.5%", "User: 25.0%", "Nice: 5.0%", "System: 15.0%",
+                               "I/O wait: 10.0%", "IRQ and softirq: 5.0%", "Steal: 2.5%"});
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+}
+
 void collect_labels(GtkWidget* widget, std::vector<GtkLabel*>& out) {
     if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
         out.push_back(GTK_LABEL(widget));
@@ -75,6 +90,7 @@ protected:
         if (IsSkipped())
             return;
         fixture::tiered_machine(m_machine, {2, 2});
+        write_sensors();
         for (int cpu = 0; cpu < 4; ++cpu)
             m_machine.write("sys/devices/system/cpu/cpu" + std::to_string(cpu) +
                                 "/cpufreq/scaling_cur_freq",
@@ -96,6 +112,9 @@ protected:
         gtk_widget_show_all(window());
         fixture::pump_events();
     }
+
+    // Monitors of the machine, before its metrics are taken.
+    virtual void write_sensors() {}
 
     void write_threads(const std::vector<process_fixture::Thread>& threads) {
         process_fixture::write_threads(m_machine, threads);
@@ -219,22 +238,9 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
     ASSERT_TRUE(run_until([&] { return popover.watch()->latest().has_value(); }));
     monitor().update();
 
-    const std::vector<std::string> expected = {
-        "Core 4",
-        "Kernel CPU 3 (counted from 0)",
-        "Cluster: Efficiency",
-        "Clock: 2.400 GHz of 3.500 GHz",
-        "Load: 52.5%",
-        "User: 25.0%",
-        "Nice: 5.0%",
-        "System: 15.0%",
-        "I/O wait: 10.0%",
-        "IRQ and softirq: 5.0%",
-        "Steal: 2.5%",
-        "Processes here in the last second",
-        "\u200E\u2068make\u2069 (PID 10): 25.0%",
-        "\u200E\u2068my (odd) app\u2069 (PID 20): 15.0%",
-    };
+    const std::vector<std::string> expected =
+        cpu3_lines({"Processes here in the last second", "\u200E\u2068make\u2069 (PID 10): 25.0%",
+                    "\u200E\u2068my (odd) app\u2069 (PID 20): 15.0%"});
     EXPECT_EQ(popover.lines(), expected);
     // What a screen reader reads: the same lines, as labels.
     std::vector<std::string> read;
@@ -374,6 +380,36 @@ TEST_F(CpuPopoverTest, WithoutProcessesNoProcessLines) {
     EXPECT_EQ(lines[3], "Clock: 2.400 GHz of 5.000 GHz");
     popover.open(99);
     EXPECT_EQ(popover.cpu(), 0) << "no card, no change";
+}
+
+// A machine whose cores 2 and 3 (CPUs 2 and 3) have coretemp sensors of their own.
+class CpuPopoverCoreTemperatureTest : public CpuPopoverTest {
+protected:
+    void write_sensors() override {
+        machine_fixtures::write_coretemp(m_machine, 0, 0, 0, {{2, "46000"}, {3, "47400"}});
+    }
+};
+
+// The core's temperature is one line more than the card window had, and a CPU without a sensor
+// of its own shows the others only.
+TEST_F(CpuPopoverCoreTemperatureTest, ShowsTheCoresTemperatureWhereItHasASensor) {
+    CpuPopover popover(monitor(), std::nullopt);
+    popover.open(3);
+    ASSERT_TRUE(popover.is_open());
+    const std::vector<std::string> expected = cpu3_lines({}, "Core temperature: 47 °C");
+    EXPECT_EQ(popover.lines(), expected);
+    std::vector<GtkLabel*> shown;
+    collect_labels(popover.window(), shown);
+    EXPECT_EQ(shown.size(), expected.size()) << "every line shown, none left over";
+
+    popover.open(0);
+    const std::vector<std::string> lines = popover.lines();
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[3], "Clock: 2.400 GHz of 5.000 GHz");
+    EXPECT_EQ(lines[4], "Load: 50.0%");
+
+    popover.open(2);
+    EXPECT_EQ(popover.lines()[4], "Core temperature: 46 °C");
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 #include "machine/cpu_reader.h"
+#include "machine/snapshot.h"
+#include "machine/system_metrics.h"
 #include "machine_fixtures.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -444,6 +448,45 @@ TEST(CpuReaderThread, SamplesOncePerSecondWhileReadersCopy) {
     EXPECT_GE(seen, 2u);
     EXPECT_LE(seen, 3u);
     EXPECT_EQ(reader.get_cores().size(), 4u);
+}
+
+// A snapshot taken while samples follow one another at full speed holds one sample's load
+// figures: the total is the mean of the CPUs' loads, and each history ends in its load.
+TEST(CpuReaderThreads, ASnapshotHoldsOneSamplesLoads) {
+    TempTree tree;
+    tree.write("proc/stat", stat_text(2, 0, 0, 0));
+    CPUReader reader(tree.root());
+    reader.take_first_sample();
+    const SystemMetrics metrics(tree.root());
+    std::atomic<bool> stop{false};
+    std::thread sampler([&] {
+        // CPU 0 busy 10% to 90% in turn, CPU 1 always half.
+        Raw cpu0;
+        Raw cpu1;
+        for (uint64_t step = 0; !stop; ++step) {
+            const uint64_t busy = 10 * (step % 9 + 1);
+            cpu0.user += busy;
+            cpu0.idle += 100 - busy;
+            cpu1.user += 50;
+            cpu1.idle += 50;
+            tree.replace("proc/stat", "cpu  0 0 0 0\n" + stat_line(0, cpu0) + stat_line(1, cpu1));
+            reader.sample_once();
+        }
+    });
+    int checked = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        const Snapshot s = take_snapshot(reader, metrics);
+        if (s.cores.size() != 2 || s.cores[0].history.empty() || s.total_history.empty())
+            continue;
+        ++checked;
+        ASSERT_DOUBLE_EQ(s.total, (s.cores[0].usage + s.cores[1].usage) / 2);
+        ASSERT_DOUBLE_EQ(s.total_history.back(), s.total);
+        ASSERT_DOUBLE_EQ(s.cores[0].history.back(), s.cores[0].usage);
+    }
+    stop = true;
+    sampler.join();
+    EXPECT_GT(checked, 0);
 }
 
 TEST(CpuReaderRealMachine, OneEntryPerCpuLineOfProcStat) {

@@ -1,16 +1,14 @@
 #include "app/app.h"
 
 #include "app/command_line.h"
-#include "app/host_window.h"
+#include "app/machine_window.h"
 #include "look/i18n.h"
 #include "machine/local_machine.h"
 #include "machine/pcp_host.h"
-#include "machine/remote_machine.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "support/toolkit_environment.h"
 #include "ui/alert_notifier.h"
-#include "ui/cpu_popover.h"
 #include "ui/main_loop.h"
 #include "ui/monitor/monitor_window.h"
 #include "ui/monitor/orientation_switch.h"
@@ -45,28 +43,22 @@ void apply_text_direction() {
 } // namespace
 
 App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> metrics)
-    : m_machine(std::make_unique<LocalMachine>(std::move(cpu_reader), std::move(metrics))),
+    : m_machine(std::make_shared<LocalMachine>(std::move(cpu_reader), std::move(metrics))),
       m_theme(
           SettingsStore::instance().get(),
           [this] {
-              if (m_monitor && m_monitor->window())
-                  gtk_widget_queue_draw(m_monitor->window());
+              for (const auto& window : m_windows)
+                  if (window->is_open())
+                      gtk_widget_queue_draw(window->monitor().window());
               if (m_settings && m_settings->window())
                   gtk_widget_queue_draw(m_settings->window());
-              for (const auto& host : m_hosts)
-                  if (host->is_open())
-                      gtk_widget_queue_draw(host->monitor().window());
           },
           // The card and panel sizes are set when the content is built.
           [this] {
-              for (const auto& host : m_hosts) {
-                  host->monitor().rebuild_content();
-                  host->monitor().update();
+              for (const auto& window : m_windows) {
+                  window->monitor().rebuild_content();
+                  window->monitor().update();
               }
-              if (!m_monitor)
-                  return;
-              m_monitor->rebuild_content();
-              m_monitor->update();
           }) {}
 
 App::~App() {
@@ -75,11 +67,7 @@ App::~App() {
         g_app_instance = nullptr;
     // The settings window is transient for a monitor window; it goes first.
     m_settings.reset();
-    m_cpu_popover.reset();
-    m_alerts.reset();
-    m_hosts.clear();
-    m_switch.reset();
-    m_monitor.reset();
+    m_windows.clear();
 }
 
 int App::run(int argc, char** argv) {
@@ -121,29 +109,16 @@ void App::prepare_look() {
 
 void App::open_window() {
     prepare_look();
-    const bool horizontal = SettingsStore::instance().get().is_horizontal();
-    const WindowGeometry geometry = GeometryStore::instance().load(horizontal);
-
-    m_cpu_popover.reset();
-    m_alerts.reset();
-    m_monitor = std::make_unique<MonitorWindow>(
-        MonitorServices{m_theme, SettingsStore::instance().get(), I18n::instance(),
-                        WindowWay::instance()},
-        m_machine->clusters(), [this] { return m_machine->snapshot(); });
-    m_monitor->set_gear_handler([this] { open_settings(); });
-    m_monitor->set_close_handler([this] { window_closed(); });
-    m_monitor->set_layout(horizontal, geometry.valid ? geometry.num_columns : 1);
-    m_monitor->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
-    m_monitor->open(m_application);
-    m_cpu_popover = std::make_unique<CpuPopover>(*m_monitor, m_machine->local_root());
-    m_alerts = std::make_unique<AlertNotifier>(
-        m_application ? G_APPLICATION(m_application) : nullptr, "", m_machine->local_root());
-    m_alerts->set_choices(SettingsStore::instance().get().alerts);
-    m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); },
-                                  [this] { return m_alerts->listening(); });
-    m_monitor->place();
-    m_switch = std::make_unique<OrientationSwitch>(
-        *m_monitor, LayoutChoice::in_settings(SettingsStore::instance()));
+    if (MachineWindow* old = local_window()) {
+        if (m_settings_owner == old) {
+            m_settings.reset();
+            m_settings_owner = nullptr;
+        }
+        m_windows.erase(m_windows.begin());
+    }
+    auto window = std::make_unique<MachineWindow>(m_theme, m_machine, window_handlers());
+    window->build(m_application);
+    m_windows.insert(m_windows.begin(), std::move(window));
 }
 
 void App::start() {
@@ -160,24 +135,21 @@ void App::start() {
 void App::start_local() {
     open_window();
     m_theme.follow_system();
-    gtk_widget_show_all(m_monitor->window());
-
-    m_machine->start();
-    m_monitor->start_refreshing();
+    m_windows.front()->show();
 }
 
 void App::open_settings() {
-    if (m_monitor && m_switch)
-        open_settings_for(*m_monitor, *m_switch);
+    if (MachineWindow* local = local_window())
+        open_settings_for(*local);
 }
 
-void App::open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation) {
+void App::open_settings_for(MachineWindow& window) {
+    MonitorWindow& monitor = window.monitor();
     // Its window may have gone with its parent, or belong to another monitor window: a new
     // one takes its place.
-    if (m_settings && m_settings->window() && m_settings_monitor != &monitor)
+    if (m_settings && m_settings->window() && m_settings_owner != &window)
         m_settings.reset();
-    m_settings_monitor = &monitor;
-    m_settings_switch = &orientation;
+    m_settings_owner = &window;
     // Without a title bar the gear that opened them closes them, as Escape does.
     if (m_settings && m_settings->window() && gtk_widget_get_visible(m_settings->window()) &&
         !WindowWay::instance().dialog_has_title_bar()) {
@@ -198,15 +170,16 @@ void App::watch(const std::string& host, WatchReply reply) {
         reply = [](int, const std::string&) {};
     prepare_look();
     const std::string shown = pcp_host::shown_name(host);
-    for (const auto& window : m_hosts) {
+    for (const auto& window : m_windows) {
         if (window->is_open() && window->host() == shown) {
-            gtk_window_present(GTK_WINDOW(window->monitor().window()));
+            window->present();
             reply(0, {});
             return;
         }
     }
     std::optional<std::string> password;
-    if (pcp_host::needs_password(host)) {
+    // A source already in use has logged in.
+    if (pcp_host::needs_password(host) && !m_sources.find(host)) {
         password = password_dialog::ask(shown);
         if (m_quitting) {
             // A dialog asking around this one ends too.
@@ -219,44 +192,74 @@ void App::watch(const std::string& host, WatchReply reply) {
             return;
         }
     }
-    HostWindow::Handlers handlers;
-    handlers.gear = [this](HostWindow& window) {
-        open_settings_for(window.monitor(), window.orientation_switch());
-    };
-    handlers.closed = [this](HostWindow& window) {
-        if (m_settings_monitor == &window.monitor()) {
-            m_settings.reset();
-            m_settings_monitor = nullptr;
-            m_settings_switch = nullptr;
-        }
-        window_closed();
-    };
-    handlers.failed = [this, reply](HostWindow& window, const std::string& why) {
+    MachineWindow::Handlers handlers = window_handlers();
+    handlers.failed = [this, reply](MachineWindow& window, const std::string& why) {
         const std::string message =
             I18n::instance().trf("Cannot watch %s: %s", window.host().c_str(), why.c_str());
         reply(command_line::USAGE_ERROR, message);
         host_failed(window, message);
     };
-    handlers.settled = [reply](HostWindow&) { reply(0, {}); };
-    auto window = std::make_unique<HostWindow>(m_theme, remote_machine::open(host, password),
-                                               std::move(handlers));
+    handlers.settled = [reply](MachineWindow&) { reply(0, {}); };
+    auto window = std::make_unique<MachineWindow>(m_theme, m_sources.get(host, password),
+                                                  std::move(handlers));
     password.reset();
     // Each one after those open now a step further from the middle, where it would hide them.
-    int open_windows = m_monitor && m_monitor->window() ? 1 : 0;
-    for (const auto& other : m_hosts)
+    int open_windows = 0;
+    for (const auto& other : m_windows)
         open_windows += other->is_open() ? 1 : 0;
-    HostWindow& opened = *window;
-    m_hosts.push_back(std::move(window));
-    opened.open(m_application, open_windows);
+    MachineWindow& opened = *window;
+    m_windows.push_back(std::move(window));
+    opened.build(m_application, open_windows);
+    opened.show();
 }
 
-void App::host_failed(HostWindow& window, const std::string& message) {
+MachineWindow::Handlers App::window_handlers() {
+    MachineWindow::Handlers handlers;
+    handlers.gear = [this](MachineWindow& window) { open_settings_for(window); };
+    handlers.closed = [this](MachineWindow& window) {
+        if (m_settings_owner == &window) {
+            m_settings.reset();
+            m_settings_owner = nullptr;
+        }
+        window_closed();
+    };
+    return handlers;
+}
+
+MachineWindow* App::local_window() const {
+    return !m_windows.empty() && m_windows.front()->host().empty() ? m_windows.front().get()
+                                                                   : nullptr;
+}
+
+MachineWindow* App::settings_target() const {
+    return m_settings_owner ? m_settings_owner : local_window();
+}
+
+MonitorWindow* App::monitor() const {
+    MachineWindow* local = local_window();
+    return local ? &local->monitor() : nullptr;
+}
+
+OrientationSwitch& App::orientation_switch() const {
+    return *local_window()->orientation_switch();
+}
+
+CpuPopover* App::cpu_popover() const {
+    MachineWindow* local = local_window();
+    return local ? local->popover() : nullptr;
+}
+
+std::span<const std::unique_ptr<MachineWindow>> App::host_windows() const {
+    return std::span(m_windows).subspan(local_window() ? 1 : 0);
+}
+
+void App::host_failed(MachineWindow& window, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", g_get_prgname() ? g_get_prgname() : "vantorel",
                  message.c_str());
-    GtkWidget* other = m_monitor && m_monitor->window() ? m_monitor->window() : nullptr;
-    for (const auto& host : m_hosts)
-        if (!other && host.get() != &window && host->is_open())
-            other = host->monitor().window();
+    GtkWidget* other = nullptr;
+    for (const auto& shown : m_windows)
+        if (!other && shown.get() != &window && shown->is_open())
+            other = shown->monitor().window();
     if (other) {
         // Another window runs on: the message is shown where the user looks, above it, also
         // when a start elsewhere handed the host over.
@@ -272,10 +275,8 @@ void App::host_failed(HostWindow& window, const std::string& message) {
 }
 
 void App::window_closed() {
-    if (m_monitor && m_monitor->window())
-        return;
-    for (const auto& host : m_hosts)
-        if (host->is_open())
+    for (const auto& window : m_windows)
+        if (window->is_open())
             return;
     quit_main_loop();
 }
@@ -284,78 +285,63 @@ void App::save_geometry_and_quit() {
     m_quitting = true;
     // Its own main loop would run on past the application's.
     password_dialog::cancel();
-    if (m_monitor)
-        m_monitor->save_geometry();
+    for (const auto& window : m_windows)
+        window->save_geometry();
+    // Also without this machine's window: what the settings wrote of it.
     GeometryStore::instance().flush();
-    for (const auto& host : m_hosts) {
-        if (!host->is_open())
-            continue;
-        host->monitor().save_geometry();
-        host->monitor().geometry_store().flush();
-    }
     quit_main_loop();
 }
 
 int App::columns() const {
-    const MonitorWindow* monitor = m_settings_monitor ? m_settings_monitor : m_monitor.get();
-    return monitor ? monitor->columns() : 1;
+    MachineWindow* window = settings_target();
+    return window ? window->monitor().columns() : 1;
 }
 
 void App::apply_columns(int columns) {
     // Between one and more horizontal columns this builds new content (another container),
     // and either way it sizes the window for the count. A full layout rebuild would keep
     // the window's old size instead: sixteen cards in a row in a window sized for four.
-    if (MonitorWindow* monitor = m_settings_monitor ? m_settings_monitor : m_monitor.get())
-        monitor->apply_columns(columns);
+    if (MachineWindow* window = settings_target())
+        window->monitor().apply_columns(columns);
 }
 
 bool App::horizontal() const {
-    const OrientationSwitch* orientation = m_settings_switch ? m_settings_switch : m_switch.get();
-    return orientation ? orientation->chosen_horizontal()
-                       : SettingsStore::instance().get().is_horizontal();
+    const MachineWindow* window = settings_target();
+    return window && window->orientation_switch()
+               ? window->orientation_switch()->chosen_horizontal()
+               : SettingsStore::instance().get().is_horizontal();
 }
 
 void App::choose_layout(bool horizontal) {
-    if (OrientationSwitch* orientation = m_settings_switch ? m_settings_switch : m_switch.get())
-        orientation->choose(horizontal);
+    if (MachineWindow* window = settings_target(); window && window->orientation_switch())
+        window->orientation_switch()->choose(horizontal);
 }
 
 void App::language_changed() {
     apply_text_direction();
     // The stylesheet's label font depends on the language.
     m_theme.apply();
-    if (m_monitor)
-        m_monitor->retranslate();
-    for (const auto& host : m_hosts)
-        if (host->is_open())
-            host->monitor().retranslate();
+    for (const auto& window : m_windows)
+        if (window->is_open())
+            window->monitor().retranslate();
     if (m_settings)
         m_settings->retranslate();
 }
 
 void App::alerts_changed() {
     const AlertChoices& choices = SettingsStore::instance().get().alerts;
-    if (m_alerts)
-        m_alerts->set_choices(choices);
-    for (const auto& host : m_hosts)
-        if (host->alerts())
-            host->alerts()->set_choices(choices);
+    for (const auto& window : m_windows)
+        if (window->alerts())
+            window->alerts()->set_choices(choices);
 }
 
 void App::show_alert(const std::string& host, int cpu) {
-    MonitorWindow* monitor = host.empty() ? m_monitor.get() : nullptr;
-    CpuPopover* popover = host.empty() ? m_cpu_popover.get() : nullptr;
-    for (const auto& window : m_hosts) {
-        if (!host.empty() && window->is_open() && window->host() == host) {
-            monitor = &window->monitor();
-            popover = window->popover();
+    for (const auto& window : m_windows) {
+        if (window->is_open() && window->host() == host) {
+            window->present(cpu);
+            return;
         }
     }
-    if (!monitor || !monitor->window())
-        return;
-    gtk_window_present(GTK_WINDOW(monitor->window()));
-    if (cpu >= 0 && popover)
-        popover->open(cpu);
 }
 
 void App::look_changed() {
@@ -364,8 +350,6 @@ void App::look_changed() {
 
 void App::workspaces_changed() {
     const bool all = SettingsStore::instance().get().on_all_workspaces;
-    if (m_monitor)
-        m_monitor->set_on_all_workspaces(all);
-    for (const auto& host : m_hosts)
-        host->monitor().set_on_all_workspaces(all);
+    for (const auto& window : m_windows)
+        window->monitor().set_on_all_workspaces(all);
 }

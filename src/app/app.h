@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/machine_window.h"
 #include "look/active_theme.h"
 #include "machine/cpu_reader.h"
 #include "machine/machine_source.h"
+#include "machine/machine_sources.h"
 #include "machine/system_metrics.h"
 #include "ui/settings/settings_window.h"
 
@@ -10,18 +12,16 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
-
-class AlertNotifier;
-class HostWindow;
 
 class CpuPopover;
 class MonitorWindow;
 class OrientationSwitch;
 
-// The composition root: builds the samplers, the look, the monitor window, its layout
-// switch and the settings window, and wires them together; runs the program.
+// The composition root: builds the samplers, the look, the machines' windows and the
+// settings window, and wires them together; runs the program.
 class App final : private SettingsActions {
 public:
     // The machine's own samplers unless others are given.
@@ -33,8 +33,8 @@ public:
 
     int run(int argc, char** argv);
 
-    // Settings, language, clusters, stored geometry, look and the placed window, not yet
-    // shown; what the start does before its main loop.
+    // Settings, language, clusters, stored geometry, look and this machine's placed window,
+    // not yet shown, in place of one it had; what the start does before its main loop.
     void open_window();
     // The windows the command line names, shown and started: this machine's, or those of
     // the machines named with --host.
@@ -45,19 +45,24 @@ public:
     // else the status a start would end with, and why.
     using WatchReply = std::function<void(int status, const std::string& why)>;
     // Another machine's window beside the others, opened and started; `host` in libpcp's
-    // host string. A password it needs is asked for first.
+    // host string. A password it needs is asked for first, unless another view of the host
+    // has its source running already.
     void watch(const std::string& host, WatchReply reply = {});
     // The settings window, created on first use, shown over the monitor.
     void open_settings();
     // The geometry written now, then the main loop ended.
     void save_geometry_and_quit();
 
-    MonitorWindow* monitor() const { return m_monitor.get(); }
-    const std::vector<std::unique_ptr<HostWindow>>& host_windows() const { return m_hosts; }
+    // This machine's window and its parts; null, or not to be called, before open_window().
+    MonitorWindow* monitor() const;
+    OrientationSwitch& orientation_switch() const;
+    CpuPopover* cpu_popover() const;
+    // The windows of other machines, in the order they were opened.
+    std::span<const std::unique_ptr<MachineWindow>> host_windows() const;
     SettingsWindow* settings_window() const { return m_settings.get(); }
-    OrientationSwitch& orientation_switch() { return *m_switch; }
     ActiveTheme& theme() { return m_theme; }
-    CpuPopover* cpu_popover() const { return m_cpu_popover.get(); }
+    // Each watched machine's one source, which every view of it shares.
+    MachineSources& sources() { return m_sources; }
 
 private:
     int columns() const override;
@@ -87,25 +92,29 @@ private:
     void show_alert(const std::string& host, int cpu);
     // Settings, language and look, once, before the first window.
     void prepare_look();
-    void open_settings_for(MonitorWindow& monitor, OrientationSwitch& orientation);
+    void open_settings_for(MachineWindow& window);
     // The message said, and shown in a dialog where other windows run on; the window closed.
-    void host_failed(HostWindow& window, const std::string& message);
+    void host_failed(MachineWindow& window, const std::string& message);
+    // This machine's window, first in the list; null when there is none.
+    MachineWindow* local_window() const;
+    // The window whose columns and layout the settings change: the one whose gear opened
+    // them, else this machine's.
+    MachineWindow* settings_target() const;
+    // What every window's gear and close do.
+    MachineWindow::Handlers window_handlers();
     // Ends the program once no monitor window is left.
     void window_closed();
 
-    std::unique_ptr<MachineSource> m_machine;
+    std::shared_ptr<MachineSource> m_machine;
+    MachineSources m_sources;
     ActiveTheme m_theme;
-    std::unique_ptr<MonitorWindow> m_monitor;
-    std::unique_ptr<OrientationSwitch> m_switch;
-    std::unique_ptr<CpuPopover> m_cpu_popover;
-    std::unique_ptr<AlertNotifier> m_alerts;
+    // This machine's first when it has one, then the others as they were opened.
+    std::vector<std::unique_ptr<MachineWindow>> m_windows;
     std::unique_ptr<SettingsWindow> m_settings;
-    // The window whose gear opened the settings, which its columns and layout change.
-    MonitorWindow* m_settings_monitor = nullptr;
-    OrientationSwitch* m_settings_switch = nullptr;
+    // The window whose gear opened the settings.
+    MachineWindow* m_settings_owner = nullptr;
     // The machines the command line named; none for this machine.
     std::vector<std::string> m_start_hosts;
-    std::vector<std::unique_ptr<HostWindow>> m_hosts;
     bool m_look_prepared = false;
     // Set when the program is to end with a status of its own.
     int m_exit_status = 0;

@@ -1,7 +1,7 @@
 #include "app/app.h"
 
 #include "app/command_line.h"
-#include "app/host_window.h"
+#include "app/machine_window.h"
 #include "machine/pcp_host.h"
 #include "ui/alert_notifier.h"
 #include "ui/monitor/monitor_window.h"
@@ -156,7 +156,7 @@ void App::on_activate(GApplication* application, gpointer data) {
         return;
     }
     // A later start for this machine, when only others are watched: its window.
-    if (!app->m_monitor) {
+    if (!app->local_window()) {
         app->start_local();
         return;
     }

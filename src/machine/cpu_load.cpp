@@ -90,6 +90,11 @@ void CpuLoad::next(Sample current) {
     m_prev = std::move(current);
 }
 
+LoadFigures CpuLoad::figures() const {
+    std::lock_guard lock(m_mutex);
+    return {m_cores, m_total, m_total_history};
+}
+
 std::vector<CoreStats> CpuLoad::cores() const {
     std::lock_guard lock(m_mutex);
     return m_cores;

@@ -24,6 +24,14 @@ struct CoreStats {
     LoadSplit split{};          // of the same interval as usage
 };
 
+// What a load sampler publishes, whole, after each of its passes.
+struct LoadFigures {
+    // Indexed by CPU number.
+    std::vector<CoreStats> cores;
+    double total = 0.0;
+    std::deque<double> total_history;
+};
+
 // Turns successive per-CPU time counters into busy fractions, whoever reads the counters:
 // the kernel's /proc/stat here, another machine's daemon elsewhere. Everything is indexed
 // by the CPU number; a CPU that is missing from a sample is offline. Safe to read from
@@ -60,6 +68,8 @@ public:
     // One step against the previous sample.
     void next(Sample sample);
 
+    // All of the last step's figures, under one lock.
+    LoadFigures figures() const;
     std::vector<CoreStats> cores() const;
     // Mean of the CPUs that reported in both of the last two samples.
     double total() const;

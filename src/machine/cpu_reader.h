@@ -33,6 +33,8 @@ public:
     void start();
     void stop();
 
+    // The last sample's figures whole.
+    LoadFigures figures() const { return m_load.figures(); }
     // Entry N is CPU N; an entry past the end or marked offline reports nothing.
     std::vector<CoreStats> get_cores() const;
     // Mean of the CPUs that reported in both of the last two samples.

@@ -1,5 +1,6 @@
 #include "machine/pcp_machine.h"
 
+#include "machine/core_temperatures.h"
 #include "machine/cpu_load.h"
 #include "machine/pcp_host.h"
 #include "machine/pcp_session.h"
@@ -27,9 +28,7 @@ public:
         m_baseline = true;
 
         Snapshot s;
-        s.cores = m_load.cores();
-        s.total = m_load.total();
-        s.total_history = m_load.total_history();
+        static_cast<LoadFigures&>(s) = m_load.figures();
         s.frequencies = readings.clocks_mhz;
         s.max_frequencies = readings.max_mhz;
         if (readings.available_kb) {
@@ -53,6 +52,11 @@ public:
         s.thermal_throttling = metrics::thermal_throttling(m_has_throttle_counter, s.throttled_cpus,
                                                            s.temperature, s.temp_limit);
         m_prev_throttle = readings.throttle_counts;
+        // The host's pmcd tells no core ids: only a sensor that needs none can be placed.
+        metrics::CoreTemperatures cores =
+            metrics::core_temperatures(readings.core_sensors, {}, readings.cpus);
+        s.core_temperatures = std::move(cores.by_cpu);
+        s.core_temperatures_by_die = cores.by_die;
         s.cpu_name = readings.model_name.empty() ? metrics::UNKNOWN_CPU_NAME
                                                  : metrics::tidy_cpu_name(readings.model_name);
         s.logical_count = static_cast<int>(readings.cpus.size());

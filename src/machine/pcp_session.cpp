@@ -28,6 +28,7 @@ enum class Role {
     AVAILABLE,
     THROTTLE,
     TEMPERATURE,
+    CORE_TEMPERATURE,
     ENERGY,
 };
 
@@ -138,7 +139,8 @@ struct PcpSession::Metric {
     Role role;
     pmID id = PM_ID_NULL;
     pmDesc desc{};
-    int rank = 0; // among sensors
+    int rank = 0;               // among sensors
+    metrics::CoreSensor core{}; // which core or die, for a core's temperature
 };
 
 PcpSession::PcpSession(std::string host_string) : m_host_string(std::move(host_string)) {}
@@ -233,6 +235,20 @@ int PcpSession::look_up_metrics() {
     }
     if (best)
         add(best->second.c_str(), Role::TEMPERATURE, best->first);
+    // The host tells no core ids, so of the sensors of single cores or dies only a processor's
+    // one die's can be placed. Only that one is fetched: the agent runs its sensors program
+    // again for each metric of a fetch.
+    std::vector<std::pair<std::string, metrics::CoreSensor>> dies;
+    for (const std::string& sensor : sensors) {
+        const std::optional<metrics::CoreSensor> core = metrics::sensor_of_lmsensors_metric(sensor);
+        if (core && core->kind == metrics::CoreSensor::Kind::DIE)
+            dies.emplace_back(sensor, *core);
+    }
+    const size_t before = m_metrics.size();
+    if (dies.size() == 1)
+        add(dies.front().first.c_str(), Role::CORE_TEMPERATURE, 0);
+    if (m_metrics.size() > before)
+        m_metrics.back().core = dies.front().second;
     return failed;
 }
 
@@ -288,7 +304,8 @@ bool PcpSession::fetch(PcpReadings& readings) {
             pmAtomValue atom{};
             const int type = metric.role == Role::MODEL_NAME ? PM_TYPE_STRING
                              : metric.role == Role::CLOCK || metric.role == Role::MAX_CLOCK ||
-                                     metric.role == Role::TEMPERATURE
+                                     metric.role == Role::TEMPERATURE ||
+                                     metric.role == Role::CORE_TEMPERATURE
                                  ? PM_TYPE_DOUBLE
                                  : PM_TYPE_U64;
             if (pmExtractValue(set->valfmt, &value, metric.desc.type, &atom, type) < 0)
@@ -329,6 +346,12 @@ bool PcpSession::fetch(PcpReadings& readings) {
             case Role::TEMPERATURE:
                 readings.temperature_c = std::max(readings.temperature_c, atom.d);
                 break;
+            case Role::CORE_TEMPERATURE: {
+                metrics::CoreSensor sensor = metric.core;
+                sensor.celsius = atom.d;
+                readings.core_sensors.push_back(sensor);
+                break;
+            }
             case Role::ENERGY:
                 if (name_of(metric.desc.indom, value.inst).starts_with(PACKAGE_PREFIX))
                     readings.energy_uj = readings.energy_uj.value_or(0) + atom.ull;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machine/core_temperatures.h"
 #include "machine/cpu_load.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ struct PcpReadings {
     std::string model_name;               // as the host's kernel wrote it; empty without
     uint64_t physmem_kb = 0;              // 0: not served
     std::optional<uint64_t> available_kb;
-    double temperature_c = -1.0;       // from the lmsensors agent, when the host runs it
-    std::optional<uint64_t> energy_uj; // the processor packages', from the denki agent
+    double temperature_c = -1.0; // from the lmsensors agent, when the host runs it
+    std::vector<metrics::CoreSensor> core_sensors; // the same agent's sensors of cores or dies
+    std::optional<uint64_t> energy_uj;             // the processor packages', from the denki agent
 };
 
 // One libpcp context on one host, used by one thread only. libpcp keeps the context's

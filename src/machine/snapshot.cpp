@@ -18,21 +18,8 @@ int Snapshot::online_count() const {
 
 Snapshot take_snapshot(const CPUReader& reader, const SystemMetrics& metrics) {
     Snapshot s;
-    s.cores = reader.get_cores();
-    s.total = reader.get_total();
-    s.total_history = reader.get_total_history();
-    s.frequencies = metrics.get_frequencies();
-    s.max_frequencies = metrics.get_max_frequencies();
-    s.mem_used_gb = metrics.get_memory_used_gb();
-    s.mem_total_gb = metrics.get_memory_total_gb();
-    s.temperature = metrics.get_temperature();
-    s.temp_limit = metrics.get_temp_limit();
-    s.power = metrics.get_power();
-    s.thermal_throttling = metrics.is_thermal_throttling();
-    s.throttled_cpus = metrics.get_throttled_cpus();
-    s.cpu_name = metrics.get_cpu_name();
-    s.logical_count = metrics.get_core_count();
-    s.physical_count = metrics.get_physical_core_count();
+    static_cast<LoadFigures&>(s) = reader.figures();
+    static_cast<MachineFigures&>(s) = metrics.figures();
     return s;
 }
 

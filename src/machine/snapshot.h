@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/cpu_reader.h"
+#include "machine/machine_figures.h"
 
 #include <deque>
 #include <string>
@@ -9,25 +10,8 @@
 class SystemMetrics;
 
 // One refresh's view of the machine: everything the window shows, copied from the samplers
-// in one place so that no widget reads a sampler of its own.
-struct Snapshot {
-    // Indexed by CPU number.
-    std::vector<CoreStats> cores;
-    double total = 0.0;
-    std::deque<double> total_history;
-    std::vector<double> frequencies;
-    std::vector<double> max_frequencies;
-    double mem_used_gb = -1.0;
-    double mem_total_gb = -1.0;
-    double temperature = -1.0;
-    double temp_limit = -1.0;
-    double power = -1.0;
-    bool thermal_throttling = false;
-    // The CPUs whose throttle counters moved; empty where the machine does not say.
-    std::vector<int> throttled_cpus;
-    std::string cpu_name;
-    int logical_count = 0;
-    int physical_count = 0;
+// in one place so that no widget reads a sampler of its own. Each part is one pass's.
+struct Snapshot : LoadFigures, MachineFigures {
     // The machine does not answer: the figures are its last ones, kept while it is awaited.
     bool waiting = false;
 

@@ -25,13 +25,14 @@ bool some_cpu_has(const std::string& root, const std::vector<int>& cpus, const c
 } // namespace
 
 SystemMetrics::SystemMetrics(std::string root) : m_root(std::move(root)) {
-    m_cpu_name = read_cpu_name();
+    m_detected.cpu_name = read_cpu_name();
     m_cpu_numbers = metrics::read_cpu_numbers(m_root);
-    m_core_count = read_core_count();
-    m_physical_core_count = read_physical_core_count();
-    m_max_frequencies = read_max_frequencies(m_core_count);
+    m_detected.logical_count = read_core_count();
+    m_detected.physical_count = read_physical_core_count();
+    m_detected.max_frequencies = read_max_frequencies(m_detected.logical_count);
     detect_sensors();
-    read_memory(m_mem_used_gb, m_mem_total_gb);
+    read_memory(m_detected.mem_used_gb, m_detected.mem_total_gb);
+    m_figures = m_detected;
 }
 
 SystemMetrics::~SystemMetrics() {
@@ -48,92 +49,90 @@ void SystemMetrics::stop() {
 }
 
 void SystemMetrics::sample_once() {
-    const double temp = read_temperature();
-    const double power = read_power();
-    std::vector<double> freqs = read_frequencies();
-    double mem_used = -1.0;
-    double mem_total = -1.0;
-    read_memory(mem_used, mem_total);
+    MachineFigures next = m_detected;
+    next.temperature = read_temperature();
+    next.power = read_power();
+    next.frequencies = read_frequencies();
+    read_memory(next.mem_used_gb, next.mem_total_gb);
 
     std::vector<int64_t> counts = read_throttle_counts();
-    std::vector<int> throttled = metrics::throttled_cpus(m_prev_throttle_counts, counts);
-    const bool thermal =
-        metrics::thermal_throttling(m_has_throttle_counter, throttled, temp, m_temp_limit);
+    next.throttled_cpus = metrics::throttled_cpus(m_prev_throttle_counts, counts);
+    next.thermal_throttling = metrics::thermal_throttling(
+        m_has_throttle_counter, next.throttled_cpus, next.temperature, next.temp_limit);
     m_prev_throttle_counts = std::move(counts);
 
+    metrics::CoreTemperatures cores = metrics::core_temperatures(
+        metrics::read_core_sensors(m_core_sensors), m_cpu_places, m_cpu_numbers);
+    next.core_temperatures = std::move(cores.by_cpu);
+    next.core_temperatures_by_die = cores.by_die;
+
     std::lock_guard lock(m_mutex);
-    m_temperature = temp;
-    m_power = power;
-    m_frequencies = std::move(freqs);
-    m_thermal_throttling = thermal;
-    m_throttled_cpus = std::move(throttled);
-    m_mem_used_gb = mem_used;
-    m_mem_total_gb = mem_total;
+    m_figures = std::move(next);
+}
+
+MachineFigures SystemMetrics::figures() const {
+    std::lock_guard lock(m_mutex);
+    return m_figures;
 }
 
 double SystemMetrics::get_temperature() const {
     std::lock_guard lock(m_mutex);
-    return m_temperature;
+    return m_figures.temperature;
 }
 
 double SystemMetrics::get_power() const {
     std::lock_guard lock(m_mutex);
-    return m_power;
+    return m_figures.power;
 }
 
 std::vector<double> SystemMetrics::get_frequencies() const {
     std::lock_guard lock(m_mutex);
-    return m_frequencies;
+    return m_figures.frequencies;
 }
 
+// The fixed figures need no lock: no pass writes them.
 std::vector<double> SystemMetrics::get_max_frequencies() const {
-    std::lock_guard lock(m_mutex);
-    return m_max_frequencies;
+    return m_detected.max_frequencies;
 }
 
 std::string SystemMetrics::get_cpu_name() const {
-    std::lock_guard lock(m_mutex);
-    return m_cpu_name;
+    return m_detected.cpu_name;
 }
 
 std::vector<int> SystemMetrics::get_cpu_numbers() const {
-    std::lock_guard lock(m_mutex);
     return m_cpu_numbers;
 }
 
 int32_t SystemMetrics::get_core_count() const {
-    std::lock_guard lock(m_mutex);
-    return m_core_count;
+    return m_detected.logical_count;
 }
 
 int32_t SystemMetrics::get_physical_core_count() const {
-    // Fixed before any worker exists, so no lock.
-    return m_physical_core_count;
+    return m_detected.physical_count;
 }
 
 double SystemMetrics::get_memory_used_gb() const {
     std::lock_guard lock(m_mutex);
-    return m_mem_used_gb;
+    return m_figures.mem_used_gb;
 }
 
 double SystemMetrics::get_memory_total_gb() const {
     std::lock_guard lock(m_mutex);
-    return m_mem_total_gb;
+    return m_figures.mem_total_gb;
 }
 
 bool SystemMetrics::is_thermal_throttling() const {
     std::lock_guard lock(m_mutex);
-    return m_thermal_throttling;
+    return m_figures.thermal_throttling;
 }
 
 std::vector<int> SystemMetrics::get_throttled_cpus() const {
     std::lock_guard lock(m_mutex);
-    return m_throttled_cpus;
+    return m_figures.throttled_cpus;
 }
 
 double SystemMetrics::get_temp_limit() const {
-    std::lock_guard lock(m_mutex);
-    return m_temp_limit;
+    return m_detected.temp_limit;
 }
 
 void SystemMetrics::detect_sensors() {
@@ -156,11 +155,14 @@ void SystemMetrics::detect_sensors() {
     if (m_has_throttle_counter)
         m_throttle_files = metrics::held_cpu_files(m_root, m_cpu_numbers, metrics::THROTTLE_TAIL);
     m_prev_throttle_counts = read_throttle_counts();
+    m_core_sensors = metrics::find_core_sensors(m_root);
+    if (!m_core_sensors.empty())
+        m_cpu_places = metrics::read_cpu_places(m_root, m_cpu_numbers);
     detect_temp_limit();
 }
 
 void SystemMetrics::detect_temp_limit() {
-    m_temp_limit = metrics::find_temp_limit(m_root, m_temp_path);
+    m_detected.temp_limit = metrics::find_temp_limit(m_root, m_temp_path);
 }
 
 double SystemMetrics::read_temperature() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "machine/core_temperatures.h"
 #include "machine/kernel_files.h"
+#include "machine/machine_figures.h"
 #include "machine/sampler_thread.h"
 #include "machine/system_metrics_clocks.h"
 
@@ -12,10 +14,10 @@
 
 // Whole-machine figures beside the per-CPU load: processor name, core counts,
 // package temperature and its limit, package power, clocks, memory and a
-// thermal-throttling flag. Detection runs in the constructor; after start() a
-// worker thread reads the changing values every two seconds and publishes them
-// under m_mutex. Getters hand out copies; -1.0, an empty list, 0 or "Unknown CPU"
-// mark a value that is not available.
+// thermal-throttling flag, and the temperatures of single cores. Detection runs in the
+// constructor; after start() a worker thread reads the changing values every two seconds
+// and publishes them as one record under m_mutex. Getters hand out copies; -1.0, an empty
+// list, 0 or "Unknown CPU" mark a value that is not available.
 class SystemMetrics {
 public:
     // Time between two passes; stop() ends the wait at once.
@@ -31,10 +33,12 @@ public:
     void start();
     void stop();
 
-    // One pass of the worker: read and publish all six changing values. The worker
+    // One pass of the worker: read and publish all changing values. The worker
     // calls it every two seconds; call it directly only while no worker runs.
     void sample_once();
 
+    // The last pass's record whole (before the first, what detection found).
+    MachineFigures figures() const;
     double get_temperature() const;
     double get_power() const;
     std::vector<double> get_frequencies() const;
@@ -68,30 +72,24 @@ private:
     void read_memory(double& used_gb, double& total_gb) const;
 
     const std::string m_root;
+    // What detection found, fixed afterwards: the fields that no pass changes, and the
+    // first memory figures.
+    MachineFigures m_detected;
     mutable std::mutex m_mutex;
-    double m_temperature = -1.0;
-    double m_power = -1.0;
-    std::vector<double> m_frequencies;
-    std::vector<double> m_max_frequencies;
-    double m_mem_used_gb = -1.0;
-    double m_mem_total_gb = -1.0;
-    std::string m_cpu_name;
+    MachineFigures m_figures; // guarded by m_mutex
     std::vector<int> m_cpu_numbers;
-    int32_t m_core_count = 0;
-    int32_t m_physical_core_count = 0;
     std::string m_temp_path;
     std::string m_rapl_path;
     bool m_has_temp = false;
     bool m_has_rapl = false;
     bool m_has_cpufreq = false;
-    bool m_thermal_throttling = false;
-    std::vector<int> m_throttled_cpus;
-    double m_temp_limit = -1.0;
     bool m_has_throttle_counter = false;
     std::vector<int64_t> m_prev_throttle_counts; // per CPU, as read by the previous pass
     // Held open by the worker between passes (and by detection before it exists).
     kernel_files::HeldFiles m_cur_freq_files;
     kernel_files::HeldFiles m_throttle_files;
+    std::vector<metrics::CoreSensorFile> m_core_sensors;
+    std::vector<metrics::CpuPlace> m_cpu_places;
     uint64_t m_prev_energy = 0;
     std::chrono::steady_clock::time_point m_prev_energy_time{};
     SamplerThread m_sampler;

@@ -26,6 +26,12 @@ std::string clock_text(const std::vector<double>& clocks, int cpu) {
     return texts.empty() ? accessible::NO_VALUE : texts.front();
 }
 
+// The CPU's own core's or die's; -1.0 without one.
+double core_temperature(const Snapshot& snapshot, int cpu) {
+    const auto index = static_cast<size_t>(cpu);
+    return index < snapshot.core_temperatures.size() ? snapshot.core_temperatures[index] : -1.0;
+}
+
 GtkWidget* line_label(GtkBox* box, const char* style_class) {
     GtkWidget* label = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
@@ -177,9 +183,7 @@ void CpuPopover::build_window() {
     gtk_style_context_add_class(gtk_widget_get_style_context(content), "popover-box");
     GtkBox* box = GTK_BOX(content);
     m_title = line_label(box, "group-name");
-    // Number, cluster, clock, load and its six kinds.
-    for (int i = 0; i < 10; ++i)
-        m_facts.push_back(line_label(box, "info-line"));
+    // The facts' lines come with the facts, at the first refresh.
     if (m_watch) {
         m_process_heading = line_label(box, "group-name");
         gtk_widget_set_margin_top(m_process_heading, 4);
@@ -308,21 +312,27 @@ void CpuPopover::refresh() {
     };
     const LoadSplit split =
         index < snapshot.cores.size() ? snapshot.cores[index].split : LoadSplit{};
-    const std::string facts[] = {
+    std::vector<std::string> facts = {
         i18n.trf("Kernel CPU %d (counted from 0)", cpu),
         i18n.trf("Cluster: %s", cluster.c_str()),
         i18n.trf("Clock: %s of %s", clock_text(snapshot.frequencies, cpu).c_str(),
                  clock_text(snapshot.max_frequencies, cpu).c_str()),
-        i18n.trf("Load: %s", value(stats.usage).c_str()),
-        i18n.trf("User: %s", value(split.user).c_str()),
-        i18n.trf("Nice: %s", value(split.nice).c_str()),
-        i18n.trf("System: %s", value(split.system).c_str()),
-        i18n.trf("I/O wait: %s", value(split.iowait).c_str()),
-        i18n.trf("IRQ and softirq: %s", value(split.irq).c_str()),
-        i18n.trf("Steal: %s", value(split.steal).c_str()),
     };
-    for (size_t i = 0; i < m_facts.size() && i < std::size(facts); ++i)
-        set_text(m_facts[i], facts[i]);
+    const double celsius = core_temperature(snapshot, cpu);
+    if (celsius >= 0)
+        facts.push_back(i18n.trf(snapshot.core_temperatures_by_die ? "Die temperature: %s"
+                                                                   : "Core temperature: %s",
+                                 readout_format::celsius_text(celsius).c_str()));
+    facts.insert(facts.end(), {
+                                  i18n.trf("Load: %s", value(stats.usage).c_str()),
+                                  i18n.trf("User: %s", value(split.user).c_str()),
+                                  i18n.trf("Nice: %s", value(split.nice).c_str()),
+                                  i18n.trf("System: %s", value(split.system).c_str()),
+                                  i18n.trf("I/O wait: %s", value(split.iowait).c_str()),
+                                  i18n.trf("IRQ and softirq: %s", value(split.irq).c_str()),
+                                  i18n.trf("Steal: %s", value(split.steal).c_str()),
+                              });
+    show_facts(facts);
 
     if (!m_watch)
         return;
@@ -353,6 +363,22 @@ void CpuPopover::refresh() {
     // The process lines make it taller; it stays on the screen.
     if (gtk_widget_get_visible(m_window))
         place();
+}
+
+void CpuPopover::show_facts(const std::vector<std::string>& facts) {
+    GtkBox* box = GTK_BOX(m_content);
+    // As many lines as facts, right below the title, whatever their number.
+    while (m_facts.size() < facts.size()) {
+        GtkWidget* label = line_label(box, "info-line");
+        gtk_box_reorder_child(box, label, static_cast<int>(m_facts.size()) + 1);
+        m_facts.push_back(label);
+    }
+    for (size_t i = 0; i < m_facts.size(); ++i) {
+        const bool shown = i < facts.size();
+        if (shown)
+            set_text(m_facts[i], facts[i]);
+        gtk_widget_set_visible(m_facts[i], shown);
+    }
 }
 
 void CpuPopover::cancel_timers() {

@@ -13,9 +13,10 @@ class MonitorWindow;
 
 // What a card tells when asked: hovering it, or Enter or the menu key on the focused card,
 // shows a small window beside the monitor with the card's kernel CPU number, cluster and
-// clocks, its load by kind from the sample the card shows, and the processes that ran on
-// it in the last second. Refreshed with the monitor; Escape, leaving the card or moving the
-// focus closes it. Its lines are labels, so a screen reader reads them.
+// clocks, its core's temperature where it has a sensor of its own, its load by kind from the sample
+// the card shows, and the processes that ran on it in the last second. Refreshed with the monitor;
+// Escape, leaving the card or moving the focus closes it. Its lines are labels, so a screen reader
+// reads them.
 class CpuPopover {
 public:
     // Before a hovered card opens it, so that a pointer passing by opens nothing.
@@ -54,6 +55,8 @@ private:
     // Hidden and its scan stopped, the pointer's next card still awaited.
     void hide_now();
     void hover(int cpu);
+    // One line for each fact, in order, the lines of none hidden.
+    void show_facts(const std::vector<std::string>& facts);
     void cancel_timers();
     void forget_monitor_window();
 

@@ -1,7 +1,8 @@
-#include "app/host_window.h"
+#include "app/machine_window.h"
 #include "app_widget_test.h"
 #include "machine/pcp_host.h"
 #include "machine_fixtures.h"
+#include "pmcd_connections.h"
 #include "private_pmcd.h"
 #include "served_machine.h"
 #include "store/settings.h"
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 using namespace served_machine;
 
 // The program's window of another machine, in this process, against a pmcd of the test's own.
-class HostWindowTest : public AppWidgetTest {
+class MachineWindowTest : public AppWidgetTest {
 protected:
     static void SetUpTestSuite() {
         // As the program does: before the toolkit's threads, which read the environment.
@@ -65,12 +66,12 @@ protected:
 // Named in its title and header, with the sections of the host's clusters once it answers;
 // while pmcd is stopped or gone, the header says that it reconnects and the cards are dimmed,
 // the main loop running on; back by itself once pmcd answers again.
-TEST_F(HostWindowTest, NamesItsHostWaitsDimmedAndRecovers) {
+TEST_F(MachineWindowTest, NamesItsHostWaitsDimmedAndRecovers) {
     m_app = std::make_unique<App>();
     const std::string host = served().pmcd.host();
     m_app->watch(host);
     ASSERT_EQ(m_app->host_windows().size(), 1u);
-    HostWindow& window = *m_app->host_windows().front();
+    MachineWindow& window = *m_app->host_windows().front();
     MonitorWindow& monitor = window.monitor();
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(monitor.window()))),
               host + " — Vantorel");
@@ -114,7 +115,7 @@ TEST_F(HostWindowTest, NamesItsHostWaitsDimmedAndRecovers) {
 }
 
 // Two machines, two windows; closing one leaves the other watching.
-TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
+TEST_F(MachineWindowTest, TwoHostsInTwoWindows) {
     m_app = std::make_unique<App>();
     const std::string by_name = served().pmcd.host();
     const std::string by_address = "127.0.0.1:" + std::to_string(served().pmcd.port());
@@ -123,8 +124,8 @@ TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
     // The same again is the window already open.
     m_app->watch(by_name);
     ASSERT_EQ(m_app->host_windows().size(), 2u);
-    HostWindow& first = *m_app->host_windows()[0];
-    HostWindow& second = *m_app->host_windows()[1];
+    MachineWindow& first = *m_app->host_windows()[0];
+    MachineWindow& second = *m_app->host_windows()[1];
     EXPECT_EQ(first.host(), by_name);
     EXPECT_EQ(second.host(), by_address);
     ASSERT_TRUE(loop_until([&] {
@@ -138,8 +139,29 @@ TEST_F(HostWindowTest, TwoHostsInTwoWindows) {
         loop_until([&] { return second.monitor().snapshot().total_history.size() > samples; }));
 }
 
+// A host open in its window and shown elsewhere too, as in a fleet, is fetched once; the
+// window closed, the other view's source runs on, and stops when that lets go of it.
+TEST_F(MachineWindowTest, SharesItsSourceWithTheHostsOtherViews) {
+    m_app = std::make_unique<App>();
+    const std::string host = served().pmcd.host();
+    const int port = served().pmcd.port();
+    m_app->watch(host);
+    std::shared_ptr<MachineSource> other_view = m_app->sources().get(host);
+    ASSERT_EQ(m_app->host_windows().size(), 1u);
+    MachineWindow& window = *m_app->host_windows().front();
+    ASSERT_TRUE(loop_until([&] { return !window.monitor().sections().empty(); }));
+    EXPECT_TRUE(loop_until([&] { return connections_to(port) == 1; }));
+
+    window.close();
+    const size_t samples = other_view->snapshot().total_history.size();
+    EXPECT_TRUE(loop_until([&] { return other_view->snapshot().total_history.size() > samples; }));
+    EXPECT_EQ(connections_to(port), 1);
+    other_view.reset();
+    EXPECT_TRUE(loop_until([&] { return connections_to(port) == 0; }));
+}
+
 // A long name, as a user may type it, is one line cut to the window, not wrapped into many.
-TEST_F(HostWindowTest, ALongNameIsOneLineCutToTheWindow) {
+TEST_F(MachineWindowTest, ALongNameIsOneLineCutToTheWindow) {
     m_app = std::make_unique<App>();
     const std::string host =
         "pcp://[0000:0000:0000:0000:0000:0000:0000:0001]:" + std::to_string(served().pmcd.port());
@@ -158,12 +180,12 @@ TEST_F(HostWindowTest, ALongNameIsOneLineCutToTheWindow) {
 
 // A host first met leaves no file of its own until it answers: a typing error, or a host
 // that never came, is forgotten.
-TEST_F(HostWindowTest, NoGeometryFileForAHostThatNeverAnswered) {
+TEST_F(MachineWindowTest, NoGeometryFileForAHostThatNeverAnswered) {
     m_app = std::make_unique<App>();
     m_app->watch("no-such-host.invalid");
     m_app->watch("localhost:1");
     ASSERT_EQ(m_app->host_windows().size(), 2u);
-    HostWindow& mistyped = *m_app->host_windows()[0];
+    MachineWindow& mistyped = *m_app->host_windows()[0];
     ASSERT_TRUE(loop_until([&] { return !mistyped.is_open(); }));
     m_app->save_geometry_and_quit();
     const std::filesystem::path directory = std::filesystem::path(config_path("x")).parent_path();
@@ -174,7 +196,7 @@ TEST_F(HostWindowTest, NoGeometryFileForAHostThatNeverAnswered) {
 }
 
 // Windows of hosts without a stored place do not open on top of one another.
-TEST_F(HostWindowTest, NewWindowsCascade) {
+TEST_F(MachineWindowTest, NewWindowsCascade) {
     m_app = std::make_unique<App>();
     m_app->watch(served().pmcd.host());
     m_app->watch("127.0.0.1:" + std::to_string(served().pmcd.port()));
@@ -193,7 +215,7 @@ TEST_F(HostWindowTest, NewWindowsCascade) {
 }
 
 // pmcd restarted on a machine with more CPUs: the window builds its sections and cards anew.
-TEST_F(HostWindowTest, FollowsAHostBackWithMoreCpus) {
+TEST_F(MachineWindowTest, FollowsAHostBackWithMoreCpus) {
     if (servable_cpus(2) < 2)
         GTEST_SKIP() << "pmcd serves no more CPUs than this machine has";
     ServedMachine grown(two_tier_pair, 2);
@@ -241,7 +263,7 @@ std::string file_text(const std::string& path) {
 // The layout chosen in the settings opened from a host's window is the host's alone: it is
 // switched to and kept in the host's file, and the next start opens the host in it, while
 // this machine's layout in settings.json stays.
-TEST_F(HostWindowTest, KeepsTheLayoutChosenForItsHost) {
+TEST_F(MachineWindowTest, KeepsTheLayoutChosenForItsHost) {
     SettingsStore::instance().mutable_get() = Settings{};
     SettingsStore::instance().save();
     const std::string settings_file = config_path("settings.json");
@@ -252,7 +274,7 @@ TEST_F(HostWindowTest, KeepsTheLayoutChosenForItsHost) {
 
     m_app = std::make_unique<App>();
     m_app->watch(host);
-    HostWindow* const window = m_app->host_windows().front().get();
+    MachineWindow* const window = m_app->host_windows().front().get();
     ASSERT_TRUE(loop_until([&] { return !window->monitor().sections().empty(); }));
     EXPECT_FALSE(window->monitor().horizontal());
     gtk_button_clicked(GTK_BUTTON(window->monitor().panel().gear));
@@ -262,8 +284,9 @@ TEST_F(HostWindowTest, KeepsTheLayoutChosenForItsHost) {
     ASSERT_NE(choice, nullptr);
     EXPECT_STREQ(gtk_combo_box_get_active_id(choice), "vertical");
     gtk_combo_box_set_active_id(choice, "horizontal");
-    ASSERT_TRUE(loop_until(
-        [&] { return window->monitor().horizontal() && !window->orientation_switch().pending(); }));
+    ASSERT_TRUE(loop_until([&] {
+        return window->monitor().horizontal() && !window->orientation_switch()->pending();
+    }));
     choice = layout_choice(m_app->settings_window()->content());
     ASSERT_NE(choice, nullptr);
     EXPECT_STREQ(gtk_combo_box_get_active_id(choice), "horizontal");
@@ -325,7 +348,7 @@ gboolean answer_dialog(gpointer data) {
 
 // A login that names a user and no password asks for it in a dialog, which hides what is
 // typed; cancelled, nothing opens, and the password given is shown nowhere.
-TEST_F(HostWindowTest, AsksForALoginsPassword) {
+TEST_F(MachineWindowTest, AsksForALoginsPassword) {
     m_app = std::make_unique<App>();
     const std::string host = served().pmcd.host();
     const std::string login = host + "?method=plain&username=me";
@@ -344,15 +367,29 @@ TEST_F(HostWindowTest, AsksForALoginsPassword) {
     m_app->watch(login);
     EXPECT_TRUE(log_in.asked);
     ASSERT_EQ(m_app->host_windows().size(), 1u);
-    HostWindow& window = *m_app->host_windows().front();
+    MachineWindow& window = *m_app->host_windows().front();
     EXPECT_EQ(window.host(), host);
     const std::string title = gtk_window_get_title(GTK_WINDOW(window.monitor().window()));
     EXPECT_EQ(title.find("s3cret"), std::string::npos);
     EXPECT_EQ(title.find("username"), std::string::npos);
 }
 
+// A login whose source another view of the host runs already is not asked for again.
+TEST_F(MachineWindowTest, AsksNoPasswordForASourceInUse) {
+    m_app = std::make_unique<App>();
+    const std::string login = served().pmcd.host() + "?method=plain&username=me";
+    const std::shared_ptr<MachineSource> other_view =
+        m_app->sources().get(login, std::string("s3cret-word"));
+    DialogAnswer answer;
+    const guint answering = g_timeout_add(20, answer_dialog, &answer);
+    m_app->watch(login);
+    g_source_remove(answering);
+    EXPECT_FALSE(answer.asked);
+    EXPECT_EQ(m_app->host_windows().size(), 1u);
+}
+
 // The longest name a host string may have is asked for in a dialog of a dialog's width.
-TEST_F(HostWindowTest, ThePasswordDialogCutsALongName) {
+TEST_F(MachineWindowTest, ThePasswordDialogCutsALongName) {
     m_app = std::make_unique<App>();
     const std::string label(63, 'h');
     const std::string name = label + "." + label + "." + label + "." + std::string(61, 'h');
@@ -366,7 +403,7 @@ TEST_F(HostWindowTest, ThePasswordDialogCutsALongName) {
 
 // A login to a pmcd that demands one: every spelling of the user gets the dialog, whose
 // password of any characters logs in; a wrong one is refused once, the window closed.
-TEST_F(HostWindowTest, LogsInWithThePasswordOfTheDialog) {
+TEST_F(MachineWindowTest, LogsInWithThePasswordOfTheDialog) {
     if (const std::string missing = PrivatePmcd::missing_login_tool(); !missing.empty())
         GTEST_SKIP() << missing;
     const std::string password = "p&w/d?x=y z\xc3\xa9";
@@ -396,7 +433,7 @@ TEST_F(HostWindowTest, LogsInWithThePasswordOfTheDialog) {
         m_app->watch(c.login);
         EXPECT_TRUE(answer.asked);
         ASSERT_EQ(m_app->host_windows().size(), before + 1);
-        HostWindow& window = *m_app->host_windows().back();
+        MachineWindow& window = *m_app->host_windows().back();
         const std::string shown = pcp_host::shown_name(c.login);
         if (c.answers) {
             EXPECT_TRUE(loop_until([&] {
