@@ -114,6 +114,11 @@ inline std::unique_ptr<CPUReader> sampled_reader(const TempTree& tree, const std
 
 } // namespace fixture
 
+// What the program hands a settings window, in the look `theme`.
+inline SettingsServices settings_services(const ActiveTheme& theme) {
+    return {SettingsStore::instance(), I18n::instance(), WindowWay::instance(), theme};
+}
+
 // The monitor window as the program builds it, fed from samplers the test owns, opened but
 // neither placed nor shown, so its size is the test's. The look is light until applied.
 class TestMonitor {

@@ -303,7 +303,7 @@ TEST_F(AccessibleTest, ANewLanguageRenamesWhatIsRead) {
 TEST_F(AccessibleTest, TheClosedColoursTakeNoFocus) {
     build({fixture::cluster(0, 2, 0)}, {420, 0});
     RecordingActions actions;
-    SettingsWindow settings_window(actions, SettingsStore::instance(), test_monitor().theme(),
+    SettingsWindow settings_window(actions, settings_services(test_monitor().theme()),
                                    monitor().clusters(), window());
     GtkWidget* settings = settings_window.window();
     GtkWidget* expander = settings_window.colours_expander();

@@ -700,7 +700,7 @@ TEST_F(SettingsWindowTest, ClustersSharingAColourIndexShareOneRow) {
     clusters[2].name_key = "Balanced";
     open();
     RecordingActions actions;
-    SettingsWindow own(actions, SettingsStore::instance(), m_app->theme(), clusters, window());
+    SettingsWindow own(actions, settings_services(m_app->theme()), clusters, window());
     std::vector<std::string> slots;
     std::vector<std::string> labels;
     for (GtkWidget* b : colour_buttons(own.content())) {
@@ -722,7 +722,7 @@ TEST_F(SettingsWindowTest, TheLayoutIsAskedForAndToldToTheActions) {
         SCOPED_TRACE(horizontal);
         RecordingActions actions;
         actions.monitor_horizontal = horizontal;
-        SettingsWindow own(actions, SettingsStore::instance(), m_app->theme(), monitor().clusters(),
+        SettingsWindow own(actions, settings_services(m_app->theme()), monitor().clusters(),
                            window());
         GtkComboBox* choice = combo("Orientation", own.content());
         ASSERT_NE(choice, nullptr);
@@ -743,8 +743,7 @@ TEST_F(SettingsWindowTest, TheAlertsSectionSwitchesEachKindAndSetsTheDurations) 
     settings().alerts.busy_hold = std::chrono::seconds(2);
     open();
     RecordingActions actions;
-    SettingsWindow own(actions, SettingsStore::instance(), m_app->theme(), monitor().clusters(),
-                       window());
+    SettingsWindow own(actions, settings_services(m_app->theme()), monitor().clusters(), window());
     ASSERT_NE(own.alerts_expander(), nullptr);
     std::vector<GtkWidget*> switches =
         find_all(own.alerts_expander(), [](GtkWidget* w) { return GTK_IS_SWITCH(w); });

@@ -157,9 +157,11 @@ void App::open_settings_for(MachineWindow& window) {
         return;
     }
     if (!m_settings || !m_settings->window())
-        m_settings = std::make_unique<SettingsWindow>(static_cast<SettingsActions&>(*this),
-                                                      SettingsStore::instance(), m_theme,
-                                                      monitor.clusters(), monitor.window());
+        m_settings = std::make_unique<SettingsWindow>(
+            static_cast<SettingsActions&>(*this),
+            SettingsServices{SettingsStore::instance(), I18n::instance(), WindowWay::instance(),
+                             m_theme},
+            monitor.clusters(), monitor.window());
     m_settings->present();
 }
 
@@ -180,7 +182,7 @@ void App::watch(const std::string& host, WatchReply reply) {
     std::optional<std::string> password;
     // A source already in use has logged in.
     if (pcp_host::needs_password(host) && !m_sources.find(host)) {
-        password = password_dialog::ask(shown);
+        password = password_dialog::ask(shown, I18n::instance());
         if (m_quitting) {
             // A dialog asking around this one ends too.
             password_dialog::cancel();

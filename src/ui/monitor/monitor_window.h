@@ -87,6 +87,8 @@ public:
     bool refreshing() const { return m_refresh_timer != 0; }
 
     GtkWidget* window() const { return m_window; }
+    // How its window is placed and sized on this desktop.
+    WindowWay& way() const { return m_way; }
     bool horizontal() const { return m_grid.horizontal(); }
     int columns() const { return m_grid.columns(); }
     const std::vector<CpuCluster>& clusters() const { return m_grid.clusters(); }

@@ -65,8 +65,8 @@ void OrientationSwitch::run() {
 
     const placement::Size size =
         placement::window_size(stored, horizontal, m_monitor.columns(), m_monitor.clusters());
-    if (!WindowWay::instance().can_place()) {
-        WindowWay::instance().resize(widget, size.width, size.height);
+    if (!m_monitor.way().can_place()) {
+        m_monitor.way().resize(widget, size.width, size.height);
     } else {
         int x = stored.valid ? stored.x : left.x;
         int y = stored.valid ? stored.y : left.y;
@@ -85,7 +85,7 @@ void OrientationSwitch::run() {
                          display_info::trace_orientation_name(horizontal), stored.valid ? 1 : 0,
                          size.width, size.height, stored.x, stored.y, x, y);
         }
-        WindowWay::instance().resize(widget, size.width, size.height);
+        m_monitor.way().resize(widget, size.width, size.height);
         m_pending_move_x = x;
         m_pending_move_y = y;
         // The window manager may place the resized window itself; the move comes after that.
@@ -104,7 +104,7 @@ gboolean OrientationSwitch::on_move_timeout(gpointer data) {
     auto* self = static_cast<OrientationSwitch*>(data);
     self->m_move_timeout = 0;
     if (GtkWidget* window = self->m_monitor.window())
-        WindowWay::instance().move(window, self->m_pending_move_x, self->m_pending_move_y);
+        self->m_monitor.way().move(window, self->m_pending_move_x, self->m_pending_move_y);
     return G_SOURCE_REMOVE;
 }
 

@@ -28,9 +28,9 @@ void on_quit(GtkWidget*, gpointer monitor_window) {
 } // namespace
 
 GtkWidget* desktop_rows(SettingsWindow& settings, GtkWidget* monitor_window) {
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = settings.i18n();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-    if (WindowWay::instance().native_choice_matters()) {
+    if (settings.way().native_choice_matters()) {
         const bool native = settings.store().get().native_wayland();
         GtkWidget* choice = gtk_check_button_new_with_label(i18n.tr("Native Wayland window"));
         focus_role::set(choice, "native-wayland");

@@ -14,8 +14,7 @@ constexpr int MAX_LABEL_CHARS = 60;
 
 } // namespace
 
-std::optional<std::string> ask(const std::string& host) {
-    const I18n& i18n = I18n::instance();
+std::optional<std::string> ask(const std::string& host, const I18n& i18n) {
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
         i18n.trf("Log in to %s", host.c_str()).c_str(), nullptr, GTK_DIALOG_MODAL,
         i18n.tr("Cancel"), GTK_RESPONSE_CANCEL, i18n.tr("Log in"), GTK_RESPONSE_OK, nullptr);

@@ -109,8 +109,7 @@ GtkWidget* switch_row(const char* role, const char* label, bool active, GCallbac
     return row;
 }
 
-std::vector<std::pair<std::string, std::string>> language_entries() {
-    const I18n& i18n = I18n::instance();
+std::vector<std::pair<std::string, std::string>> language_entries(const I18n& i18n) {
     std::vector<LanguageInfo> languages = I18n::available();
     // Byte order of the UTF-8 names: plain Latin first, then the other scripts.
     std::stable_sort(
@@ -130,13 +129,12 @@ std::string version_text() {
     return version;
 }
 
-GtkWidget* about_block() {
+GtkWidget* about_block(const I18n& i18n) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     gtk_box_pack_start(GTK_BOX(box), centred_label("Vantorel", "about-name"), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), centred_label(version_text(), "about-version"), FALSE, FALSE,
                        0);
-    gtk_box_pack_start(GTK_BOX(box),
-                       centred_label(I18n::instance().tr("Developed by"), "about-dim"), FALSE,
+    gtk_box_pack_start(GTK_BOX(box), centred_label(i18n.tr("Developed by"), "about-dim"), FALSE,
                        FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), centred_label(DEVELOPER, "about-dev"), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), centred_label(COMPANY, "about-dim"), FALSE, FALSE, 0);
@@ -158,8 +156,7 @@ GtkWidget* about_block() {
     return box;
 }
 
-GtkWidget* disclaimer_box() {
-    const I18n& i18n = I18n::instance();
+GtkWidget* disclaimer_box(const I18n& i18n) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     add_class(box, "disclaimer-box");
     gtk_box_pack_start(GTK_BOX(box), left_label(i18n.tr("Disclaimer"), "about-dim"), FALSE, FALSE,
@@ -249,7 +246,7 @@ std::vector<std::pair<std::string, std::string>> hold_entries(std::chrono::secon
 } // namespace
 
 GtkWidget* SettingsWindow::alerts_section() {
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = m_i18n;
     const AlertChoices& choices = m_store.get().alerts;
     GtkWidget* rows = section_rows();
     for (const AlertRow& alert : ALERT_ROWS) {
@@ -330,7 +327,7 @@ GtkWidget* SettingsWindow::color_row(const char* label, const char* hex, GCallba
 }
 
 void SettingsWindow::build_content() {
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = m_i18n;
     const Settings& s = m_store.get();
     GtkBox* content = GTK_BOX(m_content);
     const bool dark = m_theme.dark();
@@ -369,8 +366,8 @@ void SettingsWindow::build_content() {
     gtk_box_pack_start(content, frame, FALSE, FALSE, 0);
 
     gtk_box_pack_start(content,
-                       combo_row("language", i18n.tr("Language"), language_entries(), s.language,
-                                 G_CALLBACK(on_language_changed), this, 3),
+                       combo_row("language", i18n.tr("Language"), language_entries(i18n),
+                                 s.language, G_CALLBACK(on_language_changed), this, 3),
                        FALSE, FALSE, 0);
     gtk_box_pack_start(content,
                        combo_row("theme", i18n.tr("Theme"),
@@ -413,7 +410,7 @@ void SettingsWindow::build_content() {
             continue;
         shown[index] = true;
         const ColourSlot& slot = colour_slots::of_group(index);
-        add_row(cluster_name(cluster, I18n::instance()), slot.value(s, dark), slot.id);
+        add_row(cluster_name(cluster, m_i18n), slot.value(s, dark), slot.id);
     }
     GtkWidget* reset = gtk_button_new_with_label(i18n.tr("Reset colors"));
     focus_role::set(reset, "reset-colours");
@@ -425,9 +422,9 @@ void SettingsWindow::build_content() {
     gtk_box_pack_start(content, alerts_section(), FALSE, FALSE, 0);
 
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
-    gtk_box_pack_start(content, about_block(), FALSE, FALSE, 0);
+    gtk_box_pack_start(content, about_block(i18n), FALSE, FALSE, 0);
     gtk_box_pack_start(content, separator(), FALSE, FALSE, 2);
-    gtk_box_pack_start(content, disclaimer_box(), FALSE, FALSE, 0);
+    gtk_box_pack_start(content, disclaimer_box(i18n), FALSE, FALSE, 0);
     gtk_box_pack_start(content, desktop_rows(*this, m_monitor_window), FALSE, FALSE, 0);
 }
 

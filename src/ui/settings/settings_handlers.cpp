@@ -66,7 +66,7 @@ void SettingsWindow::on_language_changed(GtkComboBox* combo, gpointer data) {
     if (!id)
         return;
     s.language = id;
-    I18n::instance().set_language(s.language);
+    self->m_i18n.set_language(s.language);
     self->m_store.save();
     self->m_actions.language_changed();
 }

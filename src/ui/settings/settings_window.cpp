@@ -15,18 +15,18 @@ constexpr int GAP = 8;
 
 } // namespace
 
-SettingsWindow::SettingsWindow(SettingsActions& actions, SettingsStore& store,
-                               const ActiveTheme& theme, std::vector<CpuCluster> clusters,
-                               GtkWidget* monitor_window, AutostartEntry autostart)
-    : m_actions(actions), m_store(store), m_theme(theme), m_clusters(std::move(clusters)),
-      m_monitor_window(monitor_window), m_autostart(std::move(autostart)),
-      m_pending_columns(actions.columns()) {
+SettingsWindow::SettingsWindow(SettingsActions& actions, const SettingsServices& services,
+                               std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
+                               AutostartEntry autostart)
+    : m_actions(actions), m_store(services.store), m_i18n(services.i18n), m_way(services.way),
+      m_theme(services.theme), m_clusters(std::move(clusters)), m_monitor_window(monitor_window),
+      m_autostart(std::move(autostart)), m_pending_columns(actions.columns()) {
     if (m_monitor_window)
         g_object_add_weak_pointer(G_OBJECT(m_monitor_window),
                                   reinterpret_cast<gpointer*>(&m_monitor_window));
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* dialog = GTK_WINDOW(m_window);
-    gtk_window_set_title(dialog, I18n::instance().tr("Settings"));
+    gtk_window_set_title(dialog, m_i18n.tr("Settings"));
     gtk_window_set_resizable(dialog, FALSE);
     gtk_window_set_type_hint(dialog, GDK_WINDOW_TYPE_HINT_DIALOG);
     if (m_monitor_window)
@@ -36,7 +36,7 @@ SettingsWindow::SettingsWindow(SettingsActions& actions, SettingsStore& store,
     g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     keyboard::install_settings_keys(m_window, m_monitor_window);
     if (m_monitor_window)
-        WindowWay::instance().keep_dialog_in_view(m_window);
+        m_way.keep_dialog_in_view(m_window);
     // Read as the dialog it is, not as a second main window.
     atk_object_set_role(gtk_widget_get_accessible(m_window), ATK_ROLE_DIALOG);
     // Should it go with its parent, no pointer into it may outlive it.
@@ -79,7 +79,7 @@ void SettingsWindow::present() {
     show_pending_columns();
     show_launch_state();
     GtkWindow* dialog = GTK_WINDOW(m_window);
-    if (m_monitor_window && !WindowWay::instance().place_dialog(m_window, m_monitor_window, GAP)) {
+    if (m_monitor_window && !m_way.place_dialog(m_window, m_monitor_window, GAP)) {
         const GdkRectangle monitor_frame = display_info::frame_of(m_monitor_window);
         int sw = 0;
         int sh = 0;
@@ -139,7 +139,7 @@ void SettingsWindow::rebuild_now() {
         gtk_expander_set_expanded(GTK_EXPANDER(m_alerts_expander), alerts_expanded);
     focus_role(focused);
     if (m_window)
-        gtk_window_set_title(GTK_WINDOW(m_window), I18n::instance().tr("Settings"));
+        gtk_window_set_title(GTK_WINDOW(m_window), m_i18n.tr("Settings"));
 }
 
 void SettingsWindow::retranslate() {

@@ -10,7 +10,17 @@
 #include <vector>
 
 class ActiveTheme;
+class I18n;
 class SettingsStore;
+class WindowWay;
+
+// What the settings window takes from the program; all of it outlives the window.
+struct SettingsServices {
+    SettingsStore& store;
+    I18n& i18n;
+    WindowWay& way;
+    const ActiveTheme& theme;
+};
 
 // What the settings window asks of the rest of the program. Each choice but the layout is
 // already in the settings record, and saved, when its action is called.
@@ -40,7 +50,7 @@ public:
 class SettingsWindow {
 public:
     // `autostart`: the entry the Launch at Login switch writes.
-    SettingsWindow(SettingsActions& actions, SettingsStore& store, const ActiveTheme& theme,
+    SettingsWindow(SettingsActions& actions, const SettingsServices& services,
                    std::vector<CpuCluster> clusters, GtkWidget* monitor_window,
                    AutostartEntry autostart = AutostartEntry());
     ~SettingsWindow();
@@ -50,6 +60,8 @@ public:
     GtkWidget* window() const { return m_window; }
     // The settings it shows and writes.
     SettingsStore& store() const { return m_store; }
+    const I18n& i18n() const { return m_i18n; }
+    WindowWay& way() const { return m_way; }
     // Shown over the monitor, its column count the monitor's.
     void present();
     // The content built again at the next idle moment, keeping the colour rows open or shut;
@@ -100,6 +112,8 @@ private:
 
     SettingsActions& m_actions;
     SettingsStore& m_store;
+    I18n& m_i18n;
+    WindowWay& m_way;
     const ActiveTheme& m_theme;
     const std::vector<CpuCluster> m_clusters;
     GtkWidget* m_monitor_window = nullptr;
