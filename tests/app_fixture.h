@@ -126,7 +126,7 @@ public:
     explicit TestMonitor(std::vector<CpuCluster> clusters, bool horizontal = false, int columns = 1,
                          std::unique_ptr<CPUReader> reader = std::make_unique<CPUReader>(),
                          std::unique_ptr<SystemMetrics> metrics = std::make_unique<SystemMetrics>())
-        : m_theme(SettingsStore::instance().get()), m_reader(std::move(reader)),
+        : m_theme(SettingsStore::instance().get(), I18n::instance()), m_reader(std::move(reader)),
           m_metrics(std::move(metrics)),
           m_window(MonitorServices{m_theme, SettingsStore::instance().get(), I18n::instance(),
                                    WindowWay::instance()},

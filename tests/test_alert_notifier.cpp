@@ -219,11 +219,11 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
     SystemMetrics metrics(machine.tree().root());
     reader.start();
     metrics.start();
-    AlertNotifier notifier(m_application, "", machine.tree().root());
+    AlertNotifier notifier(m_application, I18n::instance(), "", machine.tree().root());
     notifier.set_choices(
         choices_of(R"("alert_pegged": "on", "alert_busy": "on", "alert_pegged_seconds": 1,
                       "alert_busy_seconds": 1)"));
-    AlertNotifier silent(m_application, "elsewhere", machine.tree().root());
+    AlertNotifier silent(m_application, I18n::instance(), "elsewhere", machine.tree().root());
     silent.set_choices(choices_of(R"("alert_hot": "off", "alert_throttled": "off")"));
 
     const std::string first_pegged =
@@ -302,7 +302,7 @@ TEST_F(AlertNotifications, AFixtureMachineAlertsEachKindOnceAndTheNextReplacesIt
 // The daemon's default action reaches the application's action with the window's host and
 // the pegged CPU.
 TEST_F(AlertNotifications, ActivatingTheNotificationCallsTheShowAction) {
-    AlertNotifier notifier(m_application, "", std::nullopt);
+    AlertNotifier notifier(m_application, I18n::instance(), "", std::nullopt);
     AlertChoices pegged;
     pegged.pegged = true;
     pegged.pegged_hold = 1s;
@@ -325,7 +325,8 @@ TEST_F(AlertNotifications, ASilentDaemonHoldsUpNoRefresh) {
     pegged.pegged_hold = 1s;
     std::vector<std::unique_ptr<AlertNotifier>> windows;
     for (const char* host : {"a", "b", "c"}) {
-        windows.push_back(std::make_unique<AlertNotifier>(m_application, host, std::nullopt));
+        windows.push_back(
+            std::make_unique<AlertNotifier>(m_application, I18n::instance(), host, std::nullopt));
         windows.back()->set_choices(pegged);
     }
     Snapshot snapshot;

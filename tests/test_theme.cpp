@@ -319,7 +319,7 @@ const std::vector<std::string> SELECTORS = {
 const std::vector<std::size_t> COMMENTED = {19, 20, 21, 23, 24};
 
 TEST(BuildCss, WritesTheRulesInOrderWithCommentsBeforeTheFiveTrickyOnes) {
-    const std::string css = build_css(Settings{}, Palette::light_look());
+    const std::string css = build_css(I18n::instance(), Settings{}, Palette::light_look());
     ASSERT_TRUE(css.starts_with("\n"));
     const std::vector<CssRule> rules = parse_css(css);
     ASSERT_EQ(rules.size(), SELECTORS.size());
@@ -367,7 +367,8 @@ TEST(BuildCss, EveryRuleCarriesItsDeclarationsInOrder) {
         {"min-height: 22px", "padding-top: 1px", "padding-bottom: 1px", "font-size: 11px"},
     };
     I18n::instance().set_language("en");
-    const std::vector<CssRule> rules = parse_css(build_css(Settings{}, Palette::light_look()));
+    const std::vector<CssRule> rules =
+        parse_css(build_css(I18n::instance(), Settings{}, Palette::light_look()));
     I18n::instance().set_language("auto");
     ASSERT_EQ(rules.size(), expected.size());
     for (std::size_t i = 0; i < rules.size(); ++i)
@@ -396,7 +397,8 @@ TEST(BuildCss, FillsTheLightAndDarkDefaultsAndTheirBlends) {
     };
     for (const DefaultColours& f : cases) {
         SCOPED_TRACE(f.dark ? "dark" : "light");
-        const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::for_theme(f.dark)));
+        const std::vector<CssRule> r =
+            parse_css(build_css(I18n::instance(), Settings{}, Palette::for_theme(f.dark)));
         ASSERT_EQ(r.size(), SELECTORS.size());
         EXPECT_EQ(r[0].value("background-color"), f.background);
         for (std::size_t i : {2, 3, 6, 12, 14, 18, 19})
@@ -421,8 +423,10 @@ TEST(BuildCss, TakesTheUserColoursOfTheVariantInTheirHashForm) {
     s.text_dark = "not-a-colour";
     s.gear_dark = "123456";
     s.panel_light = "FF0000";
-    const std::vector<CssRule> light = parse_css(build_css(s, Palette::light_look()));
-    const std::vector<CssRule> dark = parse_css(build_css(s, Palette::dark_look()));
+    const std::vector<CssRule> light =
+        parse_css(build_css(I18n::instance(), s, Palette::light_look()));
+    const std::vector<CssRule> dark =
+        parse_css(build_css(I18n::instance(), s, Palette::dark_look()));
     ASSERT_EQ(light.size(), SELECTORS.size());
     ASSERT_EQ(dark.size(), SELECTORS.size());
     EXPECT_EQ(light[0].value("background-color"), "#010203");
@@ -442,7 +446,7 @@ TEST(BuildCss, TakesTheUserColoursOfTheVariantInTheirHashForm) {
 TEST(BuildCss, LongColourTextsAreNeverCut) {
     Settings s;
     s.text_light = std::string(400, 'x');
-    const std::string css = build_css(s, Palette::light_look());
+    const std::string css = build_css(I18n::instance(), s, Palette::light_look());
     EXPECT_GT(css.size(), 4096u);
     EXPECT_EQ(parse_css(css).size(), SELECTORS.size());
 }
@@ -455,7 +459,8 @@ TEST(BuildCss, LabelFontFollowsTheLanguageWhileFixedFontsStayMonospace) {
     for (const Case& c : {Case{"ja", "sans-serif"}, Case{"de", "monospace"}}) {
         SCOPED_TRACE(c.language);
         I18n::instance().set_language(c.language);
-        const std::vector<CssRule> r = parse_css(build_css(Settings{}, Palette::light_look()));
+        const std::vector<CssRule> r =
+            parse_css(build_css(I18n::instance(), Settings{}, Palette::light_look()));
         ASSERT_EQ(r.size(), SELECTORS.size());
         for (std::size_t i : {3, 6, 9, 22})
             EXPECT_EQ(r[i].value("font-family"), c.label_font) << SELECTORS[i];
@@ -474,7 +479,7 @@ void count_error(GtkCssProvider*, GtkCssSection* section, GError* error, gpointe
 TEST(BuildCss, GtkParsesBothVariantsWithoutError) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (run under xvfb-run)";
     for (bool dark : {false, true}) {
-        const std::string css = build_css(Settings{}, Palette::for_theme(dark));
+        const std::string css = build_css(I18n::instance(), Settings{}, Palette::for_theme(dark));
         GtkCssProvider* provider = gtk_css_provider_new();
         int errors = 0;
         g_signal_connect(provider, "parsing-error", G_CALLBACK(count_error), &errors);
@@ -496,9 +501,9 @@ TEST(BuildCss, HighContrastMakesTheDimmedTextsLegibleAndChangesNothingElse) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const std::vector<CssRule> usual =
-            parse_css(build_css(Settings{}, Palette::for_theme(dark)));
+            parse_css(build_css(I18n::instance(), Settings{}, Palette::for_theme(dark)));
         const std::vector<CssRule> high =
-            parse_css(build_css(Settings{}, Palette::for_theme(dark, true)));
+            parse_css(build_css(I18n::instance(), Settings{}, Palette::for_theme(dark, true)));
         ASSERT_EQ(usual.size(), SELECTORS.size());
         ASSERT_EQ(high.size(), SELECTORS.size());
         const Rgb panel = rgb(usual[4].value("background-color").c_str());
@@ -548,12 +553,14 @@ TEST(BuildCss, FontSizesFollowTheDesktopsTextSizeAndNothingElseDoes) {
     const std::vector<Size> SIZES = {{2, 10},  {3, 9},   {6, 10},  {7, 9},  {9, 9},  {10, 9},
                                      {12, 14}, {13, 10}, {14, 10}, {15, 9}, {17, 9}, {18, 11},
                                      {19, 11}, {20, 13}, {22, 9},  {24, 11}};
-    const std::vector<CssRule> usual = parse_css(build_css(Settings{}, Palette::light_look()));
-    const std::vector<CssRule> large = parse_css(build_css(Settings{}, Palette::light_look(), 1.5));
+    const std::vector<CssRule> usual =
+        parse_css(build_css(I18n::instance(), Settings{}, Palette::light_look()));
+    const std::vector<CssRule> large =
+        parse_css(build_css(I18n::instance(), Settings{}, Palette::light_look(), 1.5));
     ASSERT_EQ(usual.size(), SELECTORS.size());
     ASSERT_EQ(large.size(), SELECTORS.size());
-    EXPECT_EQ(build_css(Settings{}, Palette::light_look(), 1.0),
-              build_css(Settings{}, Palette::light_look()));
+    EXPECT_EQ(build_css(I18n::instance(), Settings{}, Palette::light_look(), 1.0),
+              build_css(I18n::instance(), Settings{}, Palette::light_look()));
     std::size_t sized = 0;
     for (std::size_t i = 0; i < SELECTORS.size(); ++i) {
         SCOPED_TRACE(SELECTORS[i]);
@@ -583,7 +590,7 @@ TEST(ActiveThemeTextScale, ApplyTakesTheToolkitResolution) {
     GtkSettings* settings = gtk_settings_get_default();
     int was = -1;
     g_object_get(settings, "gtk-xft-dpi", &was, nullptr);
-    ActiveTheme theme(SettingsStore::instance().get());
+    ActiveTheme theme(SettingsStore::instance().get(), I18n::instance());
     struct Case {
         int xft_dpi;
         double scale;

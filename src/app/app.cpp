@@ -45,7 +45,7 @@ void apply_text_direction() {
 App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> metrics)
     : m_machine(std::make_shared<LocalMachine>(std::move(cpu_reader), std::move(metrics))),
       m_theme(
-          SettingsStore::instance().get(),
+          SettingsStore::instance().get(), I18n::instance(),
           [this] {
               for (const auto& window : m_windows)
                   if (window->is_open())

@@ -67,7 +67,7 @@ void MachineWindow::build(GtkApplication* application, int cascade) {
     m_popover = std::make_unique<CpuPopover>(*m_monitor, process_root);
     m_monitor->set_cascade(cascade);
     m_alerts = std::make_unique<AlertNotifier>(application ? G_APPLICATION(application) : nullptr,
-                                               m_host, process_root);
+                                               I18n::instance(), m_host, process_root);
     m_alerts->set_choices(SettingsStore::instance().get().alerts);
     m_monitor->set_sample_handler([this](const Snapshot& snapshot) { m_alerts->check(snapshot); },
                                   [this] { return m_alerts->listening(); });

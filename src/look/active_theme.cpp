@@ -97,9 +97,10 @@ bool toolkit_wants_contrast() {
 
 } // namespace
 
-ActiveTheme::ActiveTheme(const Settings& settings, std::function<void()> on_changed,
+ActiveTheme::ActiveTheme(const Settings& settings, const I18n& i18n,
+                         std::function<void()> on_changed,
                          std::function<void()> on_text_scale_changed)
-    : m_settings(settings), m_on_changed(std::move(on_changed)),
+    : m_settings(settings), m_i18n(i18n), m_on_changed(std::move(on_changed)),
       m_on_text_scale_changed(std::move(on_text_scale_changed)) {}
 
 ActiveTheme::~ActiveTheme() {
@@ -165,7 +166,7 @@ void ActiveTheme::apply() {
     m_dark = resolve_dark();
     m_high_contrast = desktop_wants_contrast();
     m_text_scale = text_scale::current();
-    const std::string css = build_css(m_settings, palette(), m_text_scale);
+    const std::string css = build_css(m_i18n, m_settings, palette(), m_text_scale);
     if (!m_css) {
         m_css = gtk_css_provider_new();
         if (GdkScreen* screen = gdk_screen_get_default()) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class I18n;
 struct Settings;
 
 // The look in effect, light or dark: resolved from the settings and, for "auto", from the
@@ -16,9 +17,9 @@ struct Settings;
 // its changes.
 class ActiveTheme {
 public:
-    // The look `settings` ask for, which outlive it.
-    explicit ActiveTheme(const Settings& settings, std::function<void()> on_changed = {},
-                         std::function<void()> on_text_scale_changed = {});
+    // The look `settings` ask for, its texts in the language `i18n` has; both outlive it.
+    ActiveTheme(const Settings& settings, const I18n& i18n, std::function<void()> on_changed = {},
+                std::function<void()> on_text_scale_changed = {});
     ~ActiveTheme();
     ActiveTheme(const ActiveTheme&) = delete;
     ActiveTheme& operator=(const ActiveTheme&) = delete;
@@ -56,6 +57,7 @@ private:
     static void on_xft_dpi_changed(GObject* settings, GParamSpec* property, gpointer theme);
 
     const Settings& m_settings;
+    const I18n& m_i18n;
     std::function<void()> m_on_changed;
     std::function<void()> m_on_text_scale_changed;
     double m_text_scale = 1.0;

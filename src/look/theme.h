@@ -4,6 +4,7 @@
 
 #include <string>
 
+class I18n;
 struct Settings;
 
 // The fixed colours of the light or dark look, and the defaults of the user's colours.
@@ -48,7 +49,8 @@ std::string normalized_hex(const std::string& hex);
 
 // The window's whole stylesheet for these settings, this palette and the language in effect,
 // its texts `text_scale` times their size at 96 dpi.
-std::string build_css(const Settings& s, const Palette& p, double text_scale = 1.0);
+std::string build_css(const I18n& i18n, const Settings& s, const Palette& p,
+                      double text_scale = 1.0);
 // A cluster group's chart colour, or for any other index the total chart's; the default
 // where the stored one is not a colour.
 Rgb group_color(const Settings& settings, int index);

@@ -50,7 +50,7 @@ std::string legible_dim(const std::string& text, const std::string& panel,
 
 } // namespace
 
-std::string build_css(const Settings& s, const Palette& p, double text_scale) {
+std::string build_css(const I18n& i18n, const Settings& s, const Palette& p, double text_scale) {
     // The desktop's text size reaches texts sized in pixels only through this.
     auto font_size = [text_scale](int px) {
         return "font-size: " + std::to_string(std::lround(px * text_scale)) + "px";
@@ -68,7 +68,7 @@ std::string build_css(const Settings& s, const Palette& p, double text_scale) {
         p.high_contrast ? legible_dim(text, panel, background) : mix_hex(text, panel, 0.72);
     const std::string soft = mix_hex(text, panel, 0.81);
     const std::string well = mix_hex(panel, background, 0.5);
-    const std::string font = I18n::instance().ui_font_family();
+    const std::string font = i18n.ui_font_family();
     const std::string outline = p.dark ? "#8A8A8E" : "#909090";
 
     // Grown in a string rather than a fixed buffer, so long colour texts never cut the sheet.

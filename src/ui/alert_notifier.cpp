@@ -27,8 +27,8 @@ const char* kind_name(AlertKind kind) {
     return "alert";
 }
 
-std::string card_name(int cpu) {
-    return I18n::instance().trf("Core %d", cpu + 1);
+std::string card_name(int cpu, const I18n& i18n) {
+    return i18n.trf("Core %d", cpu + 1);
 }
 
 GVariant* show_target(const std::string& host, int cpu) {
@@ -37,10 +37,10 @@ GVariant* show_target(const std::string& host, int cpu) {
 
 } // namespace
 
-AlertNotifier::AlertNotifier(GApplication* application, std::string host,
+AlertNotifier::AlertNotifier(GApplication* application, const I18n& i18n, std::string host,
                              std::optional<std::string> process_root)
-    : m_application(application), m_host(std::move(host)), m_process_root(std::move(process_root)) {
-}
+    : m_application(application), m_i18n(i18n), m_host(std::move(host)),
+      m_process_root(std::move(process_root)) {}
 
 AlertNotifier::~AlertNotifier() {
     g_clear_handle_id(&m_scan_timer, g_source_remove);
@@ -107,7 +107,7 @@ void AlertNotifier::finish_scan() {
 
 AlertNotifier::Texts AlertNotifier::texts_of(const Alert& alert,
                                              const std::optional<CpuProcesses>& scan) const {
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = m_i18n;
     Texts texts;
     switch (alert.kind) {
     case AlertKind::HOT:
@@ -119,14 +119,14 @@ AlertNotifier::Texts AlertNotifier::texts_of(const Alert& alert,
         texts.title = i18n.tr("CPU throttled");
         std::string cards;
         for (int cpu : alert.cpus)
-            cards += (cards.empty() ? "" : ", ") + card_name(cpu);
+            cards += (cards.empty() ? "" : ", ") + card_name(cpu, i18n);
         if (!cards.empty())
             texts.body = i18n.trf("Throttled CPUs: %s", cards.c_str());
         break;
     }
     case AlertKind::PEGGED:
-        texts.title = i18n.trf("%s has been busy for %s", card_name(alert.cpu).c_str(),
-                               readout_format::duration_text(alert.held).c_str());
+        texts.title = i18n.trf("%s has been busy for %s", card_name(alert.cpu, i18n).c_str(),
+                               readout_format::duration_text(alert.held, i18n).c_str());
         if (scan && !scan->top.empty()) {
             const CpuProcess& top = scan->top.front();
             // The name is the process's own choice: shown as data, as in the card's window.
@@ -136,7 +136,7 @@ AlertNotifier::Texts AlertNotifier::texts_of(const Alert& alert,
         break;
     case AlertKind::BUSY:
         texts.title = i18n.trf("The whole machine has been busy for %s",
-                               readout_format::duration_text(alert.held).c_str());
+                               readout_format::duration_text(alert.held, i18n).c_str());
         texts.body = i18n.trf("Load: %s", readout_format::share_text(alert.value).c_str());
         break;
     case AlertKind::LOST:
@@ -160,8 +160,8 @@ void AlertNotifier::send(const Alert& alert, const std::optional<CpuProcesses>& 
     const std::string action = std::string("app.") + SHOW_ACTION;
     g_notification_set_default_action_and_target_value(notification, action.c_str(),
                                                        show_target(m_host, alert.cpu));
-    g_notification_add_button_with_target_value(notification, I18n::instance().tr("Show"),
-                                                action.c_str(), show_target(m_host, alert.cpu));
+    g_notification_add_button_with_target_value(notification, m_i18n.tr("Show"), action.c_str(),
+                                                show_target(m_host, alert.cpu));
     g_application_send_notification(m_application, id_of(alert.kind).c_str(), notification);
     g_object_unref(notification);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class CpuProcessWatch;
+class I18n;
 
 // Sends one monitor window's alerts as the desktop's notifications through the application
 // (GNotification: GNOME Shell, the portal or any notification daemon). Each kind has one
@@ -29,7 +30,7 @@ public:
     // application: null sends nothing. host: another machine's name; "" for this one.
     // process_root: the directory of the machine's proc/; none for a machine whose
     // processes cannot be seen.
-    AlertNotifier(GApplication* application, std::string host,
+    AlertNotifier(GApplication* application, const I18n& i18n, std::string host,
                   std::optional<std::string> process_root);
     ~AlertNotifier();
     AlertNotifier(const AlertNotifier&) = delete;
@@ -58,6 +59,7 @@ private:
     static gboolean on_scan_poll(gpointer self);
 
     GApplication* m_application;
+    const I18n& m_i18n;
     const std::string m_host;
     const std::optional<std::string> m_process_root;
     AlertRules m_rules;

@@ -86,8 +86,7 @@ std::string celsius_text(double celsius) {
     return text;
 }
 
-std::string duration_text(std::chrono::seconds length) {
-    const I18n& i18n = I18n::instance();
+std::string duration_text(std::chrono::seconds length, const I18n& i18n) {
     const auto seconds = length.count();
     if (seconds > 0 && seconds % 60 == 0)
         return i18n.trn("%d minute|%d minutes", static_cast<int>(seconds / 60));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class I18n;
+
 // How a load and a clock are written on the window.
 namespace readout_format {
 
@@ -14,7 +16,7 @@ std::string share_text(double fraction);
 // A temperature in whole degrees ("97 °C").
 std::string celsius_text(double celsius);
 // A length of time in whole minutes, or else in seconds ("2 minutes", "30 seconds").
-std::string duration_text(std::chrono::seconds length);
+std::string duration_text(std::chrono::seconds length, const I18n& i18n);
 // A clock in full: "3.200 GHz", or below 1 GHz "850 MHz".
 std::string clock_text(double mhz);
 // A clock as texts of decreasing length, clock_text() first, down to "3.2"; none for no

@@ -231,7 +231,8 @@ const AlertRow* alert_row_of(gpointer control) {
 }
 
 // The offered durations, and the file's own where it is none of them.
-std::vector<std::pair<std::string, std::string>> hold_entries(std::chrono::seconds current) {
+std::vector<std::pair<std::string, std::string>> hold_entries(std::chrono::seconds current,
+                                                              const I18n& i18n) {
     std::vector<int> holds(std::begin(ALERT_HOLDS_S), std::end(ALERT_HOLDS_S));
     if (std::find(holds.begin(), holds.end(), current.count()) == holds.end())
         holds.insert(std::upper_bound(holds.begin(), holds.end(), current.count()),
@@ -239,7 +240,7 @@ std::vector<std::pair<std::string, std::string>> hold_entries(std::chrono::secon
     std::vector<std::pair<std::string, std::string>> entries;
     for (int hold : holds)
         entries.emplace_back(std::to_string(hold),
-                             readout_format::duration_text(std::chrono::seconds(hold)));
+                             readout_format::duration_text(std::chrono::seconds(hold), i18n));
     return entries;
 }
 
@@ -259,7 +260,7 @@ GtkWidget* SettingsWindow::alerts_section() {
             GtkWidget* combo = gtk_combo_box_text_new();
             add_class(combo, "settings-combo");
             focus_role::set(combo, std::string(alert.role) + "-hold");
-            for (const auto& [id, text] : hold_entries(choices.*alert.hold))
+            for (const auto& [id, text] : hold_entries(choices.*alert.hold, i18n))
                 gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(combo), id.c_str(), text.c_str());
             gtk_combo_box_set_active_id(GTK_COMBO_BOX(combo),
                                         std::to_string((choices.*alert.hold).count()).c_str());
