@@ -1,16 +1,19 @@
 #include "app/app.h"
 
 #include "app/command_line.h"
+#include "app/fleet_sources.h"
 #include "app/host_window.h"
 #include "look/i18n.h"
 #include "machine/local_machine.h"
 #include "machine/pcp_host.h"
 #include "machine/remote_machine.h"
+#include "store/fleet_hosts.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "support/toolkit_environment.h"
 #include "ui/alert_notifier.h"
 #include "ui/cpu_popover.h"
+#include "ui/fleet/fleet_window.h"
 #include "ui/main_loop.h"
 #include "ui/monitor/monitor_window.h"
 #include "ui/monitor/orientation_switch.h"
@@ -55,6 +58,8 @@ App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> m
               for (const auto& host : m_hosts)
                   if (host->is_open())
                       gtk_widget_queue_draw(host->monitor().window());
+              if (m_fleet && m_fleet->window())
+                  gtk_widget_queue_draw(m_fleet->window());
           },
           // The card and panel sizes are set when the content is built.
           [this] {
@@ -76,6 +81,7 @@ App::~App() {
     m_settings.reset();
     m_cpu_popover.reset();
     m_alerts.reset();
+    m_fleet.reset();
     m_hosts.clear();
     m_switch.reset();
     m_monitor.reset();
@@ -99,6 +105,19 @@ int App::run(int argc, char** argv) {
         return SettingsStore::instance().get().native_wayland();
     });
     m_start_hosts = std::move(options.hosts);
+    if (options.fleet) {
+        m_start_fleet = options.fleet_hosts;
+        // A stored host that cannot be watched (an edited file) is left out.
+        if (m_start_fleet.empty())
+            for (const std::string& host : fleet_hosts::load())
+                if (command_line::fleet_fault({host}).empty())
+                    m_start_fleet.push_back(host);
+        if (m_start_fleet.empty()) {
+            std::fprintf(stderr, "%s: --fleet has no fleet stored to open: name its hosts\n",
+                         g_get_prgname());
+            return command_line::USAGE_ERROR;
+        }
+    }
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
@@ -143,14 +162,40 @@ void App::open_window() {
 }
 
 void App::start() {
-    if (m_start_hosts.empty()) {
+    if (m_start_hosts.empty() && m_start_fleet.empty()) {
         start_local();
         return;
     }
     prepare_look();
     m_theme.follow_system();
+    if (!m_start_fleet.empty())
+        open_fleet(m_start_fleet);
     for (const std::string& host : m_start_hosts)
         watch(host);
+}
+
+void App::open_fleet(const std::vector<std::string>& hosts) {
+    if (m_quitting)
+        return;
+    prepare_look();
+    std::vector<std::shared_ptr<MachineSource>> sources;
+    for (const std::string& host : hosts) {
+        std::optional<std::string> password;
+        if (pcp_host::needs_password(host))
+            password = password_dialog::ask(pcp_host::shown_name(host)).value_or("");
+        if (m_quitting)
+            return;
+        sources.push_back(fleet_sources::get(host, password));
+    }
+    // Its sources go with it unless another window holds them.
+    m_fleet.reset();
+    m_fleet = std::make_unique<FleetWindow>(m_theme, hosts, std::move(sources),
+                                            GeometryStore::for_fleet());
+    m_fleet->set_open_handler([this](const std::string& host) { watch(host); });
+    m_fleet->set_close_handler([this] { window_closed(); });
+    m_fleet->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
+    fleet_hosts::save(hosts);
+    m_fleet->open(m_application);
 }
 
 void App::start_local() {
@@ -269,6 +314,8 @@ void App::host_failed(HostWindow& window, const std::string& message) {
 void App::window_closed() {
     if (m_monitor && m_monitor->window())
         return;
+    if (m_fleet && m_fleet->window())
+        return;
     for (const auto& host : m_hosts)
         if (host->is_open())
             return;
@@ -282,6 +329,10 @@ void App::save_geometry_and_quit() {
     if (m_monitor)
         m_monitor->save_geometry();
     GeometryStore::instance().flush();
+    if (m_fleet) {
+        m_fleet->save_geometry();
+        GeometryStore::for_fleet().flush();
+    }
     for (const auto& host : m_hosts) {
         if (!host->is_open())
             continue;
@@ -324,6 +375,8 @@ void App::language_changed() {
     for (const auto& host : m_hosts)
         if (host->is_open())
             host->monitor().retranslate();
+    if (m_fleet)
+        m_fleet->retranslate();
     if (m_settings)
         m_settings->retranslate();
 }
@@ -363,4 +416,6 @@ void App::workspaces_changed() {
         m_monitor->set_on_all_workspaces(all);
     for (const auto& host : m_hosts)
         host->monitor().set_on_all_workspaces(all);
+    if (m_fleet)
+        m_fleet->set_on_all_workspaces(all);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class AlertNotifier;
+class FleetWindow;
 class HostWindow;
 
 class CpuPopover;
@@ -47,6 +48,10 @@ public:
     // Another machine's window beside the others, opened and started; `host` in libpcp's
     // host string. A password it needs is asked for first.
     void watch(const std::string& host, WatchReply reply = {});
+    // The fleet window of these hosts (libpcp's host strings, in order), in place of one open
+    // before; they are stored as the last fleet.
+    void open_fleet(const std::vector<std::string>& hosts);
+    FleetWindow* fleet() const { return m_fleet.get(); }
     // The settings window, created on first use, shown over the monitor.
     void open_settings();
     // The geometry written now, then the main loop ended.
@@ -81,6 +86,8 @@ private:
     static void on_activate(GApplication* application, gpointer app);
     // A later start's --host, handed over on the session bus.
     static void on_watch(GSimpleAction* action, GVariant* host, gpointer app);
+    // A later start's --fleet, handed over with its hosts.
+    static void on_fleet(GSimpleAction* action, GVariant* hosts, gpointer app);
     // An alert's notification or its "Show" button: the window of its host to the front,
     // and a pegged CPU's card window opened.
     static void on_show_alert(GSimpleAction* action, GVariant* target, gpointer app);
@@ -106,6 +113,9 @@ private:
     // The machines the command line named; none for this machine.
     std::vector<std::string> m_start_hosts;
     std::vector<std::unique_ptr<HostWindow>> m_hosts;
+    // The hosts of the fleet the command line named.
+    std::vector<std::string> m_start_fleet;
+    std::unique_ptr<FleetWindow> m_fleet;
     bool m_look_prepared = false;
     // Set when the program is to end with a status of its own.
     int m_exit_status = 0;
