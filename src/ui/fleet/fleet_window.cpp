@@ -210,7 +210,11 @@ GtkWidget* FleetWindow::build_row(RowView& view) {
     g_signal_connect(view.box, "key-press-event", G_CALLBACK(on_row_key), &view);
     // The focus is drawn on the row.
     for (const char* signal : {"focus-in-event", "focus-out-event"})
-        g_signal_connect_swapped(view.box, signal, G_CALLBACK(gtk_widget_queue_draw), view.area);
+        g_signal_connect(view.box, signal, G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer area) {
+                             gtk_widget_queue_draw(GTK_WIDGET(area));
+                             return FALSE;
+                         }),
+                         view.area);
     return view.box;
 }
 
@@ -242,10 +246,11 @@ void FleetWindow::retranslate() {
     if (m_window)
         gtk_window_set_title(GTK_WINDOW(m_window),
                              (std::string(I18n::instance().tr("Fleet")) + " — Vantorel").c_str());
+    if (!m_window || m_rows.empty() || !m_rows.front().area)
+        return;
     for (RowView& view : m_rows)
         view.row = {};
-    if (m_window)
-        update();
+    update();
 }
 
 void FleetWindow::open_host(const RowView& view) const {
