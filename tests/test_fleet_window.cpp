@@ -1,7 +1,5 @@
 #include "app/host_window.h"
-#include "app_widget_test.h"
-#include "machine/pcp_host.h"
-#include "private_pmcd.h"
+#include "pcp_widget_test.h"
 #include "served_machine.h"
 #include "store/fleet_hosts.h"
 #include "ui/fleet/fleet_window.h"
@@ -30,25 +28,19 @@ StatLines busy_and_idle(int cpus, uint64_t round) {
 }
 
 // The program's fleet window in this process, against pmcds of the test's own.
-class FleetWindowTest : public AppWidgetTest {
+class FleetWindowTest : public PcpWidgetTest {
 protected:
-    static void SetUpTestSuite() {
-        pcp_host::prepare_library();
-        AppWidgetTest::SetUpTestSuite();
-    }
-
-    void SetUp() override {
-        AppWidgetTest::SetUp();
-        if (IsSkipped())
-            return;
+    std::string serve() override {
         const std::string why = PrivatePmcd::missing_tool();
         if (!why.empty())
-            GTEST_SKIP() << why;
+            return why;
         for (auto& machine : m_machines) {
             machine = std::make_unique<ServedMachine>(two_tier_pair, 2);
             advance(*machine);
-            ASSERT_TRUE(machine->pmcd.start()) << machine->pmcd.reason();
+            if (!machine->pmcd.start())
+                return machine->pmcd.reason();
         }
+        return {};
     }
 
     void advance(ServedMachine& machine) {
