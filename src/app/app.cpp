@@ -194,6 +194,7 @@ void App::open_fleet(const std::vector<std::string>& hosts) {
     m_fleet->set_open_handler([this](const std::string& host) { watch(host); });
     m_fleet->set_close_handler([this] { window_closed(); });
     m_fleet->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
+    m_fleet->set_other_hosts(fleet_hosts::load() != hosts);
     fleet_hosts::save(hosts);
     m_fleet->open(m_application);
 }

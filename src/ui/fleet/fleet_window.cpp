@@ -170,7 +170,7 @@ void FleetWindow::open(GtkApplication* application) {
         height = std::min(height, static_cast<int>(area.height * MOST_OF_HEIGHT));
     if (stored.valid) {
         width = stored.width;
-        height = stored.height;
+        height = m_other_hosts ? height : stored.height;
     }
     gtk_window_set_default_size(window, width, height);
     const WindowWay& way = WindowWay::instance();

@@ -48,6 +48,9 @@ public:
     // The window is gone.
     void set_close_handler(std::function<void()> handler) { m_on_close = std::move(handler); }
     void set_on_all_workspaces(bool all);
+    // The stored size is of a fleet of other hosts: the window keeps its place and width
+    // and takes the height its rows need. Before open().
+    void set_other_hosts(bool other) { m_other_hosts = other; }
 
     // Created, placed from the stored geometry (else in the middle), shown, started.
     void open(GtkApplication* application);
@@ -86,6 +89,7 @@ private:
     std::function<void(const std::string&)> m_on_open;
     std::function<void()> m_on_close;
     bool m_on_all_workspaces = true;
+    bool m_other_hosts = false;
     GtkWidget* m_window = nullptr;
     guint m_refresh_timer = 0;
 };
