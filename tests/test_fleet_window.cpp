@@ -1,5 +1,6 @@
 #include "app/host_window.h"
 #include "pcp_widget_test.h"
+#include "private_pmproxy.h"
 #include "served_machine.h"
 #include "store/fleet_hosts.h"
 #include "ui/fleet/fleet_window.h"
@@ -175,6 +176,24 @@ TEST_F(FleetWindowTest, RowsFollowTheirHostsAndOpenTheirWindows) {
     enter.window = gtk_widget_get_window(first.box);
     g_signal_emit_by_name(first.box, "key-press-event", &enter, &handled);
     EXPECT_EQ(m_app->host_windows().size(), 1u);
+}
+
+// A host reached through a pmproxy gateway (libpcp's HOST@PROXY) is a row as a direct one.
+TEST_F(FleetWindowTest, AHostThroughAProxyIsARowAsAnother) {
+    PrivatePmproxy proxy;
+    if (!PrivatePmproxy::missing_tool().empty())
+        GTEST_SKIP() << PrivatePmproxy::missing_tool();
+    ASSERT_TRUE(proxy.start()) << proxy.reason();
+    m_app = std::make_unique<App>();
+    const std::string through =
+        m_machines[0]->pmcd.host() + "@localhost:" + std::to_string(proxy.port());
+    m_app->open_fleet({through});
+    const FleetWindow::RowView& row = m_app->fleet()->rows().front();
+    EXPECT_TRUE(loop_until([&] {
+        return row.row.state == fleet_row::State::ANSWERING && row.row.cells.size() == 2 &&
+               std::abs(row.row.cells[0] - 0.9) < 0.02;
+    })) << row.row.status_text;
+    EXPECT_EQ(row.row.host, through);
 }
 
 } // namespace

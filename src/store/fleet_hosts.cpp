@@ -16,8 +16,8 @@ std::string key_of(size_t index) {
     return std::string(PREFIX) + std::to_string(index + 1);
 }
 
+// The store writes held geometry first: both keep what the other wrote.
 std::string path() {
-    // Through the store, which writes held geometry first: both keep what the other wrote.
     GeometryStore::for_fleet().flush();
     return config_path(GeometryStore::FLEET_FILE_NAME);
 }
@@ -25,7 +25,10 @@ std::string path() {
 } // namespace
 
 std::vector<std::string> load() {
-    const ConfigFile file = read_config_file(path(), Unparsable::REPLACE);
+    GeometryStore::for_fleet().flush();
+    // A start that finds no fleet leaves no directory behind.
+    const ConfigFile file =
+        read_config_file(config_path_to_read(GeometryStore::FLEET_FILE_NAME), Unparsable::REPLACE);
     std::vector<std::string> hosts;
     // Up to the first gap: a hand-edited file may have lost one.
     for (size_t i = 0;; ++i) {
