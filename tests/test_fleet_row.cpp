@@ -1,5 +1,6 @@
 #include "look/i18n.h"
 #include "ui/fleet/fleet_row.h"
+#include "ui/fleet/fleet_window.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,31 @@ TEST(FleetRow, CellsFormABlockAsWideAsItIsHigh) {
         SCOPED_TRACE(c.cpus);
         EXPECT_EQ(fleet_row::strip_shape(c.cpus), c.shape);
     }
+}
+
+// Within its row, a 256-CPU block is 16 rows of 16 cells apart from each other; a small
+// machine's cells are as large as they may be.
+TEST(FleetRow, CellsFitTheRow) {
+    const int x = FleetWindow::strip_x(560);
+    const int width = FleetWindow::strip_width(560);
+    const fleet_row::Shape big = fleet_row::strip_shape(256);
+    const GdkRectangle first = FleetWindow::cell_rect(big, 0, x, width);
+    const GdkRectangle next = FleetWindow::cell_rect(big, 1, x, width);
+    const GdkRectangle below = FleetWindow::cell_rect(big, 16, x, width);
+    const GdkRectangle last = FleetWindow::cell_rect(big, 255, x, width);
+    EXPECT_EQ(first.x, x);
+    EXPECT_GT(first.width, 0);
+    EXPECT_EQ(next.y, first.y);
+    EXPECT_GT(next.x, first.x + first.width - 1);
+    EXPECT_EQ(below.x, first.x);
+    EXPECT_GT(below.y, first.y + first.height - 1);
+    EXPECT_EQ(last.x, FleetWindow::cell_rect(big, 15, x, width).x);
+    EXPECT_GE(first.y, 0);
+    EXPECT_LE(last.y + last.height, FleetWindow::ROW_HEIGHT);
+    EXPECT_LE(last.x + last.width, x + width);
+    const GdkRectangle small = FleetWindow::cell_rect(fleet_row::strip_shape(2), 1, x, width);
+    EXPECT_EQ(small.width, FleetWindow::MAX_CELL_PITCH - 1);
+    EXPECT_EQ(small.x, x + FleetWindow::MAX_CELL_PITCH);
 }
 
 Snapshot machine(std::vector<double> loads, bool waiting = false) {
