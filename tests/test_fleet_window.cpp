@@ -124,8 +124,9 @@ TEST_F(FleetWindowTest, RowsFollowTheirHostsAndOpenTheirWindows) {
     const int width = gtk_widget_get_allocated_width(first.area);
     for (int cpu = 0; cpu < 2; ++cpu) {
         SCOPED_TRACE(cpu);
-        const GdkRectangle cell = FleetWindow::cell_rect(
-            first.row.shape, cpu, FleetWindow::strip_x(width), FleetWindow::strip_width(width));
+        const GdkRectangle cell =
+            FleetWindow::cell_rect(first.row.shape, cpu, FleetWindow::strip_x(width),
+                                   FleetWindow::strip_width(width), fleet.row_height());
         Rgb expected;
         readout_format::usage_color(first.row.cells[static_cast<size_t>(cpu)],
                                     m_app->theme().palette(), expected.r, expected.g, expected.b);
@@ -148,8 +149,9 @@ TEST_F(FleetWindowTest, RowsFollowTheirHostsAndOpenTheirWindows) {
               "Load: " + second.row.total_text + ", Reconnecting to " + hosts[1] + "…");
     // Dimmed: its busy cell is no longer in the busy colour.
     {
-        const GdkRectangle cell = FleetWindow::cell_rect(
-            second.row.shape, 0, FleetWindow::strip_x(width), FleetWindow::strip_width(width));
+        const GdkRectangle cell =
+            FleetWindow::cell_rect(second.row.shape, 0, FleetWindow::strip_x(width),
+                                   FleetWindow::strip_width(width), fleet.row_height());
         Rgb busy;
         readout_format::usage_color(0.9, m_app->theme().palette(), busy.r, busy.g, busy.b);
         EXPECT_FALSE(
@@ -159,6 +161,9 @@ TEST_F(FleetWindowTest, RowsFollowTheirHostsAndOpenTheirWindows) {
     EXPECT_TRUE(loop_until([&] {
         return first.row.history.size() > samples && first.row.state == fleet_row::State::ANSWERING;
     }));
+    // Back by itself once its pmcd runs again.
+    ASSERT_TRUE(m_machines[1]->pmcd.start()) << m_machines[1]->pmcd.reason();
+    EXPECT_TRUE(loop_until([&] { return loaded(second) && second.row.status_text.empty(); }));
 
     // A click on a row opens its host's window; Enter on it brings that window back.
     GdkEventButton click{};

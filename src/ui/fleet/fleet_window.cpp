@@ -91,7 +91,7 @@ int mirrored(int x, int width, int area_width, bool rtl) {
 
 FleetWindow::FleetWindow(const ActiveTheme& theme, std::vector<std::string> host_strings,
                          std::vector<std::shared_ptr<MachineSource>> sources, GeometryStore& store)
-    : m_theme(theme), m_store(store) {
+    : m_theme(theme), m_store(store), m_visibility([this] { update(); }) {
     const size_t count = std::min(host_strings.size(), sources.size());
     m_rows.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -113,12 +113,13 @@ int FleetWindow::strip_width(int width) {
     return std::max(0, width - strip_x(width) - PAD);
 }
 
-GdkRectangle FleetWindow::cell_rect(const fleet_row::Shape& shape, int cpu, int x, int width) {
+GdkRectangle FleetWindow::cell_rect(const fleet_row::Shape& shape, int cpu, int x, int width,
+                                    int row_height) {
     if (shape.columns <= 0 || shape.rows <= 0)
         return {};
     const int pitch =
         std::max(2, std::min({MAX_CELL_PITCH, STRIP_HEIGHT / shape.rows, width / shape.columns}));
-    const int top = (ROW_HEIGHT - shape.rows * pitch) / 2;
+    const int top = (row_height - shape.rows * pitch) / 2;
     return {x + (cpu % shape.columns) * pitch, top + (cpu / shape.columns) * pitch, pitch - 1,
             pitch - 1};
 }
@@ -150,6 +151,12 @@ void FleetWindow::open(GtkApplication* application) {
                      }),
                      this);
     keyboard::install_close_shortcut(m_window, m_window);
+    m_visibility.watch(m_window);
+    // Three lines of text, at the desktop's text size.
+    PangoLayout* probe = gtk_widget_create_pango_layout(m_window, "Hg");
+    pango_layout_get_pixel_size(probe, nullptr, &m_line_height);
+    g_object_unref(probe);
+    m_row_height = std::max(ROW_HEIGHT, 3 * m_line_height + 2 * 2);
 
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
@@ -165,7 +172,7 @@ void FleetWindow::open(GtkApplication* application) {
     const bool monitor = display_info::usable_area(m_window, area);
     const WindowGeometry stored = m_store.load(false);
     int width = DEFAULT_WIDTH;
-    int height = static_cast<int>(m_rows.size()) * (ROW_HEIGHT + 1);
+    int height = static_cast<int>(m_rows.size()) * (m_row_height + 1);
     if (monitor)
         height = std::min(height, static_cast<int>(area.height * MOST_OF_HEIGHT));
     if (stored.valid) {
@@ -198,7 +205,7 @@ GtkWidget* FleetWindow::build_row(RowView& view) {
     view.box = accessible::box_new(GTK_ORIENTATION_HORIZONTAL, 0, ATK_ROLE_LIST_ITEM);
     gtk_widget_set_can_focus(view.box, TRUE);
     view.area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(view.area, -1, ROW_HEIGHT);
+    gtk_widget_set_size_request(view.area, -1, m_row_height);
     gtk_widget_set_hexpand(view.area, TRUE);
     gtk_widget_add_events(view.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     accessible::hide(view.area);
@@ -224,6 +231,8 @@ void FleetWindow::close() {
 }
 
 void FleetWindow::update() {
+    if (m_window && !m_visibility.can_be_seen())
+        return;
     for (RowView& view : m_rows)
         show_row(view, fleet_row::make(view.source->host_name(), view.source->snapshot(),
                                        view.source->failure()));
@@ -275,23 +284,25 @@ gboolean FleetWindow::on_draw_row(GtkWidget* area, cairo_t* cr, gpointer data) {
 
     set_source(cr, text);
     const int text_x = mirrored(PAD, TEXT_WIDTH, width, rtl);
-    draw_text(cr, area, row.host, text_x, 2, TEXT_WIDTH, true, rtl);
+    const int line = self->m_line_height;
+    const int top = (self->m_row_height - 3 * line) / 2;
+    draw_text(cr, area, row.host, text_x, top, TEXT_WIDTH, true, rtl);
     std::string figures = row.total_text;
     for (const std::string* extra : {&row.temperature_text, &row.memory_text})
         if (!extra->empty())
             figures += "  " + *extra;
-    draw_text(cr, area, figures, text_x, 20, TEXT_WIDTH, false, rtl);
-    draw_text(cr, area, row.status_text, text_x, 38, TEXT_WIDTH, false, rtl);
+    draw_text(cr, area, figures, text_x, top + line, TEXT_WIDTH, false, rtl);
+    draw_text(cr, area, row.status_text, text_x, top + 2 * line, TEXT_WIDTH, false, rtl);
 
     const Rgb accent = group_color(SettingsStore::instance().get(), -1);
     const GdkRectangle chart{mirrored(PAD + TEXT_WIDTH + PAD, CHART_WIDTH, width, rtl),
-                             (ROW_HEIGHT - STRIP_HEIGHT) / 2, CHART_WIDTH, STRIP_HEIGHT};
+                             (self->m_row_height - STRIP_HEIGHT) / 2, CHART_WIDTH, STRIP_HEIGHT};
     draw_chart(cr, row.history, chart, colour_of(palette.chart_bg), accent, rtl);
 
     const int x = strip_x(width);
     const int w = strip_width(width);
     for (size_t cpu = 0; cpu < row.cells.size(); ++cpu) {
-        GdkRectangle cell = cell_rect(row.shape, static_cast<int>(cpu), x, w);
+        GdkRectangle cell = cell_rect(row.shape, static_cast<int>(cpu), x, w, self->m_row_height);
         cell.x = mirrored(cell.x, cell.width, width, rtl);
         const double load = row.cells[cpu];
         if (load < 0) {

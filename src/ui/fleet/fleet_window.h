@@ -2,6 +2,7 @@
 
 #include "machine/machine_source.h"
 #include "ui/fleet/fleet_row.h"
+#include "ui/placement/window_visibility.h"
 
 #include <gtk/gtk.h>
 
@@ -27,7 +28,7 @@ public:
         GtkWidget* area = nullptr;
         fleet_row::Row row;
     };
-    // The heights a row's parts take.
+    // The heights a row's parts take; a row grows with its texts.
     static constexpr int ROW_HEIGHT = 56;
     static constexpr int STRIP_HEIGHT = 48;
     // The widest a cell is, with the gap to the next.
@@ -56,16 +57,20 @@ public:
     void open(GtkApplication* application);
     void close();
     // Every row from its source's snapshot now; rows that did not change are not drawn.
+    // While the window cannot be seen nothing is taken, and the first refresh after it
+    // shows again is at once.
     void update();
     void save_geometry() const;
     // Texts in the language now in effect.
     void retranslate();
 
     GtkWidget* window() const { return m_window; }
+    // The height of a row for the texts in effect.
+    int row_height() const { return m_row_height; }
     const std::vector<RowView>& rows() const { return m_rows; }
-    // The square a CPU's cell takes in the row's area, for the way the row is drawn now.
+    // The square a CPU's cell takes in a row's area `row_height` high.
     static GdkRectangle cell_rect(const fleet_row::Shape& shape, int cpu, int strip_x,
-                                  int strip_width);
+                                  int strip_width, int row_height = ROW_HEIGHT);
     // Where the strip of CPUs begins in a row `width` wide, and how wide it is.
     static int strip_x(int width);
     static int strip_width(int width);
@@ -90,6 +95,10 @@ private:
     std::function<void()> m_on_close;
     bool m_on_all_workspaces = true;
     bool m_other_hosts = false;
+    int m_row_height = ROW_HEIGHT;
+    // A text line's height, from the row's font.
+    int m_line_height = 18;
+    WindowVisibility m_visibility;
     GtkWidget* m_window = nullptr;
     guint m_refresh_timer = 0;
 };
