@@ -546,10 +546,49 @@ def check_language(binary, code):
             program.wait()
 
 
+def check_fleet(binary):
+    """The fleet window: each host's row one item, read as its host, its total and its state,
+    nothing of what it draws read apart; in the order given."""
+    tag = "[fleet] "
+    home = tempfile.mkdtemp(prefix="vantorel-atspi-")
+    env = dict(os.environ, HOME=home)
+    env.pop("SNAP_USER_COMMON", None)
+    # Nothing listens on these ports: each host is awaited, each row says that it reconnects.
+    hosts = ["localhost:1", "127.0.0.1:2"]
+    program = subprocess.Popen([binary, "--fleet"] + hosts, env=env)
+    try:
+        frame = wait_for(lambda: find_frame(program.pid))
+        if not check(frame is not None, tag + "the window is in the accessibility tree"):
+            return
+        check(frame.get_name() == "Fleet — Vantorel", tag + f"its name: {frame.get_name()!r}")
+
+        def rows():
+            items = [n for n, _ in walk(frame) if role(n) == Atspi.Role.LIST_ITEM]
+            return items if len(items) == len(hosts) and all(
+                "Reconnecting" in (n.get_description() or "") for n in items) else None
+
+        items = wait_for(rows)
+        if not check(items, tag + "a row per host, each saying that it reconnects"):
+            return
+        check([n.get_name() for n in items] == hosts,
+              tag + f"rows named by their hosts, in order: {[n.get_name() for n in items]}")
+        for item, host in zip(items, hosts):
+            check(item.get_description() == f"Load: –, Reconnecting to {host}…",
+                  tag + f"the row's total and state: {item.get_description()!r}")
+            check(item.get_child_count() == 0, tag + "a row is read as one object")
+            check(states(item).contains(Atspi.StateType.FOCUSABLE),
+                  tag + "a row takes the keyboard focus")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
 def main():
     binary = sys.argv[1]
     for code in LANGUAGES:
         check_language(binary, code)
+    check_fleet(binary)
     print(f"{passes} passed, {len(failures)} failed", flush=True)
     return 1 if failures else 0
 

@@ -5,6 +5,7 @@
 // reading a fixture machine's /proc and /sys (LINUX_STATSPATH) in place of the real ones.
 // Ordinary commands only: no system service is asked for anything.
 
+#include "loopback_port.h"
 #include "temp_tree.h"
 
 #include <arpa/inet.h>
@@ -79,7 +80,7 @@ public:
         const bool again = m_port != 0;
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (m_port == 0)
-                m_port = free_port();
+                m_port = loopback::free_port();
             launch();
             if (wait_until_listening())
                 return true;
@@ -98,6 +99,12 @@ public:
     int port() const { return m_port; }
     pid_t pid() const { return m_pid; }
     const std::string& reason() const { return m_reason; }
+
+    // The user running the test, as the daemons are told to stay.
+    static std::string user_name() {
+        const passwd* user = getpwuid(geteuid());
+        return user ? user->pw_name : "root";
+    }
 
     // Ends it at once, agent and all, as a crash would.
     void kill_now() {
@@ -174,25 +181,6 @@ private:
         return true;
     }
 
-    static std::string user_name() {
-        const passwd* user = getpwuid(geteuid());
-        return user ? user->pw_name : "root";
-    }
-
-    static int free_port() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        close(fd);
-        return port;
-    }
-
     void launch() {
         const std::string dir = m_dir.root();
         const std::string port = std::to_string(m_port);
@@ -226,25 +214,7 @@ private:
         _exit(127);
     }
 
-    bool wait_until_listening() const {
-        using namespace std::chrono_literals;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return false;
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(m_port));
-            const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            close(fd);
-            if (up)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
+    bool wait_until_listening() const { return loopback::wait_until_listening(m_pid, m_port); }
 
     static void wait_for_group_gone(pid_t group) {
         using namespace std::chrono_literals;

@@ -168,6 +168,38 @@ TEST_F(ProgramRemote, EveryHostInAWindowOfOneProgram) {
         << titles_of(first).size() << " windows";
 }
 
+// A fleet in one window; a later start's fleet takes its place in the running program; the
+// last fleet opens again at a start that names none.
+TEST_F(ProgramRemote, TheLastFleetOpensAgain) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    const std::string by_name = served().pmcd.host();
+    const std::string by_address = "127.0.0.1:" + std::to_string(served().pmcd.port());
+    const std::vector<std::string> fleet = {"Fleet — Vantorel"};
+    const pid_t first = start({"--fleet", by_name, by_address}, bus.address());
+    ASSERT_TRUE(eventually([&] { return titles_of(first) == fleet; }, 20s));
+    const pid_t second = start({"--fleet", by_address}, bus.address());
+    const std::optional<int> status = wait_exit(second, 20s);
+    ASSERT_TRUE(status.has_value()) << "the second start kept running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(eventually(
+        [&] {
+            return m_home.read(".config/Vantorel/fleet.json").find("\"host_2\"") ==
+                   std::string::npos;
+        },
+        20s));
+    EXPECT_TRUE(eventually([&] { return titles_of(first) == fleet; }, 20s));
+    kill(first, SIGTERM);
+    ASSERT_TRUE(wait_exit(first, 10s).has_value());
+
+    const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");
+    const pid_t again = start({"--fleet"}, no_bus, m_home.path("err.txt"));
+    EXPECT_TRUE(eventually([&] { return titles_of(again) == fleet; }, 20s))
+        << m_home.read("err.txt");
+    EXPECT_NE(m_home.read(".config/Vantorel/fleet.json").find("\"host_1\":\"" + by_address + "\""),
+              std::string::npos);
+}
+
 // SIGTERM while the password dialog runs its own loop ends the program, as at any other time.
 TEST_F(ProgramRemote, EndsOnSigtermWhileAskingForAPassword) {
     const std::string no_bus = "unix:path=" + m_nowhere.path("no-bus-here");

@@ -71,6 +71,63 @@ TEST(CommandLine, OptionsDecideWhetherTheProgramStarts) {
     }
 }
 
+// --fleet takes the hosts after it, each a host string or a file of them, one a line; what
+// --host refuses it refuses too, and so a file it cannot read or one that names no host.
+TEST(CommandLine, FleetTakesHostsAndFilesOfHosts) {
+    TempTree files;
+    files.write("farm", "# the build farm\nbuild1\n\n  build2:44322  \n#build3\nweb@gateway\n");
+    files.write("empty", "# nothing here\n\n");
+    files.write("bad", "build1\nlocalhost:0\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> hosts;
+        std::string err_start;
+    } cases[] = {
+        {{"--fleet"}, command_line::START, {}, ""},
+        {{"--fleet", "a", "b:44322"}, command_line::START, {"a", "b:44322"}, ""},
+        {{"--fleet", "first", "@" + files.path("farm"), "last"},
+         command_line::START,
+         {"first", "build1", "build2:44322", "web@gateway", "last"},
+         ""},
+        {{"--fleet", "@" + files.path("empty")},
+         command_line::USAGE_ERROR,
+         {},
+         "vantorel: --fleet " + files.path("empty") + " names no host"},
+        {{"--fleet", "@" + files.path("missing")},
+         command_line::USAGE_ERROR,
+         {},
+         "vantorel: --fleet cannot read " + files.path("missing")},
+        {{"--fleet", "@" + files.path("bad")},
+         command_line::USAGE_ERROR,
+         {},
+         "vantorel: --fleet localhost:0: takes a port from 1 to 65535"},
+        {{"--fleet", "a", "db?username=me&password=secret"},
+         command_line::USAGE_ERROR,
+         {},
+         "vantorel: --fleet db?username=me&password=secret: takes no password"},
+        {{"--fleet", ""}, command_line::USAGE_ERROR, {}, "vantorel: --fleet : needs the name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<char*> argv{const_cast<char*>("vantorel")};
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(argv.size()) - 1;
+        char** argv_ptr = argv.data();
+        command_line::Options options;
+        testing::internal::CaptureStderr();
+        const int status = command_line::parse(argc, argv_ptr, &options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err.substr(0, c.err_start.size()), c.err_start) << err;
+        EXPECT_EQ(options.fleet, c.status == command_line::START);
+        EXPECT_EQ(options.fleet_hosts, c.hosts);
+    }
+}
+
 // The real program, under the test's X display and a bus of its own.
 class ProgramCommandLine : public ::testing::Test {
 protected:
@@ -128,6 +185,8 @@ TEST_F(ProgramCommandLine, HelpVersionAndBadOptionsEndAtOnce) {
         {{"--host", "localhost:-1"}, 2, {}, {"--host takes a port from 1 to 65535"}},
         {{"--host", "localhost:0"}, 2, {}, {"--host takes a port from 1 to 65535"}},
         {{"--host", "localhost:65536"}, 2, {}, {"--host takes a port from 1 to 65535"}},
+        {{"--fleet"}, 2, {}, {"--fleet has no fleet stored to open: name its hosts"}},
+        {{"--fleet", "a", "localhost:0"}, 2, {}, {"--fleet localhost:0: takes a port"}},
     };
     for (const Case& c : cases) {
         for (const bool with_display : {true, false}) {

@@ -236,7 +236,7 @@ std::string joined(const std::set<std::string>& texts) {
 } // namespace
 
 TEST(I18nCatalogue, KeysAreSortedForBinarySearch) {
-    ASSERT_EQ(i18n_data::KEY_COUNT, 75);
+    ASSERT_EQ(i18n_data::KEY_COUNT, 76);
     for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
         ASSERT_NE(i18n_data::KEYS[i], nullptr) << i;
         if (i > 0) {

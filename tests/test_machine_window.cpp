@@ -1,7 +1,7 @@
 #include "app/machine_window.h"
-#include "app_widget_test.h"
 #include "machine/pcp_host.h"
 #include "machine_fixtures.h"
+#include "pcp_widget_test.h"
 #include "pmcd_connections.h"
 #include "private_pmcd.h"
 #include "served_machine.h"
@@ -27,22 +27,9 @@ using namespace std::chrono_literals;
 using namespace served_machine;
 
 // The program's window of another machine, in this process, against a pmcd of the test's own.
-class MachineWindowTest : public AppWidgetTest {
+class MachineWindowTest : public PcpWidgetTest {
 protected:
-    static void SetUpTestSuite() {
-        // As the program does: before the toolkit's threads, which read the environment.
-        pcp_host::prepare_library();
-        AppWidgetTest::SetUpTestSuite();
-    }
-
-    void SetUp() override {
-        AppWidgetTest::SetUp();
-        if (IsSkipped())
-            return;
-        const std::string why = serve_shared_machine();
-        if (!why.empty())
-            GTEST_SKIP() << why;
-    }
+    std::string serve() override { return serve_shared_machine(); }
 
     static ServedMachine& served() { return *shared_machine(); }
 

@@ -5,10 +5,12 @@
 #include "look/i18n.h"
 #include "machine/local_machine.h"
 #include "machine/pcp_host.h"
+#include "store/fleet_hosts.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
 #include "support/toolkit_environment.h"
 #include "ui/alert_notifier.h"
+#include "ui/fleet/fleet_window.h"
 #include "ui/main_loop.h"
 #include "ui/monitor/monitor_window.h"
 #include "ui/monitor/orientation_switch.h"
@@ -52,6 +54,8 @@ App::App(std::unique_ptr<CPUReader> cpu_reader, std::unique_ptr<SystemMetrics> m
                       gtk_widget_queue_draw(window->monitor().window());
               if (m_settings && m_settings->window())
                   gtk_widget_queue_draw(m_settings->window());
+              if (m_fleet && m_fleet->window())
+                  gtk_widget_queue_draw(m_fleet->window());
           },
           // The card and panel sizes are set when the content is built.
           [this] {
@@ -67,6 +71,7 @@ App::~App() {
         g_app_instance = nullptr;
     // The settings window is transient for a monitor window; it goes first.
     m_settings.reset();
+    m_fleet.reset();
     m_windows.clear();
 }
 
@@ -88,6 +93,19 @@ int App::run(int argc, char** argv) {
         return SettingsStore::instance().get().native_wayland();
     });
     m_start_hosts = std::move(options.hosts);
+    if (options.fleet) {
+        m_start_fleet = options.fleet_hosts;
+        // A stored host that cannot be watched (an edited file) is left out.
+        if (m_start_fleet.empty())
+            for (const std::string& host : fleet_hosts::load())
+                if (command_line::fleet_fault({host}).empty())
+                    m_start_fleet.push_back(host);
+        if (m_start_fleet.empty()) {
+            std::fprintf(stderr, "%s: --fleet has no fleet stored to open: name its hosts\n",
+                         g_get_prgname());
+            return command_line::USAGE_ERROR;
+        }
+    }
     g_unix_signal_add(SIGINT, signal_handler, nullptr);
     g_unix_signal_add(SIGTERM, signal_handler, nullptr);
     gtk_init(&argc, &argv);
@@ -122,14 +140,42 @@ void App::open_window() {
 }
 
 void App::start() {
-    if (m_start_hosts.empty()) {
+    if (m_start_hosts.empty() && m_start_fleet.empty()) {
         start_local();
         return;
     }
     prepare_look();
     m_theme.follow_system();
+    if (!m_start_fleet.empty())
+        open_fleet(m_start_fleet);
     for (const std::string& host : m_start_hosts)
         watch(host);
+}
+
+void App::open_fleet(const std::vector<std::string>& hosts) {
+    if (m_quitting)
+        return;
+    prepare_look();
+    std::vector<std::shared_ptr<MachineSource>> sources;
+    for (const std::string& host : hosts) {
+        std::optional<std::string> password;
+        if (pcp_host::needs_password(host) && !m_sources.find(host))
+            password = password_dialog::ask(pcp_host::shown_name(host)).value_or("");
+        if (m_quitting)
+            return;
+        // Shared with the host's own window, if it has one, and fetched once.
+        sources.push_back(m_sources.get(host, password));
+    }
+    // Its sources go with it unless another window holds them.
+    m_fleet.reset();
+    m_fleet = std::make_unique<FleetWindow>(m_theme, hosts, std::move(sources),
+                                            GeometryStore::for_fleet());
+    m_fleet->set_open_handler([this](const std::string& host) { watch(host); });
+    m_fleet->set_close_handler([this] { window_closed(); });
+    m_fleet->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);
+    m_fleet->set_other_hosts(fleet_hosts::load() != hosts);
+    fleet_hosts::save(hosts);
+    m_fleet->open(m_application);
 }
 
 void App::start_local() {
@@ -277,6 +323,8 @@ void App::host_failed(MachineWindow& window, const std::string& message) {
 }
 
 void App::window_closed() {
+    if (m_fleet && m_fleet->window())
+        return;
     for (const auto& window : m_windows)
         if (window->is_open())
             return;
@@ -291,6 +339,10 @@ void App::save_geometry_and_quit() {
         window->save_geometry();
     // Also without this machine's window: what the settings wrote of it.
     GeometryStore::instance().flush();
+    if (m_fleet) {
+        m_fleet->save_geometry();
+        GeometryStore::for_fleet().flush();
+    }
     quit_main_loop();
 }
 
@@ -326,6 +378,8 @@ void App::language_changed() {
     for (const auto& window : m_windows)
         if (window->is_open())
             window->monitor().retranslate();
+    if (m_fleet)
+        m_fleet->retranslate();
     if (m_settings)
         m_settings->retranslate();
 }
@@ -354,4 +408,6 @@ void App::workspaces_changed() {
     const bool all = SettingsStore::instance().get().on_all_workspaces;
     for (const auto& window : m_windows)
         window->monitor().set_on_all_workspaces(all);
+    if (m_fleet)
+        m_fleet->set_on_all_workspaces(all);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class FleetWindow;
 class CpuPopover;
 class MonitorWindow;
 class OrientationSwitch;
@@ -48,6 +49,10 @@ public:
     // host string. A password it needs is asked for first, unless another view of the host
     // has its source running already.
     void watch(const std::string& host, WatchReply reply = {});
+    // The fleet window of these hosts (libpcp's host strings, in order), in place of one open
+    // before; they are stored as the last fleet.
+    void open_fleet(const std::vector<std::string>& hosts);
+    FleetWindow* fleet() const { return m_fleet.get(); }
     // The settings window, created on first use, shown over the monitor.
     void open_settings();
     // The geometry written now, then the main loop ended.
@@ -86,6 +91,8 @@ private:
     static void on_activate(GApplication* application, gpointer app);
     // A later start's --host, handed over on the session bus.
     static void on_watch(GSimpleAction* action, GVariant* host, gpointer app);
+    // A later start's --fleet, handed over with its hosts.
+    static void on_fleet(GSimpleAction* action, GVariant* hosts, gpointer app);
     // An alert's notification or its "Show" button: the window of its host to the front,
     // and a pegged CPU's card window opened.
     static void on_show_alert(GSimpleAction* action, GVariant* target, gpointer app);
@@ -115,6 +122,9 @@ private:
     MachineWindow* m_settings_owner = nullptr;
     // The machines the command line named; none for this machine.
     std::vector<std::string> m_start_hosts;
+    // The hosts of the fleet the command line named.
+    std::vector<std::string> m_start_fleet;
+    std::unique_ptr<FleetWindow> m_fleet;
     bool m_look_prepared = false;
     // Set when the program is to end with a status of its own.
     int m_exit_status = 0;

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* WATCH_ACTION = "watch";
+// A later start's fleet: its host strings.
+constexpr const char* FLEET_ACTION = "fleet";
 // The running instance's word on a host handed over: (host, status, message).
 constexpr const char* SETTLED_SIGNAL = "WatchSettled";
 
@@ -68,12 +70,16 @@ int App::run_instance(int argc, char** argv) {
     g_signal_connect(watch, "activate", G_CALLBACK(on_watch), this);
     g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(watch));
     g_object_unref(watch);
+    GSimpleAction* fleet = g_simple_action_new(FLEET_ACTION, G_VARIANT_TYPE_STRING_ARRAY);
+    g_signal_connect(fleet, "activate", G_CALLBACK(on_fleet), this);
+    g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(fleet));
+    g_object_unref(fleet);
     GSimpleAction* show = g_simple_action_new(AlertNotifier::SHOW_ACTION,
                                               G_VARIANT_TYPE(AlertNotifier::SHOW_TARGET_TYPE));
     g_signal_connect(show, "activate", G_CALLBACK(on_show_alert), this);
     g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(show));
     g_object_unref(show);
-    if (!m_start_hosts.empty() &&
+    if ((!m_start_hosts.empty() || !m_start_fleet.empty()) &&
         g_application_register(G_APPLICATION(m_application), nullptr, nullptr) &&
         g_application_get_is_remote(G_APPLICATION(m_application)))
         return hand_over();
@@ -89,6 +95,22 @@ int App::hand_over() {
     // ran is disposed of.
     m_application = nullptr;
     GDBusConnection* bus = g_application_get_dbus_connection(application);
+    if (!m_start_fleet.empty()) {
+        GStrvBuilder* builder = g_strv_builder_new();
+        for (const std::string& host : m_start_fleet)
+            g_strv_builder_add(builder, host.c_str());
+        GStrv hosts = g_strv_builder_end(builder);
+        g_strv_builder_unref(builder);
+        g_action_group_activate_action(G_ACTION_GROUP(application), FLEET_ACTION,
+                                       g_variant_new_strv(hosts, -1));
+        g_strfreev(hosts);
+        // The running instance opens it: a fleet's hosts are not waited for, as its window
+        // shows each one's state.
+        if (m_start_hosts.empty()) {
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+            return 0;
+        }
+    }
     Waiting waiting{
         {m_start_hosts.begin(), m_start_hosts.end()}, 0, g_main_loop_new(nullptr, FALSE)};
     // Before the hosts go: the answer may come at once.
@@ -139,6 +161,24 @@ void App::on_watch(GSimpleAction*, GVariant* host, gpointer data) {
     app->watch(host_string, [app, host_string](int status, const std::string& message) {
         app->announce_watch(host_string, status, message);
     });
+}
+
+void App::on_fleet(GSimpleAction*, GVariant* hosts, gpointer data) {
+    App* app = static_cast<App*>(data);
+    if (!app->m_started)
+        return;
+    std::vector<std::string> given;
+    const gchar** strings = g_variant_get_strv(hosts, nullptr);
+    for (const gchar** host = strings; *host; ++host)
+        given.emplace_back(*host);
+    g_free(strings);
+    // From anyone on the session bus, not only from a start that checked them.
+    const std::string why = command_line::fleet_fault(given);
+    if (given.empty() || !why.empty()) {
+        std::fprintf(stderr, "%s: the fleet handed over: %s\n", g_get_prgname(), why.c_str());
+        return;
+    }
+    app->open_fleet(given);
 }
 
 void App::on_show_alert(GSimpleAction*, GVariant* target, gpointer data) {

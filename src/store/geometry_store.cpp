@@ -140,6 +140,11 @@ GeometryStore& GeometryStore::for_host(const std::string& host) {
     return *store;
 }
 
+GeometryStore& GeometryStore::for_fleet() {
+    static GeometryStore store(FLEET_FILE_NAME);
+    return store;
+}
+
 std::string GeometryStore::get_config_path() const {
     return config_path(m_file_name);
 }

@@ -43,6 +43,9 @@ public:
     // The windows of another machine, named as the user names it, in a file of its own, so
     // that the file of this machine's windows stays as older versions read it.
     static GeometryStore& for_host(const std::string& host);
+    // The fleet window's, in FLEET_FILE_NAME, which also holds its hosts (fleet_hosts).
+    static GeometryStore& for_fleet();
+    static constexpr const char* FLEET_FILE_NAME = "fleet.json";
 
     WindowGeometry load(bool horizontal) const;
     // Replaces the named layout's set and keeps the other one.

@@ -67,7 +67,7 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-std::string config_dir() {
+std::string config_dir(bool create = true) {
     std::string dir;
     if (std::string snap = environment("SNAP_USER_COMMON"); !snap.empty()) {
         dir = snap + "/config";
@@ -77,7 +77,8 @@ std::string config_dir() {
         return {};
     }
     std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    if (create)
+        std::filesystem::create_directories(dir, ignored);
     return dir;
 }
 
@@ -181,6 +182,11 @@ std::string home_dir() {
 
 std::string config_path(const std::string& file_name) {
     const std::string dir = config_dir();
+    return dir.empty() ? dir : dir + "/" + file_name;
+}
+
+std::string config_path_to_read(const std::string& file_name) {
+    const std::string dir = config_dir(false);
     return dir.empty() ? dir : dir + "/" + file_name;
 }
 

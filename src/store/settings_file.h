@@ -20,6 +20,8 @@ inline constexpr std::size_t MAX_FILE_NAME = NAME_MAX - TEMPORARY_SUFFIX.size();
 // The full path of one of the stores' files in their directory, which is created (with its
 // parents) on every call, failures ignored. "" when the user has no home at all.
 std::string config_path(const std::string& file_name);
+// The same without creating the directory, for a read that is to leave no trace.
+std::string config_path_to_read(const std::string& file_name);
 
 // Tells the user on standard error that `path` `what`; `consequence` says what the program does
 // about it. Once per run, however often the program looks at the path.

@@ -129,14 +129,8 @@ void MonitorWindow::open(GtkApplication* application) {
 
 void MonitorWindow::set_on_all_workspaces(bool all) {
     m_on_all_workspaces = all;
-    if (!m_window)
-        return;
-    // Kept for the mapping when the window is not mapped yet; a layer surface is on every
-    // workspace of its output anyway.
-    if (all)
-        gtk_window_stick(GTK_WINDOW(m_window));
-    else
-        gtk_window_unstick(GTK_WINDOW(m_window));
+    if (m_window)
+        WindowWay::set_on_all_workspaces(m_window, all);
 }
 
 void MonitorWindow::place() {

@@ -230,3 +230,10 @@ bool WindowWay::geometry_to_store(GtkWidget* window, const WindowGeometry& store
     geometry = {x, y, width, height};
     return true;
 }
+
+void WindowWay::set_on_all_workspaces(GtkWidget* window, bool all) {
+    if (all)
+        gtk_window_stick(GTK_WINDOW(window));
+    else
+        gtk_window_unstick(GTK_WINDOW(window));
+}

@@ -53,6 +53,10 @@ public:
     // Makes `window`, not yet realized, what the kind makes it; `moved` runs after the user
     // has moved it.
     void prepare(GtkWidget* window, std::function<void()> moved) const;
+    // On every workspace of the window manager (X11) or on the one it was put on; kept for
+    // the mapping when `window` is not mapped yet. A layer surface is on every workspace of
+    // its output anyway.
+    static void set_on_all_workspaces(GtkWidget* window, bool all);
     // `dialog`, not yet realized, can be seen and used over the monitor while it is shown:
     // over a layer surface it is a layer surface of its own, above it.
     void keep_dialog_in_view(GtkWidget* dialog) const;
