@@ -6,10 +6,12 @@
 // every row's first figures. Needs an X display (Xvfb).
 
 #include "look/active_theme.h"
+#include "look/i18n.h"
 #include "machine/pcp_host.h"
 #include "machine/pcp_machine.h"
 #include "private_pmcd.h"
 #include "store/geometry_store.h"
+#include "store/settings.h"
 #include "temp_tree.h"
 #include "ui/fleet/fleet_window.h"
 
@@ -98,7 +100,7 @@ struct Fleet {
                 return false;
         return true;
     }
-    ActiveTheme theme;
+    ActiveTheme theme{SettingsStore::instance().get(), I18n::instance()};
     std::unique_ptr<FleetWindow> window;
 };
 

@@ -160,7 +160,8 @@ void App::open_fleet(const std::vector<std::string>& hosts) {
     for (const std::string& host : hosts) {
         std::optional<std::string> password;
         if (pcp_host::needs_password(host) && !m_sources.find(host))
-            password = password_dialog::ask(pcp_host::shown_name(host)).value_or("");
+            password =
+                password_dialog::ask(pcp_host::shown_name(host), I18n::instance()).value_or("");
         if (m_quitting)
             return;
         // Shared with the host's own window, if it has one, and fetched once.
