@@ -64,6 +64,8 @@ protected:
     }
 
     std::string title_of(Window window) {
+        // A window listed a moment ago may be gone by now.
+        const pr::IgnoredXErrors vanished_window(m_display);
         const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
         const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
         Atom type = 0;
