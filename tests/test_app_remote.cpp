@@ -263,6 +263,7 @@ TEST_F(ProgramRemote, AHostHandedOverThatFailsEndsThatStartWithIt) {
     Window dialog = 0;
     ASSERT_TRUE(eventually(
         [&] {
+            const pr::IgnoredXErrors vanished_windows(m_display);
             for (Window window : pr::windows_of(m_display, first)) {
                 if (title_of(window) == host + " — Vantorel")
                     monitor = window;
