@@ -14,6 +14,7 @@
 #include "store/settings.h"
 #include "temp_tree.h"
 #include "ui/fleet/fleet_window.h"
+#include "ui/placement/window_way.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -89,8 +90,10 @@ struct Fleet {
             names.push_back(pmcds()[i % pmcds().size()]->host());
             sources.push_back(std::make_shared<PcpMachine>(names.back()));
         }
-        window = std::make_unique<FleetWindow>(theme, names, std::move(sources),
-                                               GeometryStore::for_fleet());
+        window = std::make_unique<FleetWindow>(
+            FleetServices{theme, SettingsStore::instance().get(), I18n::instance(),
+                          WindowWay::instance(), GeometryStore::for_fleet()},
+            names, std::move(sources));
         // Each size its own height, as each fleet of other hosts takes.
         window->set_other_hosts(true);
     }

@@ -8,6 +8,7 @@
 #include "machine/cpu_reader.h"
 #include "machine/snapshot.h"
 #include "machine/system_metrics.h"
+#include "store/geometry_store.h"
 #include "store/settings.h"
 #include "temp_tree.h"
 #include "ui/monitor/monitor_window.h"
@@ -129,7 +130,7 @@ public:
         : m_theme(SettingsStore::instance().get(), I18n::instance()), m_reader(std::move(reader)),
           m_metrics(std::move(metrics)),
           m_window(MonitorServices{m_theme, SettingsStore::instance().get(), I18n::instance(),
-                                   WindowWay::instance()},
+                                   WindowWay::instance(), GeometryStore::instance()},
                    std::move(clusters), [this] { return snapshot(); }) {
         m_window.set_layout(horizontal, columns);
     }

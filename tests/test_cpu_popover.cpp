@@ -209,7 +209,7 @@ TEST_F(CpuPopoverTest, EnterOnACardShowsItsFactsAndProcessesAndEscapeEndsTheScan
         {40, 40, "locked", 0, 0},
         {40, 41, "locked", 7, 3},
     });
-    CpuPopover popover(monitor(), m_machine.root());
+    CpuPopover popover(monitor(), I18n::instance(), WindowWay::instance(), m_machine.root());
     ASSERT_TRUE(popover.watch());
     EXPECT_FALSE(popover.watch()->running()) << "no scan before a popover opens";
 
@@ -301,7 +301,7 @@ TEST_F(CpuPopoverTest, AProcessNameIsShownAsData) {
             threads.push_back({20 + i, 20 + i, names[static_cast<size_t>(i)].c_str(), 0, 3});
         write_threads(threads);
         m_machine.write("proc/stat", proc_stat_after(step++));
-        CpuPopover popover(monitor(), m_machine.root());
+        CpuPopover popover(monitor(), I18n::instance(), WindowWay::instance(), m_machine.root());
         popover.open(3);
         ASSERT_TRUE(run_until([&] { return popover.watch()->passes() >= 1; }));
         for (int i = 0; i < 5; ++i)
@@ -339,7 +339,7 @@ TEST_F(CpuPopoverTest, AProcessNameIsShownAsData) {
 // Pointer: resting on a card opens its popover after the hover delay, leaving the cards
 // closes it; the menu key opens it from the keyboard, and moving the focus closes it.
 TEST_F(CpuPopoverTest, HoverOpensAndLeavingCloses) {
-    CpuPopover popover(monitor(), m_machine.root());
+    CpuPopover popover(monitor(), I18n::instance(), WindowWay::instance(), m_machine.root());
     move_pointer_to(card(1));
     EXPECT_FALSE(popover.is_open()) << "not at once";
     ASSERT_TRUE(run_until([&] { return popover.is_open(); }));
@@ -369,7 +369,7 @@ TEST_F(CpuPopoverTest, HoverOpensAndLeavingCloses) {
 
 // A machine without local processes (another machine's figures) shows no process lines.
 TEST_F(CpuPopoverTest, WithoutProcessesNoProcessLines) {
-    CpuPopover popover(monitor(), std::nullopt);
+    CpuPopover popover(monitor(), I18n::instance(), WindowWay::instance(), std::nullopt);
     EXPECT_FALSE(popover.watch());
     popover.open(0);
     ASSERT_TRUE(popover.is_open());
@@ -393,7 +393,7 @@ protected:
 // The core's temperature is one line more than the card window had, and a CPU without a sensor
 // of its own shows the others only.
 TEST_F(CpuPopoverCoreTemperatureTest, ShowsTheCoresTemperatureWhereItHasASensor) {
-    CpuPopover popover(monitor(), std::nullopt);
+    CpuPopover popover(monitor(), I18n::instance(), WindowWay::instance(), std::nullopt);
     popover.open(3);
     ASSERT_TRUE(popover.is_open());
     const std::vector<std::string> expected = cpu3_lines({}, "Core temperature: 47 °C");

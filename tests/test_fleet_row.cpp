@@ -137,7 +137,8 @@ TEST(FleetRow, RowsTellTheirHostsState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fleet_row::Row row = fleet_row::make("build1", c.snapshot, c.failure);
+        const fleet_row::Row row =
+            fleet_row::make("build1", c.snapshot, c.failure, I18n::instance());
         EXPECT_EQ(row.host, "build1");
         EXPECT_EQ(row.accessible_name, "build1");
         EXPECT_EQ(row.state, c.state);

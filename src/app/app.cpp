@@ -169,8 +169,10 @@ void App::open_fleet(const std::vector<std::string>& hosts) {
     }
     // Its sources go with it unless another window holds them.
     m_fleet.reset();
-    m_fleet = std::make_unique<FleetWindow>(m_theme, hosts, std::move(sources),
-                                            GeometryStore::for_fleet());
+    m_fleet = std::make_unique<FleetWindow>(FleetServices{m_theme, SettingsStore::instance().get(),
+                                                          I18n::instance(), WindowWay::instance(),
+                                                          GeometryStore::for_fleet()},
+                                            hosts, std::move(sources));
     m_fleet->set_open_handler([this](const std::string& host) { watch(host); });
     m_fleet->set_close_handler([this] { window_closed(); });
     m_fleet->set_on_all_workspaces(SettingsStore::instance().get().on_all_workspaces);

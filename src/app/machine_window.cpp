@@ -14,12 +14,12 @@ MachineWindow::MachineWindow(const ActiveTheme& theme, std::shared_ptr<MachineSo
     : m_host(machine->host_name()), m_machine(std::move(machine)), m_handlers(std::move(handlers)) {
     // A closed window's source may be gone.
     m_monitor = std::make_unique<MonitorWindow>(
-        MonitorServices{theme, SettingsStore::instance().get(), I18n::instance(),
-                        WindowWay::instance()},
+        MonitorServices{
+            theme, SettingsStore::instance().get(), I18n::instance(), WindowWay::instance(),
+            m_host.empty() ? GeometryStore::instance() : GeometryStore::for_host(m_host)},
         m_machine->clusters(), [this] { return m_machine ? m_machine->snapshot() : Snapshot{}; });
     if (!m_host.empty()) {
         m_monitor->set_host(m_host);
-        m_monitor->set_geometry_store(GeometryStore::for_host(m_host));
         // A host first met may be a typing error: its file waits for its first answer.
         GeometryStore& store = m_monitor->geometry_store();
         m_monitor->keep_geometry(store.load(false).valid || store.load(true).valid ||
@@ -64,7 +64,8 @@ void MachineWindow::build(GtkApplication* application, int cascade) {
     m_monitor->open(application);
     // Another machine's processes are not to be seen from here.
     const std::optional<std::string> process_root = m_machine->local_root();
-    m_popover = std::make_unique<CpuPopover>(*m_monitor, process_root);
+    m_popover = std::make_unique<CpuPopover>(*m_monitor, I18n::instance(), WindowWay::instance(),
+                                             process_root);
     m_monitor->set_cascade(cascade);
     m_alerts = std::make_unique<AlertNotifier>(application ? G_APPLICATION(application) : nullptr,
                                                I18n::instance(), m_host, process_root);

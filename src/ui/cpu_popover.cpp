@@ -75,8 +75,9 @@ bool is_open_key(const GdkEventKey* event) {
 
 } // namespace
 
-CpuPopover::CpuPopover(MonitorWindow& monitor, std::optional<std::string> process_root)
-    : m_monitor(monitor), m_monitor_window(monitor.window()) {
+CpuPopover::CpuPopover(MonitorWindow& monitor, const I18n& i18n, const WindowWay& way,
+                       std::optional<std::string> process_root)
+    : m_monitor(monitor), m_i18n(i18n), m_way(way), m_monitor_window(monitor.window()) {
     if (process_root)
         m_watch = std::make_unique<CpuProcessWatch>(*process_root);
     if (!m_monitor_window)
@@ -241,7 +242,7 @@ void CpuPopover::place() {
     if (!m_window || !m_monitor_window)
         return;
     GtkWidget* card = card_of(m_cpu);
-    const WindowWay& way = WindowWay::instance();
+    const WindowWay& way = m_way;
     const GdkRectangle frame = way.frame(m_monitor_window);
     // The toolkit's coordinates are the screen's less this where it cannot know the place.
     const GdkPoint shift = way.toolkit_shift(m_monitor_window);
@@ -289,7 +290,7 @@ void CpuPopover::refresh() {
         close();
         return;
     }
-    const I18n& i18n = I18n::instance();
+    const I18n& i18n = m_i18n;
     const Snapshot& snapshot = m_monitor.snapshot();
     const int cpu = m_cpu;
     const std::string title = i18n.trf("Core %d", cpu + 1);
@@ -302,7 +303,7 @@ void CpuPopover::refresh() {
     std::string cluster = accessible::NO_VALUE;
     for (const CpuCluster& c : m_monitor.clusters()) {
         if (std::find(c.cpu_indices.begin(), c.cpu_indices.end(), cpu) != c.cpu_indices.end())
-            cluster = cluster_name(c, I18n::instance());
+            cluster = cluster_name(c, i18n);
     }
     const bool offline = snapshot.cpu_offline(cpu);
     const auto index = static_cast<size_t>(cpu);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+class I18n;
 class MonitorWindow;
+class WindowWay;
 
 // What a card tells when asked: hovering it, or Enter or the menu key on the focused card,
 // shows a small window beside the monitor with the card's kernel CPU number, cluster and
@@ -26,7 +28,8 @@ public:
 
     // `process_root` holds the proc/ of the machine shown; none for a machine without local
     // processes, whose popover leaves the process lines out.
-    CpuPopover(MonitorWindow& monitor, std::optional<std::string> process_root);
+    CpuPopover(MonitorWindow& monitor, const I18n& i18n, const WindowWay& way,
+               std::optional<std::string> process_root);
     ~CpuPopover();
     CpuPopover(const CpuPopover&) = delete;
     CpuPopover& operator=(const CpuPopover&) = delete;
@@ -69,6 +72,8 @@ private:
     static gboolean on_leave_due(gpointer self);
 
     MonitorWindow& m_monitor;
+    const I18n& m_i18n;
+    const WindowWay& m_way;
     GtkWidget* m_monitor_window = nullptr;
     std::unique_ptr<CpuProcessWatch> m_watch;
     GtkWidget* m_window = nullptr;

@@ -13,16 +13,16 @@ namespace fleet_row {
 
 namespace {
 
-std::string memory_text(const Snapshot& s) {
+std::string memory_text(const Snapshot& s, const I18n& i18n) {
     if (!(s.mem_total_gb > 0) || s.mem_used_gb < 0)
         return {};
     char text[64];
-    std::snprintf(text, sizeof text, "%s %.1f/%.1f GB", I18n::instance().tr("RAM"), s.mem_used_gb,
+    std::snprintf(text, sizeof text, "%s %.1f/%.1f GB", i18n.tr("RAM"), s.mem_used_gb,
                   s.mem_total_gb);
     return text;
 }
 
-std::string busiest(const std::vector<double>& cells) {
+std::string busiest(const std::vector<double>& cells, const I18n& i18n) {
     std::vector<int> order(cells.size());
     std::iota(order.begin(), order.end(), 0);
     // Ties go to the lower number, as the cards are read.
@@ -37,8 +37,7 @@ std::string busiest(const std::vector<double>& cells) {
             break;
         if (!text.empty())
             text += '\n';
-        text +=
-            I18n::instance().trf("Core %d", cpu + 1) + ": " + accessible::load_text(load, false);
+        text += i18n.trf("Core %d", cpu + 1) + ": " + accessible::load_text(load, false);
         ++shown;
     }
     return text;
@@ -53,8 +52,8 @@ Shape strip_shape(int cpus) {
     return {columns, (cpus + columns - 1) / columns};
 }
 
-Row make(const std::string& host, const Snapshot& snapshot, const std::string& failure) {
-    const I18n& i18n = I18n::instance();
+Row make(const std::string& host, const Snapshot& snapshot, const std::string& failure,
+         const I18n& i18n) {
     Row row;
     row.host = host;
     row.state = !failure.empty()   ? State::FAILED
@@ -71,12 +70,12 @@ Row make(const std::string& host, const Snapshot& snapshot, const std::string& f
     row.shape = strip_shape(static_cast<int>(row.cells.size()));
     if (snapshot.temperature >= 0)
         row.temperature_text = readout_format::celsius_text(snapshot.temperature);
-    row.memory_text = memory_text(snapshot);
+    row.memory_text = memory_text(snapshot, i18n);
     if (row.state == State::FAILED)
         row.status_text = i18n.trf("Cannot watch %s: %s", host.c_str(), failure.c_str());
     else if (row.state == State::WAITING)
         row.status_text = i18n.trf("Reconnecting to %s…", host.c_str());
-    row.tooltip = busiest(row.cells);
+    row.tooltip = busiest(row.cells, i18n);
     row.accessible_name = host;
     row.accessible_description = i18n.trf("Load: %s", row.total_text.c_str());
     if (!row.status_text.empty())

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class I18n;
+
 // What one host's row of the fleet window shows and says, made from the host's snapshot
 // alone, so that it can be checked without a window.
 namespace fleet_row {
@@ -55,6 +57,7 @@ struct Row {
 };
 
 // `failure`: why the host can never be watched, empty while it can.
-Row make(const std::string& host, const Snapshot& snapshot, const std::string& failure);
+Row make(const std::string& host, const Snapshot& snapshot, const std::string& failure,
+         const I18n& i18n);
 
 } // namespace fleet_row

@@ -89,9 +89,10 @@ int mirrored(int x, int width, int area_width, bool rtl) {
 
 } // namespace
 
-FleetWindow::FleetWindow(const ActiveTheme& theme, std::vector<std::string> host_strings,
-                         std::vector<std::shared_ptr<MachineSource>> sources, GeometryStore& store)
-    : m_theme(theme), m_store(store), m_visibility([this] { update(); }) {
+FleetWindow::FleetWindow(const FleetServices& services, std::vector<std::string> host_strings,
+                         std::vector<std::shared_ptr<MachineSource>> sources)
+    : m_theme(services.theme), m_settings(services.settings), m_i18n(services.i18n),
+      m_way(services.way), m_store(services.geometry), m_visibility([this] { update(); }) {
     const size_t count = std::min(host_strings.size(), sources.size());
     m_rows.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -138,7 +139,7 @@ void FleetWindow::open(GtkApplication* application) {
     if (application)
         gtk_window_set_application(window, application);
     retranslate();
-    WindowWay::instance().prepare(m_window, [this] { save_geometry(); });
+    m_way.prepare(m_window, [this] { save_geometry(); });
     set_on_all_workspaces(m_on_all_workspaces);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
@@ -180,7 +181,7 @@ void FleetWindow::open(GtkApplication* application) {
         height = m_other_hosts ? height : stored.height;
     }
     gtk_window_set_default_size(window, width, height);
-    const WindowWay& way = WindowWay::instance();
+    const WindowWay& way = m_way;
     if (way.kind() == WindowWay::Kind::LAYER_SHELL)
         way.resize(m_window, width, height);
     if (way.can_place()) {
@@ -235,7 +236,7 @@ void FleetWindow::update() {
         return;
     for (RowView& view : m_rows)
         show_row(view, fleet_row::make(view.source->host_name(), view.source->snapshot(),
-                                       view.source->failure()));
+                                       view.source->failure(), m_i18n));
 }
 
 void FleetWindow::show_row(RowView& view, fleet_row::Row row) {
@@ -254,7 +255,7 @@ void FleetWindow::show_row(RowView& view, fleet_row::Row row) {
 void FleetWindow::retranslate() {
     if (m_window)
         gtk_window_set_title(GTK_WINDOW(m_window),
-                             (std::string(I18n::instance().tr("Fleet")) + " — Vantorel").c_str());
+                             (std::string(m_i18n.tr("Fleet")) + " — Vantorel").c_str());
     if (!m_window || m_rows.empty() || !m_rows.front().area)
         return;
     for (RowView& view : m_rows)
@@ -294,7 +295,7 @@ gboolean FleetWindow::on_draw_row(GtkWidget* area, cairo_t* cr, gpointer data) {
     draw_text(cr, area, figures, text_x, top + line, TEXT_WIDTH, false, rtl);
     draw_text(cr, area, row.status_text, text_x, top + 2 * line, TEXT_WIDTH, false, rtl);
 
-    const Rgb accent = group_color(SettingsStore::instance().get(), -1);
+    const Rgb accent = group_color(self->m_settings, -1);
     const GdkRectangle chart{mirrored(PAD + TEXT_WIDTH + PAD, CHART_WIDTH, width, rtl),
                              (self->m_row_height - STRIP_HEIGHT) / 2, CHART_WIDTH, STRIP_HEIGHT};
     draw_chart(cr, row.history, chart, colour_of(palette.chart_bg), accent, rtl);
@@ -362,8 +363,7 @@ gboolean FleetWindow::on_refresh(gpointer self) {
 
 bool FleetWindow::store_geometry(const GdkEventConfigure* configured) const {
     GdkRectangle geometry{};
-    if (!m_window || !WindowWay::instance().geometry_to_store(m_window, m_store.load(false),
-                                                              geometry, configured))
+    if (!m_window || !m_way.geometry_to_store(m_window, m_store.load(false), geometry, configured))
         return false;
     m_store.save(geometry.x, geometry.y, geometry.width, geometry.height, 1, false);
     return true;

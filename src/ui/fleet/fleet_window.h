@@ -13,6 +13,18 @@
 
 class ActiveTheme;
 class GeometryStore;
+class I18n;
+class WindowWay;
+struct Settings;
+
+// What a fleet window takes from the program besides its hosts; all of it outlives the window.
+struct FleetServices {
+    const ActiveTheme& theme;
+    const Settings& settings;
+    const I18n& i18n;
+    const WindowWay& way;
+    GeometryStore& geometry;
+};
 
 // Many machines in one compact window, one row per host in the order given: its name, total
 // load and chart, a block of its CPUs coloured by load, its temperature and memory. Kept
@@ -36,8 +48,8 @@ public:
 
     // `host_strings` and `sources` alike in length and order. The sources are started when
     // the window opens; they stop when their last holder lets them go.
-    FleetWindow(const ActiveTheme& theme, std::vector<std::string> host_strings,
-                std::vector<std::shared_ptr<MachineSource>> sources, GeometryStore& store);
+    FleetWindow(const FleetServices& services, std::vector<std::string> host_strings,
+                std::vector<std::shared_ptr<MachineSource>> sources);
     ~FleetWindow();
     FleetWindow(const FleetWindow&) = delete;
     FleetWindow& operator=(const FleetWindow&) = delete;
@@ -89,6 +101,9 @@ private:
     static void on_destroy(GtkWidget* window, gpointer self);
 
     const ActiveTheme& m_theme;
+    const Settings& m_settings;
+    const I18n& m_i18n;
+    const WindowWay& m_way;
     GeometryStore& m_store;
     std::vector<RowView> m_rows;
     std::function<void(const std::string&)> m_on_open;

@@ -67,7 +67,7 @@ gboolean on_first_frame(GtkWidget* widget, GdkEventProperty* event, gpointer dat
 MonitorWindow::MonitorWindow(const MonitorServices& services, std::vector<CpuCluster> clusters,
                              SnapshotSource source)
     : m_theme(services.theme), m_settings(services.settings), m_i18n(services.i18n),
-      m_way(services.way), m_source(std::move(source)), m_geometry(&GeometryStore::instance()),
+      m_way(services.way), m_source(std::move(source)), m_geometry(&services.geometry),
       m_visibility([this] { became_visible(); }),
       m_painter(
           services.theme, m_snapshot,

@@ -27,6 +27,8 @@ struct MonitorServices {
     const Settings& settings;
     const I18n& i18n;
     WindowWay& way;
+    // Where its geometry is kept: this machine's file, or another machine's apart.
+    GeometryStore& geometry;
 };
 
 // The main window: the header, the total panel and one card per logical CPU in sections by
@@ -50,8 +52,6 @@ public:
     const std::string& host() const { return m_host; }
     // Sections built anew for clusters known only now, as another machine's first answer.
     void set_clusters(std::vector<CpuCluster> clusters);
-    // Where its geometry is kept; this machine's file unless another is given. Before open().
-    void set_geometry_store(GeometryStore& store) { m_geometry = &store; }
     GeometryStore& geometry_store() const { return *m_geometry; }
     // Whether moves and resizes go to the store; a window of a host that never answered
     // leaves no file behind.
