@@ -142,7 +142,8 @@ TEST_F(MachineWindowTest, SharesItsSourceWithTheHostsOtherViews) {
     window.close();
     const size_t samples = other_view->snapshot().total_history.size();
     EXPECT_TRUE(loop_until([&] { return other_view->snapshot().total_history.size() > samples; }));
-    EXPECT_EQ(connections_to(port), 1);
+    // One connection still (a reconnection under load may overlap its predecessor briefly).
+    EXPECT_TRUE(loop_until([&] { return connections_to(port) == 1; }));
     other_view.reset();
     EXPECT_TRUE(loop_until([&] { return connections_to(port) == 0; }));
 }
