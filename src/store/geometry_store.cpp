@@ -113,7 +113,9 @@ std::string host_file_name(const std::string& host) {
         return name + std::string(SUFFIX);
     gchar* hash = g_compute_checksum_for_data(
         G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(host.data()), host.size());
-    const std::string tail = "~" + std::string(hash) + std::string(SUFFIX);
+    std::string tail = "~";
+    tail += hash;
+    tail += SUFFIX;
     g_free(hash);
     // Cut after a whole character of the host, never inside an escape.
     std::size_t keep = PREFIX.size();
