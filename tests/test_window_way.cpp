@@ -714,13 +714,15 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     EXPECT_LE(card.x + card.width, place.x) << "over the monitor";
     EXPECT_LE(card.y + card.height, sway.height());
     ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
-    EXPECT_TRUE(eventually(
-        [&] { return difference_outside(cornered, screenshot(sway), place).width == 0; }));
+    // Within the tiled window's frame, whose look follows the keyboard.
+    const GdkRectangle inner = inside_frame(sway);
+    EXPECT_TRUE(eventually([&] {
+        return difference_outside(cornered, screenshot(sway), place, inner).width == 0;
+    })) << "the card window stays";
 
     // The settings: beside it, whole, above the tiled window, and it stays in view.
     ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0, "move"), 0);
     ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0), 0);
-    const GdkRectangle inner = inside_frame(sway);
     GdkRectangle settings{};
     EXPECT_TRUE(eventually([&] {
         shot = screenshot(sway);
