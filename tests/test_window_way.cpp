@@ -713,10 +713,11 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     EXPECT_GE(card.x, 0);
     EXPECT_LE(card.x + card.width, place.x) << "over the monitor";
     EXPECT_LE(card.y + card.height, sway.height());
-    ASSERT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
-    // Within the tiled window's frame, whose look follows the keyboard.
+    // Within the tiled window's frame, whose look follows the keyboard. Moved until the card
+    // window goes, as a new virtual pointer's first motion can go missing under load.
     const GdkRectangle inner = inside_frame(sway);
     EXPECT_TRUE(eventually([&] {
+        EXPECT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
         return difference_outside(cornered, screenshot(sway), place, inner).width == 0;
     })) << "the card window stays";
 
