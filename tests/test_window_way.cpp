@@ -716,10 +716,15 @@ TEST_F(LayerSurfaceOnSway, WithItsBarKeepsItsPlaceAndItsWindowsOnTheScreen) {
     // Within the tiled window's frame, whose look follows the keyboard. Moved until the card
     // window goes, as a new virtual pointer's first motion can go missing under load.
     const GdkRectangle inner = inside_frame(sway);
+    GdkRectangle left_over{};
     EXPECT_TRUE(eventually([&] {
         EXPECT_EQ(pointer(place.x + 150, place.y + 8, 0, 0, "move"), 0);
-        return difference_outside(cornered, screenshot(sway), place, inner).width == 0;
-    })) << "the card window stays";
+        left_over = difference_outside(cornered, screenshot(sway), place, inner);
+        return left_over.width == 0;
+    })) << "the card window stays: "
+        << left_over.x << "," << left_over.y << " " << left_over.width << "x" << left_over.height
+        << ", the card's was " << card.x << "," << card.y << " " << card.width << "x"
+        << card.height;
 
     // The settings: beside it, whole, above the tiled window, and it stays in view.
     ASSERT_EQ(pointer(place.x + GEAR_X, place.y + GEAR_Y, 0, 0, "move"), 0);
