@@ -8,7 +8,6 @@
 #include "store/fleet_hosts.h"
 #include "store/geometry_store.h"
 #include "store/settings.h"
-#include "support/toolkit_environment.h"
 #include "ui/alert_notifier.h"
 #include "ui/fleet/fleet_window.h"
 #include "ui/main_loop.h"
@@ -80,8 +79,6 @@ int App::run(int argc, char** argv) {
     // Before any thread (GLib's signal watch is one) could read the environment meanwhile,
     // and also without --host: a later start may hand this one a host to watch.
     pcp_host::prepare_library();
-    // Done already by main; here for a program built around the App without it.
-    toolkit_environment::before_toolkit();
     // The toolkit's options are parsed with the program's own, before a display is opened.
     command_line::Options options;
     const int status = command_line::parse(argc, argv, &options);

@@ -12,7 +12,7 @@ bool g_set_here = false;
 } // namespace
 
 void before_toolkit() {
-    if (g_set_here || g_getenv(GL_VARIABLE))
+    if (g_getenv(GL_VARIABLE))
         return;
     g_setenv(GL_VARIABLE, "disable", TRUE);
     g_set_here = true;
